@@ -1,0 +1,212 @@
+#pragma once
+
+// Stored fields are declared once per class, in declaration order, in a member template
+//
+//   template <class V> void VisitStored(V& v) { Base::VisitStored(v); v("field", field); ... }
+//
+// which the JSON writer, the JSON reader and copying all walk. A field's JSON form comes from
+// `Codec<T>`; specialise it beside a value type to make that type storable.
+
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Exceptions.h"
+
+namespace Engine::Json {
+
+using Value = nlohmann::ordered_json;
+
+class Writer;
+class Reader;
+
+template <class T>
+concept HasStoredFields = requires(T& t, Writer& w) { t.VisitStored(w); };
+
+/// JSON form of one stored value type. `Write` fills `out`; `Read` overwrites `value` from `in`
+/// and throws `FormatException` when `in` has the wrong shape.
+template <class T, class Enable = void>
+struct Codec;
+
+/// Throws the reader's shape error for `what`.
+[[noreturn]] inline void ShapeError(const char* what, const Value& in) {
+  throw FormatException(std::string("Expected ") + what + ", found " + in.type_name() + ".");
+}
+
+template <>
+struct Codec<bool> {
+  static void Write(Value& out, bool v) { out = v; }
+  static void Read(const Value& in, bool& v) {
+    if (!in.is_boolean()) ShapeError("a boolean", in);
+    v = in.get<bool>();
+  }
+};
+
+template <std::integral T>
+  requires(!std::same_as<T, bool>)
+struct Codec<T> {
+  static void Write(Value& out, T v) { out = v; }
+  static void Read(const Value& in, T& v) {
+    if (in.is_number_integer()) {
+      v = in.get<T>();
+    } else if (in.is_number_float() && std::floor(in.get<double>()) == in.get<double>()) {
+      v = static_cast<T>(in.get<double>());
+    } else {
+      ShapeError("an integer", in);
+    }
+  }
+};
+
+template <std::floating_point T>
+struct Codec<T> {
+  // A float is written with its own shortest digits (0.1f as 0.1, not 0.10000000149011612).
+  static void Write(Value& out, T v) {
+    if (!std::isfinite(v)) {
+      out = 0.0;
+      return;
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    double d = 0;
+    std::from_chars(buffer, result.ptr, d);
+    out = d;
+  }
+  static void Read(const Value& in, T& v) {
+    if (!in.is_number()) ShapeError("a number", in);
+    v = static_cast<T>(in.get<double>());
+  }
+};
+
+/// Enumerations are stored as their numbers; a number outside the enumeration is kept as it is.
+template <class T>
+  requires std::is_enum_v<T>
+struct Codec<T> {
+  using U = std::underlying_type_t<T>;
+  static void Write(Value& out, T v) { out = static_cast<U>(v); }
+  static void Read(const Value& in, T& v) {
+    U u{};
+    Codec<U>::Read(in, u);
+    v = static_cast<T>(u);
+  }
+};
+
+template <>
+struct Codec<std::string> {
+  static void Write(Value& out, const std::string& v) { out = v; }
+  static void Read(const Value& in, std::string& v) {
+    if (!in.is_string()) ShapeError("a string", in);
+    v = in.get<std::string>();
+  }
+};
+
+/// Absent text is stored as null.
+template <>
+struct Codec<std::optional<std::string>> {
+  static void Write(Value& out, const std::optional<std::string>& v) {
+    out = v ? Value(*v) : Value(nullptr);
+  }
+  static void Read(const Value& in, std::optional<std::string>& v) {
+    if (in.is_null()) {
+      v.reset();
+      return;
+    }
+    if (!in.is_string()) ShapeError("a string", in);
+    v = in.get<std::string>();
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static void Write(Value& out, const std::vector<T>& v) {
+    out = Value::array();
+    for (const T& item : v) {
+      Value element;
+      Codec<T>::Write(element, item);
+      out.push_back(std::move(element));
+    }
+  }
+  static void Read(const Value& in, std::vector<T>& v) {
+    if (!in.is_array()) ShapeError("an array", in);
+    std::vector<T> items(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) Codec<T>::Read(in[i], items[i]);
+    v = std::move(items);
+  }
+};
+
+/// Writes each visited field under its name.
+class Writer {
+ public:
+  explicit Writer(Value& out) : out_(out) {}
+  template <class T>
+  void operator()(const char* name, T& field) {
+    Codec<std::remove_const_t<T>>::Write(out_[name], field);
+  }
+
+ private:
+  Value& out_;
+};
+
+/// Overwrites each visited field whose name is present; absent members keep their values and
+/// members no field names are ignored.
+class Reader {
+ public:
+  explicit Reader(const Value& in) : in_(in) {}
+  template <class T>
+  void operator()(const char* name, T& field) {
+    auto it = in_.find(name);
+    if (it == in_.end()) return;
+    try {
+      Codec<T>::Read(*it, field);
+    } catch (const FormatException& e) {
+      throw FormatException(std::string("Field '") + name + "': " + e.what());
+    }
+  }
+
+ private:
+  const Value& in_;
+};
+
+/// Records with `VisitStored` are stored inline as JSON objects.
+template <HasStoredFields T>
+struct Codec<T> {
+  static void Write(Value& out, T& v) {
+    out = Value::object();
+    Writer writer(out);
+    v.VisitStored(writer);
+  }
+  static void Write(Value& out, const T& v) { Write(out, const_cast<T&>(v)); }
+  static void Read(const Value& in, T& v) {
+    if (!in.is_object()) ShapeError("an object", in);
+    Reader reader(in);
+    v.VisitStored(reader);
+  }
+};
+
+template <HasStoredFields T>
+Value ToJson(T& object) {
+  Value out;
+  Codec<T>::Write(out, object);
+  return out;
+}
+
+template <HasStoredFields T>
+void FromJson(const Value& in, T& object) {
+  Codec<T>::Read(in, object);
+}
+
+/// Parses JSON text, turning the parser's error into a `FormatException`.
+inline Value Parse(std::string_view text) {
+  try {
+    return Value::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    throw FormatException(e.what());
+  }
+}
+
+}  // namespace Engine::Json

@@ -1,0 +1,61 @@
+#include "engine/JsonFields.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Mode { A = 0, B = 1 };
+
+struct Inner {
+  float x = 0, y = 0;
+  template <class V>
+  void VisitStored(V& v) {
+    v("x", x);
+    v("y", y);
+  }
+};
+
+struct Outer {
+  std::optional<std::string> name;
+  int count = 7;
+  Mode mode = Mode::A;
+  Inner inner;
+  std::vector<Inner> list;
+  template <class V>
+  void VisitStored(V& v) {
+    v("name", name);
+    v("count", count);
+    v("mode", mode);
+    v("inner", inner);
+    v("list", list);
+  }
+};
+
+}  // namespace
+
+TEST(JsonFields, WritesFieldsInDeclarationOrderWithShortFloats) {
+  Outer o;
+  o.name = "n";
+  o.inner = {320.0f, 0.1f};
+  o.list = {{1, 2}};
+  EXPECT_EQ(Engine::Json::ToJson(o).dump(),
+            R"({"name":"n","count":7,"mode":0,"inner":{"x":320.0,"y":0.1},"list":[{"x":1.0,"y":2.0}]})");
+  Outer absent;
+  EXPECT_EQ(Engine::Json::ToJson(absent)["name"], nullptr);
+}
+
+TEST(JsonFields, ReadOverwritesPresentMembersOnly) {
+  Outer o;
+  Engine::Json::FromJson(Engine::Json::Parse(R"({"mode":9,"inner":{"y":3},"unknown":1})"), o);
+  EXPECT_EQ(o.count, 7);
+  EXPECT_EQ(static_cast<int>(o.mode), 9);  // kept as stored, even outside the enumeration
+  EXPECT_EQ(o.inner.y, 3.0f);
+  EXPECT_FALSE(o.name.has_value());
+}
+
+TEST(JsonFields, WrongShapesAreFormatErrors) {
+  for (const char* text : {R"({"count":"x"})", R"({"inner":[]})", R"({"list":{}})", R"({"name":3})", "[1,"}) {
+    Outer o;
+    EXPECT_THROW(Engine::Json::FromJson(Engine::Json::Parse(text), o), Engine::FormatException) << text;
+  }
+}
