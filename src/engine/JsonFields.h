@@ -105,19 +105,24 @@ struct Codec<std::string> {
   }
 };
 
-/// Absent text is stored as null.
-template <>
-struct Codec<std::optional<std::string>> {
-  static void Write(Value& out, const std::optional<std::string>& v) {
-    out = v ? Value(*v) : Value(nullptr);
+/// An absent value is stored as null. A present value is read over the one already held, so
+/// members missing from the text keep their values.
+template <class T>
+struct Codec<std::optional<T>> {
+  static void Write(Value& out, const std::optional<T>& v) {
+    if (v)
+      Codec<T>::Write(out, *v);
+    else
+      out = nullptr;
   }
-  static void Read(const Value& in, std::optional<std::string>& v) {
+  static void Read(const Value& in, std::optional<T>& v) {
     if (in.is_null()) {
       v.reset();
       return;
     }
-    if (!in.is_string()) ShapeError("a string", in);
-    v = in.get<std::string>();
+    T item = v.value_or(T{});
+    Codec<T>::Read(in, item);
+    v = std::move(item);
   }
 };
 

@@ -1,0 +1,164 @@
+#pragma once
+
+// Every stored node setting is a parameter object with one stored member, "value", so an editor
+// binds one kind of thing and every setting is stored as {"value": ...}.
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/AnimationCurve.h"
+#include "engine/Gradient.h"
+#include "engine/Math.h"
+#include "engine/gpu/RenderStateEnums.h"
+
+namespace Quorvel::Kiln {
+
+/// Direction of a one-dimensional operation.
+enum class KAxis : int { Horizontal = 0, Vertical = 1 };
+
+/// Which directions a transformed image repeats in.
+enum class KTilingMode : int { None = 0, TileX = 1, TileY = 2, TileXY = 3 };
+
+/// Which preview map an output feeds.
+enum class KTextureUsage : int { None = 0, Albedo = 1, Height = 2, Normal = 3 };
+
+template <class T = void>
+class KGenericParameter;
+
+/// Common base of every parameter class (`KGenericParameter<>`); it has no members.
+template <>
+class KGenericParameter<void> {
+ public:
+  virtual ~KGenericParameter() = 0;
+
+ protected:
+  KGenericParameter() = default;
+  KGenericParameter(const KGenericParameter&) = default;
+  KGenericParameter(KGenericParameter&&) = default;
+  KGenericParameter& operator=(const KGenericParameter&) = default;
+  KGenericParameter& operator=(KGenericParameter&&) = default;
+};
+
+inline KGenericParameter<void>::~KGenericParameter() = default;
+
+/// A parameter holding one `T`. Constructed empty, `value` is T's default (zero, false, absent);
+/// the owning node sets its real default.
+template <class T>
+class KGenericParameter : public KGenericParameter<> {
+ public:
+  using ValueType = T;
+
+  T value{};
+
+  KGenericParameter() = default;
+  explicit KGenericParameter(T v) : value(std::move(v)) {}
+
+  template <class V>
+  void VisitStored(V& v) {
+    v("value", value);
+  }
+
+  /// Equal when the values are equal.
+  friend bool operator==(const KGenericParameter& a, const KGenericParameter& b) {
+    return a.value == b.value;
+  }
+};
+
+/// Holds a boolean.
+class KBoolParameter final : public KGenericParameter<bool> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a 32-bit signed integer.
+class KIntParameter final : public KGenericParameter<int> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a float.
+class KFloatParameter final : public KGenericParameter<float> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a text, absent by default (stored as null).
+class KStringParameter final : public KGenericParameter<std::optional<std::string>> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a 2D vector.
+class KVector2Parameter final : public KGenericParameter<Engine::Vector2> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a colour.
+class KColorParameter final : public KGenericParameter<Engine::Color> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a rectangle.
+class KRectParameter final : public KGenericParameter<Engine::Rect> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds an animation curve, absent by default (stored as null).
+class KCurveParameter final : public KGenericParameter<std::optional<Engine::AnimationCurve>> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a colour gradient, absent by default (stored as null).
+class KGradientParameter final : public KGenericParameter<std::optional<Engine::Gradient>> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a `KAxis`.
+class KAxisParameter final : public KGenericParameter<KAxis> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a `KTilingMode`.
+class KTilingModeParameter final : public KGenericParameter<KTilingMode> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a `KTextureUsage`.
+class KTextureUsageParameter final : public KGenericParameter<KTextureUsage> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a texture wrap mode.
+class KTextureWrapModeParameter final : public KGenericParameter<Engine::TextureWrapMode> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a face culling mode.
+class KCullModeParameter final : public KGenericParameter<Engine::CullMode> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a GPU blend factor.
+class KBlendModeParameter final : public KGenericParameter<Engine::BlendMode> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+/// Holds a GPU blend operation.
+class KBlendOpParameter final : public KGenericParameter<Engine::BlendOp> {
+ public:
+  using KGenericParameter::KGenericParameter;
+};
+
+}  // namespace Quorvel::Kiln
