@@ -32,7 +32,8 @@ void AddWaves(const std::vector<GerstnerWave>& waves, Engine::Vector2 rest, doub
 
 }  // namespace
 
-WaterSurface::Sample WaterSurface::SampleAt(Engine::Vector3 restPoint, bool includeRipples, double time) const {
+WaterSurface::Sample WaterSurface::SampleAt(Engine::Vector3 restPoint, bool includeRipples,
+                                            double time) const {
   const Engine::Vector2 rest(restPoint.x, restPoint.z);
   Engine::Vector3 position(rest.x, 0, rest.y);
   Engine::Vector3 slope(0);
@@ -41,7 +42,8 @@ WaterSurface::Sample WaterSurface::SampleAt(Engine::Vector3 restPoint, bool incl
   return {position, glm::normalize(Engine::Vector3(-slope.x, 1 - slope.y, -slope.z))};
 }
 
-Engine::Vector3 WaterSurface::GetDisplacedLocalPosition(Engine::Vector3 restPoint, bool includeRipples) const {
+Engine::Vector3 WaterSurface::GetDisplacedLocalPosition(Engine::Vector3 restPoint,
+                                                        bool includeRipples) const {
   return SampleAt(restPoint, includeRipples, Engine::Time::CurrentTime()).position;
 }
 

@@ -1,11 +1,11 @@
-#include <cmath>
-
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "GameFixture.h"
 #include "engine/scene/Scene.h"
 #include "game/FCameraBuoyancyController.h"
 #include "game/WaterSurface.h"
-#include "GameFixture.h"
 
 using Engine::Quaternion;
 using Engine::Vector3;
@@ -72,7 +72,8 @@ TEST_F(Buoyancy, SpeedSetsThePerFrameEasingFactor) {
     float speed;
     bool jumps;
   };
-  for (const Case c : {Case{0, false}, Case{-5, false}, Case{-1000, false}, Case{59.99f, true}, Case{500, true}}) {
+  for (const Case c :
+       {Case{0, false}, Case{-5, false}, Case{-1000, false}, Case{59.99f, true}, Case{500, true}}) {
     t.SetRotation(Engine::EulerRotation({20, 35, 10}));
     const Vector3 before = t.Up();
     floater.speed = c.speed;
@@ -150,7 +151,8 @@ TEST(WaterSurface, SineWaveHeightNormalAndPeriod) {
       ExpectNear(s.position, {3, static_cast<float>(amplitude * std::sin(k * z - omega * time)), z}, 1e-4f);
       const float slope = static_cast<float>(amplitude * k * std::cos(k * z - omega * time));
       ExpectNear(s.normal, glm::normalize(Vector3(0, 1, -slope)), 1e-4f);
-      ExpectNear(water.SampleAt({3, 0, z}, false, time + 6.283185307179586 / omega).position, s.position, 1e-3f);
+      ExpectNear(water.SampleAt({3, 0, z}, false, time + 6.283185307179586 / omega).position, s.position,
+                 1e-3f);
     }
   }
 }

@@ -1,13 +1,13 @@
-#include <string>
-
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "GameFixture.h"
 #include "engine/Log.h"
 #include "engine/scene/SceneFile.h"
 #include "engine/scene/ui/Button.h"
 #include "game/FCameraBuoyancyController.h"
 #include "game/GameManager.h"
-#include "GameFixture.h"
 
 using Engine::SceneManager;
 

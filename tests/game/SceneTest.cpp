@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/scene/Scene.h"
 #include "engine/scene/ui/Button.h"
@@ -71,7 +71,8 @@ TEST(Transform, LookAtPointsForwardWithUpNearTheHint) {
 TEST(Scene, StartRunsOnceBeforeTheFirstUpdateAndLateComponentsWait) {
   std::vector<std::string> calls;
   struct Recorder : Engine::Component {
-    Recorder(std::vector<std::string>& calls, char name, bool spawn) : calls(calls), name(name), spawn(spawn) {}
+    Recorder(std::vector<std::string>& calls, char name, bool spawn)
+        : calls(calls), name(name), spawn(spawn) {}
     std::vector<std::string>& calls;
     char name;
     bool spawn;

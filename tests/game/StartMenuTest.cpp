@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
+#include "GameFixture.h"
 #include "engine/Log.h"
 #include "engine/scene/ui/Button.h"
 #include "engine/scene/ui/EventSystem.h"
 #include "game/GameManager.h"
-#include "GameFixture.h"
 
 using Engine::SceneManager;
 using Engine::UI::Button;

@@ -42,7 +42,8 @@ class SceneFieldReader {
     } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Component, std::remove_pointer_t<T>>) {
       GameObject* object = ResolveObject(in);
       field = object ? object->GetComponent<std::remove_pointer_t<T>>() : nullptr;
-      if (object && !field) throw FormatException("Object '" + object->Name() + "' has no component of the field's type.");
+      if (object && !field)
+        throw FormatException("Object '" + object->Name() + "' has no component of the field's type.");
     } else if constexpr (std::is_same_v<T, Event<>>) {
       ReadCalls(in, field);
     } else {

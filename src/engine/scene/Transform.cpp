@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/Exceptions.h"
@@ -102,7 +101,8 @@ Matrix4x4 Transform::LocalToWorldMatrix() const {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   for (Transform* t = parent; t; t = t->parent_)
-    if (t == this) throw ArgumentException("A transform cannot be parented to itself or its children.", "parent");
+    if (t == this)
+      throw ArgumentException("A transform cannot be parented to itself or its children.", "parent");
   const Vector3 position = Position();
   const Quaternion rotation = Rotation();
   if (parent_) std::erase(parent_->children_, this);

@@ -47,7 +47,8 @@ void PointerUp(Scene& scene, Vector2 point, Vector2Int screenSize) {
 void Navigate(Scene& scene, int step) {
   const std::vector<Button*> buttons = Interactable(scene);
   if (buttons.empty()) return;
-  const auto current = std::find_if(buttons.begin(), buttons.end(), [](Button* b) { return b->IsSelected(); });
+  const auto current =
+      std::find_if(buttons.begin(), buttons.end(), [](Button* b) { return b->IsSelected(); });
   if (current == buttons.end()) {
     Select(scene, buttons.front());
     return;
@@ -60,7 +61,8 @@ void Navigate(Scene& scene, int step) {
 void Submit(Scene& scene) {
   const std::vector<Button*> buttons = Interactable(scene);
   if (buttons.empty()) return;
-  const auto current = std::find_if(buttons.begin(), buttons.end(), [](Button* b) { return b->IsSelected(); });
+  const auto current =
+      std::find_if(buttons.begin(), buttons.end(), [](Button* b) { return b->IsSelected(); });
   (current == buttons.end() ? buttons.front() : *current)->Click();
 }
 
