@@ -1,0 +1,97 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "engine/FileSystem.h"
+#include "engine/Guid.h"
+#include "engine/ImageCodecs.h"
+
+namespace {
+
+using Engine::ImageView;
+using Engine::PixelDepth;
+namespace Codecs = Engine::ImageConversion;
+
+constexpr int kSide = 2048;
+
+/// A texture-like picture, opaque: smooth waves, with grain of +-2 % when `grainy` (which is what
+/// makes deflate slow).
+std::vector<float> MakePicture(bool grainy) {
+  std::vector<float> s(static_cast<size_t>(kSide) * kSide * 4);
+  std::mt19937 rng(7);
+  const float amount = grainy ? 0.02f : 0.0f;
+  std::uniform_real_distribution<float> grain(-amount, amount);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      float* p = &s[(static_cast<size_t>(y) * kSide + x) * 4];
+      p[0] = 0.5f + 0.4f * std::sin(x * 0.013f) * std::cos(y * 0.021f) + grain(rng);
+      p[1] = 0.5f + 0.4f * std::sin((x + y) * 0.007f) + grain(rng);
+      p[2] = static_cast<float>(x) / kSide + grain(rng);
+      p[3] = 1.0f;
+    }
+  return s;
+}
+
+const std::vector<float>& Picture(bool grainy) {
+  static const std::vector<float> pictures[2] = {MakePicture(false), MakePicture(true)};
+  return pictures[grainy];
+}
+
+std::vector<std::uint8_t> Quantized(const std::vector<float>& samples) {
+  std::vector<std::uint8_t> bytes;
+  for (float v : samples)
+    bytes.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
+  return bytes;
+}
+
+const std::vector<std::uint8_t>& Picture8(bool grainy) {
+  static const std::vector<std::uint8_t> pictures[2] = {Quantized(Picture(false)), Quantized(Picture(true))};
+  return pictures[grainy];
+}
+
+template <class Encode>
+void EncodeAndWrite(benchmark::State& state, PixelDepth depth, const char* extension, Encode encode) {
+  const bool grainy = state.range(0) != 0;
+  const ImageView view = depth == PixelDepth::UInt8 ? ImageView::Of(kSide, kSide, Picture8(grainy))
+                                                    : ImageView::Of(kSide, kSide, Picture(grainy));
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("kiln-bench-" + Engine::Guid::NewGuid().ToString() + "." + extension);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const auto bytes = encode(view);
+    Engine::File::WriteAllBytes(file, bytes);
+    size = bytes.size();
+  }
+  std::filesystem::remove(file);
+  state.counters["MB"] = size / 1e6;
+}
+
+void BM_Png8(benchmark::State& s) { EncodeAndWrite(s, PixelDepth::UInt8, "png", Codecs::EncodeToPNG); }
+void BM_PngFromFloat(benchmark::State& s) {
+  EncodeAndWrite(s, PixelDepth::Float32, "png", Codecs::EncodeToPNG);
+}
+void BM_Jpg75(benchmark::State& s) {
+  EncodeAndWrite(s, PixelDepth::UInt8, "jpg", [](const ImageView& v) { return Codecs::EncodeToJPG(v, 75); });
+}
+void BM_ExrHalfFromFloat(benchmark::State& s) {
+  EncodeAndWrite(s, PixelDepth::Float32, "exr", Codecs::EncodeToEXR);
+}
+void BM_Tga8(benchmark::State& s) { EncodeAndWrite(s, PixelDepth::UInt8, "tga", Codecs::EncodeToTGA); }
+
+}  // namespace
+
+// Argument: 0 smooth picture, 1 grainy. Real time, since the EXR encoder and the disk work beside
+// the calling thread.
+BENCHMARK(BM_Png8)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngFromFloat)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Jpg75)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExrHalfFromFloat)
+    ->ArgName("grainy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Tga8)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

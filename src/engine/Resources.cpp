@@ -1,0 +1,164 @@
+#include "engine/Resources.h"
+
+#include <OpenImageIO/imageio.h>
+#include <OpenImageIO/strutil.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "engine/Exceptions.h"
+#include "engine/Log.h"
+
+namespace Engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RootState {
+  std::vector<fs::path> hostRoots;
+  std::optional<fs::path> graphFile;
+};
+
+RootState& State() {
+  static RootState state;
+  return state;
+}
+
+/// `path` as a relative path without the stored "Resources/" prefix, or nothing when it could
+/// leave its root.
+std::optional<fs::path> RootRelative(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  fs::path relative;
+  bool first = true;
+  for (const fs::path& part : fs::path(path)) {
+    const bool storedPrefix = first && part == "Resources";
+    first = false;
+    if (part == "..") return std::nullopt;
+    if (storedPrefix || part == "." || part.empty()) continue;
+    relative /= part;
+  }
+  if (relative.empty() || !relative.has_filename()) return std::nullopt;
+  return relative;
+}
+
+bool Within(const fs::path& root, const fs::path& path) {
+  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+}
+
+/// Rank of `file` as a match for `name`: 0 for the exact name, 1 + the index of its extension,
+/// or nothing.
+std::optional<std::size_t> MatchRank(const std::string& file, const std::string& name,
+                                     std::span<const std::string> extensions) {
+  if (file == name) return 0;
+  if (file.size() <= name.size() + 1 || file.compare(0, name.size(), name) != 0 || file[name.size()] != '.')
+    return std::nullopt;
+  const std::string_view extension = std::string_view(file).substr(name.size() + 1);
+  for (std::size_t i = 0; i < extensions.size(); ++i)
+    if (OIIO::Strutil::iequals(extension, extensions[i])) return i + 1;
+  return std::nullopt;
+}
+
+std::optional<fs::path> FindUnder(const fs::path& root, const fs::path& relative,
+                                  std::span<const std::string> extensions) {
+  std::error_code error;
+  const fs::path realRoot = fs::canonical(root, error);
+  if (error) return std::nullopt;
+  const fs::path folder = fs::canonical(realRoot / relative.parent_path(), error);
+  if (error || !Within(realRoot, folder) || !fs::is_directory(folder, error)) return std::nullopt;
+
+  const std::string name = relative.filename().string();
+  std::vector<std::pair<std::size_t, std::string>> candidates;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string file = it->path().filename().string();
+    if (auto rank = MatchRank(file, name, extensions)) candidates.emplace_back(*rank, std::move(file));
+  }
+  std::ranges::sort(candidates);
+  for (const auto& [rank, file] : candidates) {
+    const fs::path real = fs::canonical(folder / file, error);
+    if (!error && Within(realRoot, real) && fs::is_regular_file(real, error)) return real;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void Resources::AddRoot(const fs::path& dir) { State().hostRoots.push_back(fs::absolute(dir)); }
+
+void Resources::ClearRoots() { State().hostRoots.clear(); }
+
+void Resources::SetGraphFile(const fs::path& graphFile) { State().graphFile = fs::absolute(graphFile); }
+
+void Resources::ClearGraphFile() { State().graphFile.reset(); }
+
+std::optional<fs::path> Resources::GraphFile() { return State().graphFile; }
+
+std::vector<fs::path> Resources::Roots() {
+  std::vector<fs::path> roots = State().hostRoots;
+  if (State().graphFile) roots.push_back(State().graphFile->parent_path() / "Resources");
+  roots.emplace_back(KILN_BUILTIN_RESOURCES);
+  return roots;
+}
+
+std::optional<fs::path> Resources::Find(std::string_view path, std::span<const std::string> extensions) {
+  const auto relative = RootRelative(path);
+  if (!relative) return std::nullopt;
+  for (const fs::path& root : Roots())
+    if (auto file = FindUnder(root, *relative, extensions)) return file;
+  return std::nullopt;
+}
+
+std::optional<Image> Resources::LoadImage(std::string_view path, PixelDepth depth) {
+  const auto file = Find(path, ImageExtensions());
+  if (!file) return std::nullopt;
+  try {
+    return ImageConversion::Decode(*file, depth);
+  } catch (const Exception& e) {
+    Debug::LogError(e.what());
+    return std::nullopt;
+  }
+}
+
+std::optional<RenderTextureAsset> Resources::LoadRenderTextureAsset(std::string_view path) {
+  static const std::vector<std::string> extension{std::string(RenderTextureAsset::kExtension)};
+  const auto file = Find(path, extension);
+  if (!file) return std::nullopt;
+  try {
+    return RenderTextureAsset::Read(*file);
+  } catch (const Exception& e) {
+    Debug::LogError(e.what());
+    return std::nullopt;
+  }
+}
+
+const std::vector<std::string>& Resources::ImageExtensions() {
+  static const std::vector<std::string> extensions = [] {
+    std::vector<std::string> list{"png", "jpg", "jpeg", "tga", "exr"};
+    // OpenImageIO's list reads "format:ext,ext;format:ext;...". Formats that make pictures out of
+    // nothing, or read films, are no resource images.
+    std::string known;
+    OIIO::getattribute("extension_list", known);
+    for (const auto& entry : OIIO::Strutil::splits(known, ";")) {
+      const auto colon = entry.find(':');
+      const std::string format = entry.substr(0, colon);
+      if (colon == std::string::npos || format == "null" || format == "term" || format == "ffmpeg") continue;
+      for (const auto& extension : OIIO::Strutil::splits(entry.substr(colon + 1), ","))
+        if (std::ranges::find(list, extension) == list.end()) list.push_back(extension);
+    }
+    return list;
+  }();
+  return extensions;
+}
+
+GraphFileScope::GraphFileScope(const fs::path& graphFile) : previous_(Resources::GraphFile()) {
+  Resources::SetGraphFile(graphFile);
+}
+
+GraphFileScope::~GraphFileScope() {
+  if (previous_)
+    Resources::SetGraphFile(*previous_);
+  else
+    Resources::ClearGraphFile();
+}
+
+}  // namespace Engine

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Support.h"
+#include "engine/FileSystem.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine::PixelDepth;
+using Engine::Resources;
+
+/// host/ is a root the host names; game/graph.json has its resources folder game/Resources/;
+/// outside/ is under no root.
+class ResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder :
+         {"host/Textures", "game/Resources/Textures", "game/Resources/Targets", "outside"})
+      fs::create_directories(dir_ / folder);
+    WritePng("game/Resources/Textures/bricks.png", 0.25f);
+    WritePng("game/Resources/Textures/stone.PNG", 0.5f);
+    WritePng("game/Resources/Textures/both.png", 0.5f);
+    WritePng("host/Textures/both.jpg", 1.0f);
+    WritePng("outside/secret.png", 1.0f);
+    Engine::File::WriteAllText(dir_ / "game/Resources/Textures/notes.png", "not a picture");
+    fs::create_symlink(dir_ / "outside/secret.png", dir_ / "game/Resources/Textures/out.png");
+    fs::create_symlink(dir_ / "outside", dir_ / "game/Resources/Linked");
+    fs::create_symlink(dir_ / "game/Resources/Textures/bricks.png",
+                       dir_ / "game/Resources/Textures/alias.png");
+    Resources::AddRoot(dir_ / "host");
+    Resources::SetGraphFile(dir_ / "game/graph.json");
+  }
+  void TearDown() override {
+    Resources::ClearRoots();
+    Resources::ClearGraphFile();
+  }
+
+  void WritePng(const std::string& file, float gray) {
+    KilnTest::WriteFile(dir_ / file, 2, 2, 1, OIIO::TypeDesc::UINT8, std::vector<float>(4, gray));
+  }
+  void Write(const std::string& file, const std::string& text) {
+    Engine::File::WriteAllText(dir_ / file, text);
+  }
+  std::string Found(std::string_view path) {
+    const auto file = Resources::Find(path, Resources::ImageExtensions());
+    return file ? fs::relative(*file, fs::canonical(dir_.Path())).string() : "";
+  }
+
+  KilnTest::TempDir dir_;
+};
+
+TEST_F(ResourcesTest, RootsAreSearchedHostFirstThenGraphFolderThenBuiltIn) {
+  const std::vector<fs::path> roots{dir_ / "host", dir_ / "game/Resources", KILN_BUILTIN_RESOURCES};
+  EXPECT_EQ(Resources::Roots(), roots);
+  EXPECT_EQ(Found("Textures/both"), "host/Textures/both.jpg");
+  Resources::ClearRoots();
+  EXPECT_EQ(Found("Textures/both"), "game/Resources/Textures/both.png");
+}
+
+TEST_F(ResourcesTest, StoredAndPlainPathsWithOrWithoutExtensionNameTheSameFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Resources/Textures/bricks", "game/Resources/Textures/bricks.png"},
+      {"Textures/bricks", "game/Resources/Textures/bricks.png"},
+      {"Textures/bricks.png", "game/Resources/Textures/bricks.png"},
+      {"./Textures//bricks", "game/Resources/Textures/bricks.png"},
+      {"Textures/stone", "game/Resources/Textures/stone.PNG"},
+      {"Textures/alias", "game/Resources/Textures/bricks.png"},  // a link that stays inside
+      {"Textures/Bricks", ""},
+      {"Textures/brick", ""},
+      {"Textures", ""},
+  };
+  for (const auto& [path, file] : cases) EXPECT_EQ(Found(path), file) << path;
+}
+
+TEST_F(ResourcesTest, PathsThatLeaveTheirRootLoadNothing) {
+  Engine::LogCapture log;
+  using namespace std::string_view_literals;
+  for (std::string_view path :
+       {"../outside/secret.png"sv, "/etc/passwd"sv, "Resources/../../outside/secret"sv,
+        "Textures/../../../outside/secret"sv, "Textures/out"sv, "Linked/secret"sv, ""sv, "Resources"sv,
+        "Textures/\0bricks"sv}) {
+    EXPECT_EQ(Found(path), "") << path;
+    EXPECT_FALSE(Resources::LoadImage(path, PixelDepth::UInt8)) << path;
+  }
+  // An absolute path inside a root leaves nothing to chance either.
+  EXPECT_EQ(Found((dir_ / "game/Resources/Textures/bricks.png").string()), "");
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ResourcesTest, ImagesLoadByPathAndUnreadableOnesAsNothing) {
+  Engine::LogCapture log;
+  const auto image = Resources::LoadImage("Resources/Textures/bricks", PixelDepth::Float32);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 2);
+  EXPECT_NEAR(image->rgbaF[0], 0.25f, 0.003f);
+  EXPECT_EQ(image->rgbaF[3], 1.0f);
+  EXPECT_TRUE(log.Entries().empty());
+
+  EXPECT_FALSE(Resources::LoadImage("Textures/missing", PixelDepth::UInt8));
+  EXPECT_TRUE(log.Entries().empty());
+  EXPECT_FALSE(Resources::LoadImage("Textures/notes", PixelDepth::UInt8));
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("notes.png"), std::string::npos) << log.Errors()[0];
+}
+
+TEST_F(ResourcesTest, RenderTextureDescriptorsAreReadAndCheckedOfEitherKind) {
+  Write("game/Resources/Targets/live.rtasset.json",
+        R"({"width": 256, "height": 128, "format": 11, "wrapMode": 0, "filterMode": 0, "updatable": true})");
+  Write("game/Resources/Targets/plain.rtasset.json", R"({"width": 64, "height": 64})");
+  const auto live = Resources::LoadRenderTextureAsset("Resources/Targets/live");
+  ASSERT_TRUE(live);
+  EXPECT_EQ(
+      std::tie(live->width, live->height, live->format, live->wrapMode, live->filterMode, live->updatable),
+      std::make_tuple(256, 128, 11, 0, 0, true));
+  const auto plain = Resources::LoadRenderTextureAsset("Targets/plain.rtasset.json");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(std::tie(plain->format, plain->wrapMode, plain->filterMode, plain->updatable),
+            std::make_tuple(0, 1, 1, false));
+}
+
+TEST_F(ResourcesTest, BrokenRenderTextureDescriptorsLoadAsNothingWithAReason) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{", "parse error"},
+      {"[]", "Expected an object"},
+      {R"({"width": 0, "height": 4})", "Width and height"},
+      {R"({"width": 4097, "height": 4})", "Width and height"},
+      {R"({"width": 4, "height": 4, "format": 3})", "Format must be"},
+      {R"({"width": 4, "height": 4, "wrapMode": 4})", "Wrap mode"},
+      {R"({"width": 4, "height": 4, "filterMode": -1})", "Filter mode"},
+      {R"({"width": "4", "height": 4})", "Field 'width'"},
+      {std::string(70000, ' ').append("{}").c_str(), "too large"},
+  };
+  for (const auto& [text, reason] : cases) {
+    SCOPED_TRACE(text);
+    Write("game/Resources/Targets/bad.rtasset.json", text);
+    Engine::LogCapture log;
+    EXPECT_FALSE(Resources::LoadRenderTextureAsset("Targets/bad"));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("bad.rtasset.json"), std::string::npos) << log.Errors()[0];
+    EXPECT_NE(log.Errors()[0].find(reason), std::string::npos) << log.Errors()[0];
+  }
+}
+
+TEST_F(ResourcesTest, AGraphFileScopeRestoresThePreviousGraphFolder) {
+  {
+    Engine::GraphFileScope scope(dir_ / "other/graph.json");
+    EXPECT_EQ(Found("Textures/bricks"), "");
+  }
+  EXPECT_EQ(Found("Textures/bricks"), "game/Resources/Textures/bricks.png");
+}
+
+}  // namespace
