@@ -1,76 +1,128 @@
-#include "engine/gpu/RenderTexture.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/Exceptions.h"
 #include "engine/gpu/GpuDevice.h"
+#include "engine/gpu/RenderTexture.h"
 
-using namespace Engine;
+namespace Engine {
+namespace {
 
-TEST(GpuDevice, MakesAHeadlessCoreContext) {
+TEST(GpuDeviceTest, HeadlessContextIsCoreGl33OrNewer) {
   GpuDevice::EnsureContext();
   EXPECT_TRUE(GpuDevice::HasContext());
+  EXPECT_FALSE(GpuDevice::HasWindow());
+  EXPECT_STRNE(GpuDevice::RendererString(), "");
   EXPECT_NE(std::string(GpuDevice::VersionString()).find("Core"), std::string::npos);
 }
 
-TEST(RenderTexture, EveryFormatIsRenderableWithItsGraphicsFormat) {
-  const struct {
-    RenderTextureFormat format;
-    int graphicsFormat;
-  } cases[] = {{RenderTextureFormat::ARGB32, GraphicsFormats::R8G8B8A8_UNorm},
-               {RenderTextureFormat::ARGBFloat, GraphicsFormats::R32G32B32A32_SFloat},
-               {RenderTextureFormat::RFloat, GraphicsFormats::R32_SFloat},
-               {RenderTextureFormat::R8, GraphicsFormats::R8_UNorm},
-               {RenderTextureFormat::R16, GraphicsFormats::R16_UNorm}};
+struct FormatCase {
+  RenderTextureFormat format;
+  int number;
+  int graphicsFormat;
+  int channels;
+};
+
+TEST(RenderTextureTest, FormatsKeepTheirNumbersAndCreate) {
+  const FormatCase cases[] = {
+      {RenderTextureFormat::ARGB32, 0, 8, 4},   {RenderTextureFormat::ARGBFloat, 11, 52, 4},
+      {RenderTextureFormat::RFloat, 14, 49, 1}, {RenderTextureFormat::R8, 16, 5, 1},
+      {RenderTextureFormat::R16, 28, 21, 1},
+  };
   for (const auto& c : cases) {
-    auto rt = std::make_shared<RenderTexture>(8, 4, 0, c.format, RenderTextureReadWrite::Linear);
-    EXPECT_FALSE(rt->IsCreated());
-    EXPECT_TRUE(rt->Create()) << static_cast<int>(c.format);
+    SCOPED_TRACE(c.number);
+    auto rt = std::make_shared<RenderTexture>(33, 17, 0, c.format, RenderTextureReadWrite::Linear);
+    EXPECT_EQ(static_cast<int>(rt->Format()), c.number);
     EXPECT_EQ(rt->GraphicsFormat(), c.graphicsFormat);
-    EXPECT_EQ(rt->Width(), 8);
-    EXPECT_EQ(rt->Height(), 4);
+    EXPECT_EQ(rt->ChannelCount(), c.channels);
+    EXPECT_FALSE(rt->IsCreated());
+    EXPECT_TRUE(rt->Create());
+    EXPECT_TRUE(rt->IsCreated());
+    EXPECT_EQ(rt->Width(), 33);
+    EXPECT_EQ(rt->Height(), 17);
   }
-  EXPECT_THROW(RenderTexture(0, 4, 0, RenderTextureFormat::ARGB32), ArgumentException);
 }
 
-TEST(RenderTexture, ReleaseFreesGpuMemoryAndUseCreatesItAgain) {
+TEST(RenderTextureTest, SrgbFlagIsReportedButChangesNothingElse) {
+  RenderTexture srgb(4, 4, 0, RenderTextureFormat::ARGB32, RenderTextureReadWrite::sRGB);
+  EXPECT_EQ(srgb.GraphicsFormat(), 4);
+}
+
+TEST(RenderTextureTest, BadDescriptionsAreRefusedBeforeAnyGpuWork) {
+  EXPECT_THROW(RenderTexture(0, 4, 0, RenderTextureFormat::ARGB32), ArgumentException);
+  EXPECT_THROW(RenderTexture(4, RenderTexture::kMaxSize + 1, 0, RenderTextureFormat::ARGB32),
+               ArgumentException);
+  EXPECT_THROW(RenderTexture(4, 4, -1, RenderTextureFormat::ARGB32), ArgumentException);
+  EXPECT_THROW(RenderTexture(4, 4, 0, static_cast<RenderTextureFormat>(3)), ArgumentException);
+}
+
+TEST(RenderTextureTest, ReleaseFreesTheGpuCopyAndLeavesTheTextureUsable) {
   const int before = Texture::LiveGpuTextureCount();
-  auto rt = std::make_shared<RenderTexture>(4, 4, 0, RenderTextureFormat::ARGB32);
+  auto rt = std::make_shared<RenderTexture>(8, 8, 0, RenderTextureFormat::R8);
   rt->Create();
   EXPECT_EQ(Texture::LiveGpuTextureCount(), before + 1);
   rt->Release();
   EXPECT_FALSE(rt->IsCreated());
   EXPECT_EQ(Texture::LiveGpuTextureCount(), before);
-  RenderTexture::SetActive(rt);
-  EXPECT_TRUE(rt->IsCreated());
-  EXPECT_EQ(RenderTexture::Active(), rt);
-  RenderTexture::SetActive(nullptr);
-  EXPECT_EQ(RenderTexture::Active(), nullptr);
+  rt->Release();
+  EXPECT_TRUE(rt->Create());
+  EXPECT_EQ(Texture::LiveGpuTextureCount(), before + 1);
   rt.reset();
   EXPECT_EQ(Texture::LiveGpuTextureCount(), before);
 }
 
-TEST(Object, DestroyIsDeferredToTheEndOfTheFrameAndImmediateIsNot) {
+TEST(RenderTextureTest, DestroyWaitsForTheEndOfTheFrameAndImmediateDoesNot) {
   const int before = Texture::LiveGpuTextureCount();
-  auto deferred = std::make_shared<RenderTexture>(4, 4, 0, RenderTextureFormat::R8);
-  auto immediate = std::make_shared<RenderTexture>(4, 4, 0, RenderTextureFormat::R8);
+  auto deferred = std::make_shared<RenderTexture>(8, 8, 0, RenderTextureFormat::ARGB32);
+  auto immediate = std::make_shared<RenderTexture>(8, 8, 0, RenderTextureFormat::ARGB32);
   deferred->Create();
   immediate->Create();
+
+  Object::Destroy(deferred);
   Object::Destroy(deferred);
   Object::DestroyImmediate(immediate);
   EXPECT_TRUE(Object::IsAlive(deferred));
+  EXPECT_TRUE(deferred->IsCreated());
   EXPECT_FALSE(Object::IsAlive(immediate));
   EXPECT_EQ(Texture::LiveGpuTextureCount(), before + 1);
+
   EndOfFrame();
   EXPECT_FALSE(Object::IsAlive(deferred));
-  EXPECT_FALSE(deferred->Create());  // a destroyed texture stays gone
   EXPECT_EQ(Texture::LiveGpuTextureCount(), before);
+  EXPECT_EQ(PendingDestroyCount(), 0);
+  EXPECT_FALSE(deferred->Create()) << "a destroyed texture stays gone";
   EXPECT_FALSE(Object::IsAlive(std::shared_ptr<RenderTexture>()));
 }
 
-TEST(RenderTexture, ReleasingTheActiveTargetLeavesNoneActive) {
+TEST(RenderTextureTest, ImmediateDestroyOfAPendingObjectRunsOnce) {
+  auto rt = std::make_shared<RenderTexture>(8, 8, 0, RenderTextureFormat::ARGB32);
+  Object::Destroy(rt);
+  Object::DestroyImmediate(rt);
+  EXPECT_TRUE(rt->IsDestroyed());
+  EXPECT_EQ(PendingDestroyCount(), 0);
+}
+
+TEST(RenderTextureTest, ActiveIsTheLastTargetSetAndDestroyingItClearsIt) {
+  auto a = std::make_shared<RenderTexture>(8, 8, 0, RenderTextureFormat::ARGB32);
+  auto b = std::make_shared<RenderTexture>(4, 4, 0, RenderTextureFormat::RFloat);
+  RenderTexture::SetActive(a);
+  EXPECT_EQ(RenderTexture::Active(), a);
+  EXPECT_TRUE(a->IsCreated()) << "setting a target makes it";
+  RenderTexture::SetActive(b);
+  EXPECT_EQ(RenderTexture::Active(), b);
+  Object::DestroyImmediate(b);
+  EXPECT_EQ(RenderTexture::Active(), nullptr);
+  RenderTexture::SetActive(a);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(RenderTexture::Active(), nullptr);
+  EXPECT_THROW(RenderTexture::SetActive(b), ArgumentException);
+}
+
+TEST(RenderTextureTest, ReleasingTheActiveTargetLeavesNoneActive) {
   auto rt = std::make_shared<RenderTexture>(4, 4, 0, RenderTextureFormat::ARGB32);
   RenderTexture::SetActive(rt);
   rt->Release();
   EXPECT_EQ(RenderTexture::Active(), nullptr);
 }
+
+}  // namespace
+}  // namespace Engine

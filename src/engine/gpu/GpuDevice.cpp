@@ -1,74 +1,160 @@
 #include "engine/gpu/GpuDevice.h"
 
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
 
 #include <string>
 
 #include "engine/Exceptions.h"
+#include "engine/gpu/GpuInternal.h"
 
 namespace Engine {
 
 namespace {
 
-bool gHasContext = false;
+constexpr const char* kPackageHint = " Install the Debian packages libegl1 and libgl1-mesa-dri.";
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw Exception("No OpenGL 3.3 core context could be created (" + what +
-                  "). Kiln needs EGL with Mesa's surfaceless platform: install the Debian packages "
-                  "libegl1 and libgl1-mesa-dri (or run scripts/bootstrap).");
+[[noreturn]] void NoGl(const std::string& why) {
+  throw Exception("No OpenGL 3.3 context could be created: " + why + "." + kPackageHint);
 }
 
-void CreateHeadlessContext() {
-  if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
-    Fail("EGL_MESA_platform_surfaceless is missing");
-  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display == EGL_NO_DISPLAY) Fail("no surfaceless EGL display");
-  EGLint major = 0, minor = 0;
-  if (!eglInitialize(display, &major, &minor)) Fail("eglInitialize failed");
-  if (!eglBindAPI(EGL_OPENGL_API)) Fail("eglBindAPI(EGL_OPENGL_API) failed");
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-  if (context == EGL_NO_CONTEXT) Fail("eglCreateContext failed");
-  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) Fail("eglMakeCurrent failed");
-}
-
-void PrepareState() {
-  // A core context needs a bound vertex array for any draw.
-  GLuint vao = 0;
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
+void ReadLimits() {
+  auto& gpu = Gpu();
+  if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
+    throw Exception("The current GL context is not OpenGL 3.3 core or newer (it is " +
+                    std::string(GpuDevice::VersionString()) + ").");
+  }
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gpu.maxTextureSize);
+  gpu.hasMirrorOnce =
+      epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
+  // Single-channel and float rows are not multiples of 4 bytes in general.
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
+void CreateHeadlessContext() {
+  if (!epoxy_has_egl()) NoGl("libEGL.so.1 is not installed");
+  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY) NoGl("EGL has no surfaceless platform");
+  if (!eglInitialize(display, nullptr, nullptr)) NoGl("EGL could not be initialised");
+  if (!eglBindAPI(EGL_OPENGL_API)) NoGl("EGL offers no desktop OpenGL");
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               3,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               3,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
+  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  if (context == EGL_NO_CONTEXT) NoGl("EGL refused a 3.3 core context (no GL driver?)");
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    eglDestroyContext(display, context);
+    NoGl("the context could not be made current without a surface");
+  }
+  auto& gpu = Gpu();
+  gpu.display = display;
+  gpu.context = context;
+  gpu.ownsContext = true;
+  gpu.hasWindow = false;
+}
+
+bool EglContextIsCurrent() { return epoxy_has_egl() && eglGetCurrentContext() != EGL_NO_CONTEXT; }
+
+void Start(bool adopted) {
+  auto& gpu = Gpu();
+  gpu.thread = std::this_thread::get_id();
+  gpu.ready = true;
+  try {
+    ReadLimits();
+  } catch (...) {
+    gpu.ready = false;
+    throw;
+  }
+  if (adopted) gpu.hasWindow = true;
+}
+
 }  // namespace
 
+GpuState& Gpu() {
+  // Never destroyed: GPU objects held by statics free their names during exit.
+  static GpuState* state = new GpuState();
+  return *state;
+}
+
+int GpuGeneration() { return Gpu().generation; }
+
 void GpuDevice::EnsureContext() {
-  if (gHasContext) return;
-  if (eglGetCurrentContext() == EGL_NO_CONTEXT) CreateHeadlessContext();
-  if (epoxy_gl_version() < 33) Fail("the driver offers OpenGL " + std::to_string(epoxy_gl_version()));
-  PrepareState();
-  gHasContext = true;
+  auto& gpu = Gpu();
+  if (gpu.ready) {
+    if (std::this_thread::get_id() != gpu.thread)
+      throw InvalidOperationException("GPU work must run on the thread that created the GPU device.");
+    return;
+  }
+  if (EglContextIsCurrent()) {
+    gpu.context = eglGetCurrentContext();
+    gpu.ownsContext = false;
+    Start(false);
+    return;
+  }
+  CreateHeadlessContext();
+  Start(false);
 }
 
 void GpuDevice::UseCurrentContext() {
-  if (epoxy_gl_version() < 33) Fail("the host's context offers less than OpenGL 3.3");
-  PrepareState();
-  gHasContext = true;
+  UseCurrentContext(0, 0);
+  if (Gpu().defaultWidth == 0) {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    SetDefaultFramebufferSize(viewport[2], viewport[3]);
+  }
 }
 
-bool GpuDevice::HasContext() { return gHasContext; }
-
-const char* GpuDevice::VersionString() {
-  EnsureContext();
-  return reinterpret_cast<const char*>(glGetString(GL_VERSION));
+void GpuDevice::UseCurrentContext(int width, int height) {
+  auto& gpu = Gpu();
+  void* current = EglContextIsCurrent() ? eglGetCurrentContext() : nullptr;
+  if (gpu.ready) {
+    if (gpu.ownsContext || (current && current != gpu.context)) {
+      throw InvalidOperationException(
+          "GpuDevice::UseCurrentContext must be called before the first GPU work, while no other "
+          "context is in use.");
+    }
+  } else {
+    gpu.context = current;
+    gpu.ownsContext = false;
+    Start(true);
+  }
+  if (width > 0 && height > 0) SetDefaultFramebufferSize(width, height);
 }
+
+void GpuDevice::SetDefaultFramebufferSize(int width, int height) {
+  Gpu().defaultWidth = width;
+  Gpu().defaultHeight = height;
+}
+
+void GpuDevice::ContextLost() {
+  auto& gpu = Gpu();
+  if (gpu.ownsContext) {
+    eglMakeCurrent(static_cast<EGLDisplay>(gpu.display), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(static_cast<EGLDisplay>(gpu.display), static_cast<EGLContext>(gpu.context));
+  }
+  const int generation = gpu.generation + 1;
+  gpu = GpuState();
+  gpu.generation = generation;
+}
+
+bool GpuDevice::HasContext() { return Gpu().ready; }
+bool GpuDevice::HasWindow() { return Gpu().ready && Gpu().hasWindow; }
+int GpuDevice::DefaultFramebufferWidth() { return Gpu().defaultWidth; }
+int GpuDevice::DefaultFramebufferHeight() { return Gpu().defaultHeight; }
 
 const char* GpuDevice::RendererString() {
   EnsureContext();
   return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+}
+
+const char* GpuDevice::VersionString() {
+  // Also used while the device starts, before it counts as ready.
+  if (!Gpu().ready) EnsureContext();
+  return reinterpret_cast<const char*>(glGetString(GL_VERSION));
 }
 
 }  // namespace Engine

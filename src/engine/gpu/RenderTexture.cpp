@@ -1,114 +1,199 @@
 #include "engine/gpu/RenderTexture.h"
 
-#include <epoxy/gl.h>
+#include <string>
 
 #include "engine/Exceptions.h"
 #include "engine/gpu/GpuDevice.h"
+#include "engine/gpu/GpuInternal.h"
+#include "engine/gpu/TextureAccess.h"
 
 namespace Engine {
 
 namespace {
-
-struct GlFormat {
-  GLint internalFormat;
-  GLenum format;
-  GLenum type;
-};
-
-GlFormat ToGl(RenderTextureFormat format) {
-  switch (format) {
-    case RenderTextureFormat::ARGBFloat: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
-    case RenderTextureFormat::RFloat: return {GL_R32F, GL_RED, GL_FLOAT};
-    case RenderTextureFormat::R8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
-    case RenderTextureFormat::R16: return {GL_R16, GL_RED, GL_UNSIGNED_SHORT};
-    default: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
-  }
-}
 
 std::shared_ptr<RenderTexture>& ActiveTarget() {
   static std::shared_ptr<RenderTexture> active;
   return active;
 }
 
+bool IsKnownFormat(RenderTextureFormat format) {
+  switch (format) {
+    case RenderTextureFormat::ARGB32:
+    case RenderTextureFormat::ARGBFloat:
+    case RenderTextureFormat::RFloat:
+    case RenderTextureFormat::R8:
+    case RenderTextureFormat::R16:
+      return true;
+  }
+  return false;
+}
+
+void BindFramebuffer(GLuint framebuffer, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  Gpu().boundFramebuffer = framebuffer;
+}
+
 }  // namespace
+
+const GlPixelFormat& RenderTextureAccess::PixelFormat(RenderTextureFormat format) {
+  static const GlPixelFormat rgba8{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, 1};
+  static const GlPixelFormat rgba32f{GL_RGBA32F, GL_RGBA, GL_FLOAT, 4, 4};
+  static const GlPixelFormat r32f{GL_R32F, GL_RED, GL_FLOAT, 1, 4};
+  static const GlPixelFormat r8{GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, 1};
+  static const GlPixelFormat r16{GL_R16, GL_RED, GL_UNSIGNED_SHORT, 1, 2};
+  switch (format) {
+    case RenderTextureFormat::ARGBFloat:
+      return rgba32f;
+    case RenderTextureFormat::RFloat:
+      return r32f;
+    case RenderTextureFormat::R8:
+      return r8;
+    case RenderTextureFormat::R16:
+      return r16;
+    case RenderTextureFormat::ARGB32:
+      break;
+  }
+  return rgba8;
+}
+
+GLuint RenderTextureAccess::Framebuffer(RenderTexture& target) {
+  target.Create();
+  return target.framebuffer_.Name();
+}
+
+void BindActiveTarget(bool resetViewport) {
+  GpuDevice::EnsureContext();
+  auto& active = ActiveTarget();
+  const GLuint framebuffer = active ? RenderTextureAccess::Framebuffer(*active) : 0;
+  if (!resetViewport && framebuffer == Gpu().boundFramebuffer) return;
+  if (active)
+    BindFramebuffer(framebuffer, active->Width(), active->Height());
+  else
+    BindFramebuffer(0, Gpu().defaultWidth, Gpu().defaultHeight);
+}
 
 RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format,
                              RenderTextureReadWrite readWrite)
-    : Texture(width, height), depth_(depth), format_(format), readWrite_(readWrite) {
-  if (width < 1 || height < 1)
-    throw ArgumentException("Render texture size must be at least 1 x 1, got " + std::to_string(width) +
-                            " x " + std::to_string(height) + ".");
-}
-
-RenderTexture::~RenderTexture() { Release(); }
-
-int RenderTexture::GraphicsFormat() const {
-  switch (format_) {
-    case RenderTextureFormat::ARGBFloat: return GraphicsFormats::R32G32B32A32_SFloat;
-    case RenderTextureFormat::RFloat: return GraphicsFormats::R32_SFloat;
-    case RenderTextureFormat::R8: return GraphicsFormats::R8_UNorm;
-    case RenderTextureFormat::R16: return GraphicsFormats::R16_UNorm;
-    default:
-      return readWrite_ == RenderTextureReadWrite::sRGB ? GraphicsFormats::R8G8B8A8_SRGB
-                                                        : GraphicsFormats::R8G8B8A8_UNorm;
+    : Texture(TextureWrapMode::Clamp),
+      width_(width),
+      height_(height),
+      depth_(depth),
+      format_(format),
+      readWrite_(readWrite) {
+  if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
+    throw ArgumentException("Render texture size " + std::to_string(width) + " x " + std::to_string(height) +
+                                " is outside 1.." + std::to_string(kMaxSize) + ".",
+                            width < 1 || width > kMaxSize ? "width" : "height");
+  }
+  if (depth < 0) throw ArgumentException("Render texture depth must not be negative.", "depth");
+  if (!IsKnownFormat(format)) {
+    throw ArgumentException("Unknown render texture format " + std::to_string(static_cast<int>(format)) + ".",
+                            "format");
   }
 }
 
+RenderTexture::~RenderTexture() { FreeGpu(); }
+
+int RenderTexture::GraphicsFormat() const {
+  switch (format_) {
+    case RenderTextureFormat::ARGBFloat:
+      return GraphicsFormats::R32G32B32A32_SFloat;
+    case RenderTextureFormat::RFloat:
+      return GraphicsFormats::R32_SFloat;
+    case RenderTextureFormat::R8:
+      return GraphicsFormats::R8_UNorm;
+    case RenderTextureFormat::R16:
+      return GraphicsFormats::R16_UNorm;
+    case RenderTextureFormat::ARGB32:
+      break;
+  }
+  return readWrite_ == RenderTextureReadWrite::sRGB ? GraphicsFormats::R8G8B8A8_SRGB
+                                                    : GraphicsFormats::R8G8B8A8_UNorm;
+}
+
+int RenderTexture::ChannelCount() const { return RenderTextureAccess::PixelFormat(format_).channels; }
+
+bool RenderTexture::IsCreated() const { return texture_.Live(); }
+
 bool RenderTexture::Create() {
   if (IsDestroyed()) return false;
-  if (texture_ != 0) return true;
-  texture_ = NewTextureName();
-  const GlFormat gl = ToGl(format_);
-  glTexImage2D(GL_TEXTURE_2D, 0, gl.internalFormat, width_, height_, 0, gl.format, gl.type, nullptr);
-  ApplySamplerState(texture_);
-  glGenFramebuffers(1, &framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+  if (IsCreated()) return true;
+  GpuDevice::EnsureContext();
+  if (width_ > Gpu().maxTextureSize || height_ > Gpu().maxTextureSize) {
+    throw Exception("Render texture size " + std::to_string(width_) + " x " + std::to_string(height_) +
+                    " exceeds the GPU's limit of " + std::to_string(Gpu().maxTextureSize) + ".");
+  }
+  FreeGpu();
+  const GlPixelFormat& pixel = RenderTextureAccess::PixelFormat(format_);
+  GenTexture(texture_);
+  glBindTexture(GL_TEXTURE_2D, texture_.Name());
+  glTexImage2D(GL_TEXTURE_2D, 0, pixel.internalFormat, width_, height_, 0, pixel.format, pixel.type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  MarkSamplerStateDirty();
+  ApplySamplerState(false);
+
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  framebuffer_.Set(framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.Name(), 0);
+  if (depth_ > 0) {
+    GLuint depthBuffer = 0;
+    glGenRenderbuffers(1, &depthBuffer);
+    depthBuffer_.Set(depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+  }
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  // Leave the framebuffer binding as the active target expects it.
-  auto active = ActiveTarget();
-  glBindFramebuffer(GL_FRAMEBUFFER, active && active.get() != this ? active->framebuffer_ : 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, Gpu().boundFramebuffer);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    Release();
-    throw Exception("Render texture format " + std::to_string(static_cast<int>(format_)) +
-                    " is not renderable on this device.");
+    FreeGpu();
+    throw Exception("The GPU cannot render into a " + std::to_string(width_) + " x " +
+                    std::to_string(height_) + " texture of format " +
+                    std::to_string(static_cast<int>(format_)) + ".");
   }
   return true;
 }
 
 void RenderTexture::Release() {
-  if (texture_ == 0) return;
   if (ActiveTarget().get() == this) SetActive(nullptr);
-  glDeleteFramebuffers(1, &framebuffer_);
-  framebuffer_ = 0;
-  DeleteTextureName(texture_);
+  FreeGpu();
 }
 
-unsigned RenderTexture::NativeTexture() {
-  Create();
-  return texture_;
+void RenderTexture::FreeGpu() {
+  auto& gpu = Gpu();
+  if (GLuint framebuffer = framebuffer_.Take()) {
+    if (gpu.boundFramebuffer == framebuffer) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      gpu.boundFramebuffer = 0;
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+  }
+  if (GLuint depthBuffer = depthBuffer_.Take()) glDeleteRenderbuffers(1, &depthBuffer);
+  DeleteTexture(texture_);
 }
 
-unsigned RenderTexture::NativeFramebuffer() {
-  Create();
-  return framebuffer_;
+void RenderTexture::OnDestroy() {
+  if (ActiveTarget().get() == this) ActiveTarget().reset();
+  FreeGpu();
+}
+
+unsigned RenderTexture::PrepareForSampling() {
+  if (!Create()) return 0;
+  glBindTexture(GL_TEXTURE_2D, texture_.Name());
+  ApplySamplerState(false);
+  return texture_.Name();
 }
 
 std::shared_ptr<RenderTexture> RenderTexture::Active() { return ActiveTarget(); }
 
 void RenderTexture::SetActive(std::shared_ptr<RenderTexture> target) {
-  if (target && !target->Create()) target = nullptr;
-  ActiveTarget() = target;
-  if (!GpuDevice::HasContext()) {
-    if (!target) return;
-    GpuDevice::EnsureContext();
-  }
-  if (target) {
-    glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer_);
-    glViewport(0, 0, target->width_, target->height_);
-  } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
+  if (target && target->IsDestroyed())
+    throw ArgumentException("Render texture '" + target->Name() + "' has been destroyed.", "target");
+  ActiveTarget() = std::move(target);
+  if (ActiveTarget() || Gpu().ready) BindActiveTarget(true);
 }
 
 }  // namespace Engine

@@ -6,54 +6,64 @@
 
 namespace Engine {
 
-/// Render-texture pixel formats, numbered as the engine numbers them (the numbers are stored and
-/// compared).
+/// Render-texture pixel formats, in the engine's numbering (stored graphs compare these numbers).
 enum class RenderTextureFormat : int { ARGB32 = 0, ARGBFloat = 11, RFloat = 14, R8 = 16, R16 = 28 };
 
-/// Colour-space handling of a render texture. Kiln never converts implicitly: the flag is kept,
-/// values are read and written as stored.
+/// Colour mode of a render texture. Kept as a flag only: values are never converted.
 enum class RenderTextureReadWrite : int { Default = 0, Linear = 1, sRGB = 2 };
 
-/// A GPU render target. Construction does no GPU work; the GL texture and framebuffer are made by
-/// `Create` or on first use, and `Release` frees them while the object stays usable.
-/// Row 0 of the GL texture is the bottom row: texture coordinate (0, 0) is the bottom-left.
+/// A GPU render target. Single-channel formats sample as (value, 0, 0, 1).
 class RenderTexture : public Texture {
  public:
+  /// Largest width or height; larger sizes are refused by the constructor.
+  static constexpr int kMaxSize = 16384;
+
+  /// Describes the texture; GPU memory is allocated by `Create` or on first use. `depth` is the
+  /// depth buffer's bit count (0 for none; 16, 24 or 32 give a 24-bit depth buffer). Throws
+  /// `ArgumentException` for a size outside 1..kMaxSize, a negative depth or an unknown format.
   RenderTexture(int width, int height, int depth, RenderTextureFormat format,
                 RenderTextureReadWrite readWrite = RenderTextureReadWrite::Default);
   ~RenderTexture() override;
 
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  int Depth() const { return depth_; }
   RenderTextureFormat Format() const { return format_; }
   RenderTextureReadWrite ReadWrite() const { return readWrite_; }
-  int Depth() const { return depth_; }
+  /// 4 (sRGB flag) or 8 for ARGB32, 52 ARGBFloat, 49 RFloat, 5 R8, 21 R16.
   int GraphicsFormat() const override;
+  /// Channels per pixel: 4 or 1.
+  int ChannelCount() const;
 
-  /// Allocates the GPU memory; true when the texture exists afterwards.
+  /// Allocates the GPU memory (contents undefined) unless it is already; true when the texture
+  /// exists afterwards (false once destroyed). Throws `Exception` when the GPU cannot make it.
   bool Create();
-  bool IsCreated() const { return texture_ != 0; }
-  /// Frees the GPU memory; the next use creates it again.
+  bool IsCreated() const;
+  /// Frees the GPU memory; the next use allocates it again. The texture stays usable; when it
+  /// was the active target, none is active afterwards.
   void Release();
 
-  /// The render target draws go to; absent means the host's default framebuffer.
+  /// The target that drawing and `Texture2D::ReadPixels` use; absent means the window (the
+  /// default framebuffer). Setting a target binds it with a full-size viewport, creating it when
+  /// needed.
   static std::shared_ptr<RenderTexture> Active();
-  /// Makes `target` the render target (creating it if needed) and sets the viewport to cover it.
   static void SetActive(std::shared_ptr<RenderTexture> target);
 
-  unsigned NativeTexture() override;
-  /// The GL framebuffer that targets this texture, created on demand. Only the GPU layer uses it.
-  unsigned NativeFramebuffer();
-
  protected:
-  void OnDestroy() override { Release(); }
+  void OnDestroy() override;
+  unsigned PrepareForSampling() override;
 
  private:
-  unsigned CreatedTextureName() const override { return texture_; }
+  friend struct RenderTextureAccess;
+  void FreeGpu();
 
+  int width_;
+  int height_;
   int depth_;
   RenderTextureFormat format_;
   RenderTextureReadWrite readWrite_;
-  unsigned texture_ = 0;
-  unsigned framebuffer_ = 0;
+  GpuHandle framebuffer_;
+  GpuHandle depthBuffer_;
 };
 
 }  // namespace Engine

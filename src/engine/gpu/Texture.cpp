@@ -1,65 +1,81 @@
 #include "engine/gpu/Texture.h"
 
-#include <epoxy/gl.h>
-
 #include "engine/gpu/GpuDevice.h"
+#include "engine/gpu/GpuInternal.h"
+#include "engine/gpu/TextureAccess.h"
 
 namespace Engine {
 
 namespace {
-int gLiveTextures = 0;
 
 GLint GlWrap(TextureWrapMode mode) {
   switch (mode) {
-    case TextureWrapMode::Clamp: return GL_CLAMP_TO_EDGE;
-    case TextureWrapMode::Mirror: return GL_MIRRORED_REPEAT;
-    case TextureWrapMode::MirrorOnce: return GL_MIRROR_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
+    case TextureWrapMode::Repeat:
+      return GL_REPEAT;
+    case TextureWrapMode::Mirror:
+      return GL_MIRRORED_REPEAT;
+    case TextureWrapMode::MirrorOnce:
+      return Gpu().hasMirrorOnce ? GL_MIRROR_CLAMP_TO_EDGE : GL_CLAMP_TO_EDGE;
+    case TextureWrapMode::Clamp:
+      break;
   }
+  return GL_CLAMP_TO_EDGE;
 }
+
+GLint GlMinFilter(FilterMode mode, bool hasMipmaps) {
+  if (mode == FilterMode::Point) return hasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+  if (!hasMipmaps) return GL_LINEAR;
+  return mode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+}
+
 }  // namespace
 
-void Texture::SetWrapMode(TextureWrapMode mode) {
-  wrapMode_ = mode;
-  if (unsigned name = CreatedTextureName()) ApplySamplerState(name);
-}
-
-void Texture::SetFilterMode(Engine::FilterMode mode) {
-  filterMode_ = mode;
-  if (unsigned name = CreatedTextureName()) ApplySamplerState(name);
-}
-
-int Texture::LiveGpuTextureCount() { return gLiveTextures; }
-
-unsigned Texture::NewTextureName() {
+void GenTexture(GpuHandle& texture, bool counted) {
   GpuDevice::EnsureContext();
   GLuint name = 0;
   glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  ++gLiveTextures;
-  return name;
+  texture.Set(name);
+  if (counted) ++Gpu().liveTextures;
 }
 
-void Texture::DeleteTextureName(unsigned& name) {
-  if (name == 0) return;
-  glDeleteTextures(1, &name);
-  name = 0;
-  --gLiveTextures;
+void DeleteTexture(GpuHandle& texture, bool counted) {
+  if (GLuint name = texture.Take()) {
+    glDeleteTextures(1, &name);
+    if (counted) --Gpu().liveTextures;
+  }
 }
 
-void Texture::ApplySamplerState(unsigned name) const {
-  glBindTexture(GL_TEXTURE_2D, name);
+void Texture::SetWrapMode(TextureWrapMode mode) {
+  if (mode != wrapMode_) samplerDirty_ = true;
+  wrapMode_ = mode;
+}
+
+void Texture::SetFilterMode(Engine::FilterMode mode) {
+  if (mode != filterMode_) samplerDirty_ = true;
+  filterMode_ = mode;
+}
+
+int Texture::LiveGpuTextureCount() { return Gpu().liveTextures; }
+
+void Texture::ApplySamplerState(bool hasMipmaps) {
+  if (!samplerDirty_) return;
   const GLint wrap = GlWrap(wrapMode_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  const bool point = filterMode_ == Engine::FilterMode::Point;
-  GLint minFilter = point ? GL_NEAREST : GL_LINEAR;
-  if (HasMipmaps())
-    minFilter = point ? GL_NEAREST_MIPMAP_NEAREST
-                      : (filterMode_ == Engine::FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
-                                                                      : GL_LINEAR_MIPMAP_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GlMinFilter(filterMode_, hasMipmaps));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                  filterMode_ == Engine::FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+  samplerDirty_ = false;
+}
+
+}  // namespace Engine
+
+namespace Engine {
+
+bool TextureAccess::Bind(Texture* texture, int unit) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  if (!texture || texture->IsDestroyed()) return false;
+  return texture->PrepareForSampling() != 0;
 }
 
 }  // namespace Engine

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "engine/Object.h"
+#include "engine/gpu/GpuHandle.h"
 #include "engine/gpu/RenderStateEnums.h"
 
 namespace Engine {
 
-/// How a texture is filtered when sampled.
+/// How a texture is filtered when sampled between texel centres.
 enum class FilterMode : int { Point = 0, Bilinear = 1, Trilinear = 2 };
 
-/// The engine's general pixel-format numbers, for the formats Kiln's textures use.
+/// Engine numbers of the general graphics formats that textures report.
 namespace GraphicsFormats {
 inline constexpr int R8G8B8A8_SRGB = 4;
 inline constexpr int R8_UNorm = 5;
@@ -18,45 +19,45 @@ inline constexpr int R32_SFloat = 49;
 inline constexpr int R32G32B32A32_SFloat = 52;
 }  // namespace GraphicsFormats
 
-/// A GPU texture of some kind: its size, sampling state and GL object.
+/// A texture the GPU can sample: a render texture or a CPU texture.
+///
+/// Orientation: texture coordinate (0, 0) is the bottom-left of the picture and (1, 1) its
+/// top-right; pixel row 0 is the bottom row, as GL stores it. Values are sampled and read back as
+/// stored: the sRGB flag of a texture is kept but never converts anything.
 class Texture : public Object {
  public:
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
 
   TextureWrapMode WrapMode() const { return wrapMode_; }
   void SetWrapMode(TextureWrapMode mode);
   Engine::FilterMode FilterMode() const { return filterMode_; }
   void SetFilterMode(Engine::FilterMode mode);
 
-  /// The pixel format in the engine's general numbering (`GraphicsFormats`).
+  /// The texture's format in the engine's general graphics format numbering (`GraphicsFormats`).
   virtual int GraphicsFormat() const = 0;
 
-  /// GL textures currently allocated by any texture, for leak and re-creation checks.
+  /// GL textures currently allocated for texture objects (the engine's built-in textures are not
+  /// counted), for leak checks.
   static int LiveGpuTextureCount();
 
-  /// The GL texture name, created on demand. Only the GPU layer uses it.
-  virtual unsigned NativeTexture() = 0;
-
  protected:
-  Texture(int width, int height) : width_(width), height_(height) {}
+  explicit Texture(TextureWrapMode wrapMode) : wrapMode_(wrapMode) {}
 
-  /// Creates a GL texture name and counts it; binds it to GL_TEXTURE_2D.
-  static unsigned NewTextureName();
-  /// Deletes a GL texture name made by `NewTextureName` and clears it.
-  static void DeleteTextureName(unsigned& name);
-  /// Applies wrap and filter mode to the texture `name` (bound by this call).
-  void ApplySamplerState(unsigned name) const;
+  /// The GL texture to sample, made or uploaded first when needed; 0 when there is none.
+  virtual unsigned PrepareForSampling() = 0;
+  /// Writes wrap and filter modes into the GL texture when they changed since the last write.
+  void ApplySamplerState(bool hasMipmaps);
+  void MarkSamplerStateDirty() { samplerDirty_ = true; }
 
-  int width_;
-  int height_;
+  GpuHandle texture_;
 
  private:
-  virtual bool HasMipmaps() const { return false; }
-  virtual unsigned CreatedTextureName() const = 0;  // 0 while no GL texture exists
+  friend struct TextureAccess;
 
-  TextureWrapMode wrapMode_ = TextureWrapMode::Repeat;
+  TextureWrapMode wrapMode_;
   Engine::FilterMode filterMode_ = Engine::FilterMode::Bilinear;
+  bool samplerDirty_ = true;
 };
 
 }  // namespace Engine

@@ -1,0 +1,46 @@
+#pragma once
+
+// Engine-internal GL access for the classes of this folder; nothing outside src/engine/gpu/
+// includes it, so GL names and headers stay here.
+
+#include <epoxy/gl.h>
+
+#include <thread>
+
+#include "engine/gpu/GpuHandle.h"
+
+namespace Engine {
+
+/// Device state shared by the classes of this folder.
+struct GpuState {
+  bool ready = false;
+  bool ownsContext = false;
+  bool hasWindow = false;
+  std::thread::id thread;
+  void* display = nullptr;
+  void* context = nullptr;
+  int defaultWidth = 0;
+  int defaultHeight = 0;
+  int maxTextureSize = 0;
+  bool hasMirrorOnce = false;
+  /// Bumped when a context goes away: GL names made under an older generation are gone.
+  int generation = 1;
+  /// GL textures made for texture objects other than the built-in ones.
+  int liveTextures = 0;
+  /// Framebuffer currently bound for drawing.
+  GLuint boundFramebuffer = 0;
+  /// Program bound by the last successful `Material::SetPass`, 0 when none.
+  GLuint currentProgram = 0;
+};
+
+GpuState& Gpu();
+
+/// Makes a texture name counted for `Texture::LiveGpuTextureCount` (the engine's built-in
+/// textures pass `counted` false so leak checks see only what callers made).
+void GenTexture(GpuHandle& texture, bool counted = true);
+void DeleteTexture(GpuHandle& texture, bool counted = true);
+
+/// Binds the framebuffer of the active render texture (or the window's) and its full viewport.
+void BindActiveTarget(bool resetViewport = false);
+
+}  // namespace Engine

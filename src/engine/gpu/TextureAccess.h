@@ -1,0 +1,34 @@
+#pragma once
+
+// Engine-internal: how the GPU layer reaches a texture's GL name.
+
+#include <epoxy/gl.h>
+
+#include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture.h"
+
+namespace Engine {
+
+struct TextureAccess {
+  /// Binds `texture` to the given unit for sampling; returns false (and binds nothing) when the
+  /// texture is absent, destroyed or has nothing to sample.
+  static bool Bind(Texture* texture, int unit);
+  static unsigned PrepareForSampling(Texture& texture) { return texture.PrepareForSampling(); }
+};
+
+/// GL form of a pixel format: how textures are allocated and how their pixels travel.
+struct GlPixelFormat {
+  GLenum internalFormat;
+  GLenum format;
+  GLenum type;
+  int channels;
+  int bytesPerChannel;
+};
+
+struct RenderTextureAccess {
+  static const GlPixelFormat& PixelFormat(RenderTextureFormat format);
+  /// The framebuffer drawing into `target` binds, creating the target when needed.
+  static GLuint Framebuffer(RenderTexture& target);
+};
+
+}  // namespace Engine
