@@ -1,0 +1,101 @@
+#include "graph/KAbstractTextureNode.h"
+
+#include "engine/Object.h"
+#include "engine/Stopwatch.h"
+#include "engine/gpu/RenderTexture.h"
+#include "graph/KGraphContext.h"
+
+namespace Quorvel::Kiln {
+
+KAbstractTextureNode::ExecutionObservers& KAbstractTextureNode::OnBeforeExecuting() {
+  static ExecutionObservers observers;
+  return observers;
+}
+
+KAbstractTextureNode::ExecutionObservers& KAbstractTextureNode::OnAfterExecuting() {
+  static ExecutionObservers observers;
+  return observers;
+}
+
+KAbstractTextureNode::KAbstractTextureNode() : guid(Engine::Guid::NewGuid()) {}
+
+KAbstractTextureNode::~KAbstractTextureNode() {
+  try {
+    KAbstractTextureNode::Dispose();
+  } catch (...) {
+    // The node goes away regardless; there is no one left to report to.
+  }
+}
+
+std::string_view KAbstractTextureNode::ClassName() const {
+  const std::string_view fullName = TypeFullName();
+  const auto dot = fullName.rfind('.');
+  return dot == std::string_view::npos ? fullName : fullName.substr(dot + 1);
+}
+
+void KAbstractTextureNode::OnBeforeSerialize() { guidString = guid.ToString(); }
+
+void KAbstractTextureNode::OnAfterDeserialize() { guid = Engine::Guid::Parse(guidString); }
+
+std::vector<std::shared_ptr<KSlot>> KAbstractTextureNode::GetInputSlots() const {
+  std::vector<std::shared_ptr<KSlot>> result;
+  for (const auto& slot : slots)
+    if (slot->SlotType() == KSlotType::Input) result.push_back(slot);
+  return result;
+}
+
+std::vector<std::shared_ptr<KSlot>> KAbstractTextureNode::GetOutputSlots() const {
+  std::vector<std::shared_ptr<KSlot>> result;
+  for (const auto& slot : slots)
+    if (slot->SlotType() == KSlotType::Output) result.push_back(slot);
+  return result;
+}
+
+std::shared_ptr<KSlot> KAbstractTextureNode::GetSlotById(std::int32_t id) const {
+  for (const auto& slot : slots)
+    if (slot->Id() == id) return slot;
+  return nullptr;
+}
+
+void KAbstractTextureNode::Dispose() {
+  for (auto& texture : ownedTextures)
+    if (Engine::Object::IsAlive(texture)) Engine::Object::Destroy(texture);
+  ownedTextures.clear();
+}
+
+KRenderTextureRequest KAbstractTextureNode::GetRenderTextureRequest(const KSlot& slot) const {
+  KRenderTextureRequest request;
+  request.SetDataType(slot.DataType());
+  return request;
+}
+
+void KAbstractTextureNode::ExecuteWithCallback(const KGraphContext& context) {
+  Validate();
+  KExecutionMetadata metadata;
+  OnBeforeExecuting().Invoke(*this, metadata);
+
+  auto stopwatch = Engine::Stopwatch::StartNew();
+  Execute(context);
+  stopwatch.Stop();
+  metadata.executionTimeMilis = static_cast<float>(stopwatch.ElapsedMilliseconds());
+
+  if (auto mainSlot = GetMainOutputSlot()) {
+    if (auto texture = context.GetRT(KSlotReference::Create(guid, mainSlot->Id()))) {
+      metadata.resolution = {texture->Width(), texture->Height()};
+      metadata.format = texture->Format();
+    }
+  }
+  OnAfterExecuting().Invoke(*this, metadata);
+}
+
+std::shared_ptr<KSlot> KAbstractTextureNode::AddSlot(std::optional<std::string> name, KSlotType slotType,
+                                                     KSlotDataType dataType, std::int32_t id) {
+  slots.push_back(std::make_shared<KSlot>(std::move(name), slotType, dataType, id));
+  return slots.back();
+}
+
+void KAbstractTextureNode::OwnTexture(std::shared_ptr<Engine::Texture> texture) {
+  if (texture) ownedTextures.push_back(std::move(texture));
+}
+
+}  // namespace Quorvel::Kiln

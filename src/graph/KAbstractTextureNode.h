@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Guid.h"
+#include "graph/IKGraphSerializeCallbackReceiver.h"
+#include "graph/IKStoredObject.h"
+#include "graph/KExecutionMetadata.h"
+#include "graph/KNodeDrawState.h"
+#include "graph/KNodeMetadataAttribute.h"
+#include "graph/KObserverList.h"
+#include "graph/KRenderTextureRequest.h"
+#include "graph/KSlot.h"
+
+namespace Engine {
+class Texture;
+}
+
+namespace Quorvel::Kiln {
+
+class KGraphContext;
+
+/// Base of every node kind: identity, editor layout, slots, disposal, storing and the timed
+/// execution wrapper.
+///
+/// A node kind is written like this:
+///
+///   class KInvertNode : public KAbstractTextureNode {
+///     KILN_NODE_KIND(KInvertNode)
+///    public:
+///     const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
+///     const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
+///     std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+///     template <class V> void VisitStored(V& v) {
+///       KAbstractTextureNode::VisitStored(v);  // the parent kind's fields come first
+///       v("strength", strength);
+///     }
+///    protected:
+///     void Execute(KGraphContext context) override;
+///    private:
+///     KFloatParameter strength;
+///   };
+///   // in the .cpp:
+///   const KNodeMetadataAttribute& KInvertNode::Metadata() { static const KNodeMetadataAttribute m{...}; return m; }
+///
+/// Slots are registered by their initialisers, so they are the node's slots in declaration
+/// order, a parent kind's first. A kind without stored fields of its own needs no `VisitStored`.
+class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKStoredObject {
+ public:
+  using ExecutionObservers = KObserverList<KAbstractTextureNode&, const KExecutionMetadata&>;
+  /// An observer of node executions; its identity is the pointer (see `KObserverList`).
+  using NodeExecutionCallback = ExecutionObservers::Observer;
+
+  /// Called before any node of any graph runs, with all-zero metadata.
+  static ExecutionObservers& OnBeforeExecuting();
+  /// Called after any node of any graph has run, with its metadata.
+  static ExecutionObservers& OnAfterExecuting();
+
+  KAbstractTextureNode(const KAbstractTextureNode&) = delete;
+  KAbstractTextureNode& operator=(const KAbstractTextureNode&) = delete;
+  /// Disposes the node; a failing disposal does not stop the node from being discarded.
+  ~KAbstractTextureNode() override;
+
+  const Engine::Guid& GUID() const { return guid; }
+  const KNodeDrawState& DrawState() const { return drawState; }
+  void SetDrawState(const KNodeDrawState& value) { drawState = value; }
+  /// The class name without its namespace, e.g. "KBlendNode".
+  std::string_view ClassName() const;
+  /// The editor metadata of the node's kind.
+  virtual const KNodeMetadataAttribute& NodeMetadata() const = 0;
+
+  /// Writes the GUID as text into `guidString`.
+  void OnBeforeSerialize() override;
+  /// Reads the GUID from `guidString`; throws `ArgumentNullException` or `FormatException` for a
+  /// missing or malformed text.
+  void OnAfterDeserialize() override;
+
+  /// Every slot in declaration order.
+  const std::vector<std::shared_ptr<KSlot>>& Slots() const { return slots; }
+  virtual std::vector<std::shared_ptr<KSlot>> GetInputSlots() const;
+  virtual std::vector<std::shared_ptr<KSlot>> GetOutputSlots() const;
+  /// The first slot in declaration order with that id, or null.
+  virtual std::shared_ptr<KSlot> GetSlotById(std::int32_t id) const;
+  /// Runs before every execution of the node and when the graph validates itself.
+  virtual void Validate() {}
+  /// Destroys the textures the node has taken ownership of (`OwnTexture`); textures it only
+  /// refers to, such as one the user supplied, are left alone.
+  virtual void Dispose();
+  /// Asks for a texture of the slot's current data type.
+  virtual KRenderTextureRequest GetRenderTextureRequest(const KSlot& slot) const;
+  /// The output whose texture stands for the node; every node kind names one.
+  virtual std::shared_ptr<KSlot> GetMainOutputSlot() const { return nullptr; }
+
+  /// Runs the node as the graph and the context always do: validate, tell the before-observers,
+  /// time `Execute`, read the main output's size and format, tell the after-observers. A failure
+  /// in `Execute` propagates at once and no after-observer hears of the run.
+  void ExecuteWithCallback(const KGraphContext& context);
+
+  template <class V>
+  void VisitStored(V& v) {
+    v("guidString", guidString);
+    v("drawState", drawState);
+  }
+
+ protected:
+  /// A new random GUID and an all-zero draw state.
+  KAbstractTextureNode();
+
+  /// Draws the node's outputs. The context is a copy that shares the execution's tables.
+  virtual void Execute(KGraphContext context) = 0;
+
+  /// Creates a slot and registers it as the node's next one. Use it only to initialise the
+  /// node kind's slot fields.
+  std::shared_ptr<KSlot> AddSlot(std::optional<std::string> name, KSlotType slotType, KSlotDataType dataType,
+                                 std::int32_t id);
+  /// Hands a texture the node made and keeps to the node, to be destroyed when it is disposed.
+  void OwnTexture(std::shared_ptr<Engine::Texture> texture);
+
+  Engine::Guid guid;
+  std::optional<std::string> guidString;
+  KNodeDrawState drawState;
+
+ private:
+  std::vector<std::shared_ptr<KSlot>> slots;
+  std::vector<std::shared_ptr<Engine::Texture>> ownedTextures;
+};
+
+/// Nodes are equal when their GUIDs are.
+struct GuidComparer {
+  bool operator()(const KAbstractTextureNode& a, const KAbstractTextureNode& b) const { return a.GUID() == b.GUID(); }
+  std::size_t operator()(const KAbstractTextureNode& node) const { return std::hash<Engine::Guid>{}(node.GUID()); }
+};
+
+/// Declares a node kind in its class body: its stored type name "Quorvel.Kiln.<Class>", its stored
+/// JSON read and written through the class's `VisitStored`, and its editor metadata `Metadata()`,
+/// which the kind defines. It opens a public section.
+#define KILN_NODE_KIND(Class)                                                                     \
+  KILN_STORED_OBJECT(Class, #Class)                                                               \
+  static const ::Quorvel::Kiln::KNodeMetadataAttribute& Metadata();                               \
+  const ::Quorvel::Kiln::KNodeMetadataAttribute& NodeMetadata() const override { return Metadata(); }
+
+}  // namespace Quorvel::Kiln

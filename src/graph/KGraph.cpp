@@ -1,0 +1,210 @@
+#include "graph/KGraph.h"
+
+#include <algorithm>
+
+#include "engine/Exceptions.h"
+#include "graph/KConst.h"
+#include "graph/KGraphContext.h"
+#include "graph/KGraphData.h"
+
+namespace Quorvel::Kiln {
+
+namespace {
+
+constexpr char kLoopMessage[] = "The graph has connection loop. Abort execution!";
+
+std::string LoopAtMessage(const KAbstractTextureNode& node) {
+  return "The graph has connection loop at " + std::string(node.ClassName()) + ". Abort execution!";
+}
+
+Engine::RenderTextureFormat FormatFor(KSlotDataType dataType, bool highPrecision) {
+  using Engine::RenderTextureFormat;
+  if (dataType == KSlotDataType::Gray) return highPrecision ? RenderTextureFormat::RFloat : RenderTextureFormat::R8;
+  return highPrecision ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
+}
+
+int ClampSize(int value, int min, int max) { return std::clamp(value, min, max); }
+
+}  // namespace
+
+KGraph::KGraph() { Reset(); }
+
+KGraph::~KGraph() {
+  if (graphData && graphData->Owner() == this) graphData->SetOwner(nullptr);
+}
+
+void KGraph::Reset() {
+  InstallGraphData(std::make_shared<KGraphData>(this));
+  baseResolution = {512, 512};
+  useHighPrecision = true;
+}
+
+const std::shared_ptr<KGraphData>& KGraph::GraphData() {
+  if (graphData && (!graphData->Owner() || graphData->Owner()->IsDestroyed())) graphData->SetOwner(this);
+  return graphData;
+}
+
+void KGraph::SetBaseResolution(Engine::Vector2Int value) {
+  baseResolution = {ClampSize(value.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x),
+                    ClampSize(value.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y)};
+}
+
+void KGraph::DestroyTexture(RenderTexturePtr& texture) {
+  if (!Engine::Object::IsAlive(texture)) return;
+  texture->Release();
+  Engine::Object::Destroy(texture);
+  texture.reset();
+}
+
+void KGraph::CleanUp() {
+  for (auto& [slot, texture] : rtPool) DestroyTexture(texture);
+}
+
+void KGraph::CleanUp(const Engine::Guid& nodeGuid) {
+  for (auto& [slot, texture] : rtPool)
+    if (slot.nodeGuid == nodeGuid) DestroyTexture(texture);
+}
+
+void KGraph::RunDirtyNodes(KGraphContext& context) {
+  // A copy of the list, so that nothing a node or observer does to the store can pull the
+  // walk's ground away.
+  const std::vector<KGraphData::NodePtr> nodes = GraphData()->Nodes();
+  for (const auto& node : nodes) {
+    if (!context.IsNodeDirty(node->GUID())) continue;
+    node->ExecuteWithCallback(context);
+    context.SetNodeDirtyState(node->GUID(), false);
+  }
+  onAfterExecuting.Invoke(*this);
+}
+
+void KGraph::Execute() {
+  KGraphContext context = KGraphContext::Create(*this);
+  if (context.HasConnectionLoop()) throw Engine::Exception(kLoopMessage);
+  context.MarkAllNodesDirty();
+  RunDirtyNodes(context);
+}
+
+void KGraph::ExecuteAt(const Engine::Guid& nodeGuid) {
+  if (!GraphData()->GetNodeByGUID(nodeGuid)) return;
+  KGraphContext context = KGraphContext::Create(*this);
+  ExecuteFrom(context, {nodeGuid});
+}
+
+void KGraph::ExecuteAt(const std::vector<Engine::Guid>& nodeGuids) {
+  KGraphContext context = KGraphContext::Create(*this);
+  ExecuteFrom(context, nodeGuids);
+}
+
+void KGraph::ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>& nodeGuids) {
+  const KGraphData& data = *GraphData();
+  for (const Engine::Guid& guid : nodeGuids) {
+    auto node = data.GetNodeByGUID(guid);
+    if (!node) return;
+    if (context.HasConnectionLoop(guid)) throw Engine::Exception(LoopAtMessage(*node));
+  }
+  // A loop downstream of a start node but not through it would still let a marked node pull
+  // itself without end.
+  if (context.HasConnectionLoopDownstreamOf(nodeGuids)) throw Engine::Exception(kLoopMessage);
+  for (const Engine::Guid& guid : nodeGuids) context.MarkNodeDirtyRecursive(guid);
+  RunDirtyNodes(context);
+}
+
+KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request) {
+  // A stored resolution is taken as stored, but no texture is ever made outside the size limits.
+  const int width = ClampSize(baseResolution.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x);
+  const int height = ClampSize(baseResolution.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y);
+  const Engine::RenderTextureFormat format = FormatFor(request.DataType(), useHighPrecision);
+
+  auto it = rtPool.find(slot);
+  if (it != rtPool.end() && Engine::Object::IsAlive(it->second)) {
+    const RenderTexturePtr& texture = it->second;
+    if (texture->Width() == width && texture->Height() == height && texture->Format() == format) return texture;
+    DestroyTexture(it->second);
+  }
+
+  auto texture = std::make_shared<Engine::RenderTexture>(width, height, 0, format, Engine::RenderTextureReadWrite::Linear);
+  texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
+  texture->SetName(slot.ToString());
+  texture->Create();
+  rtPool.insert_or_assign(KSlotReference::Create(slot.nodeGuid, slot.slotId), texture);
+  return texture;
+}
+
+KGraph::RenderTexturePtr KGraph::GetRT(const KSlotReference& slot) const {
+  auto it = rtPool.find(slot);
+  return it != rtPool.end() && Engine::Object::IsAlive(it->second) ? it->second : nullptr;
+}
+
+KGraph::RenderTexturePtr KGraph::GetMainRT(const Engine::Guid& nodeGuid) {
+  auto node = GraphData()->GetNodeByGUID(nodeGuid);
+  if (!node) return nullptr;
+  auto mainSlot = node->GetMainOutputSlot();
+  return mainSlot ? GetRT(KSlotReference::Create(nodeGuid, mainSlot->Id())) : nullptr;
+}
+
+void KGraph::OnBeforeSerialize() {
+  if (!graphData) {
+    graphDataSerialized = KGraphSerializer::NullElement();
+    return;
+  }
+  graphData->OnBeforeSerialize();
+  graphDataSerialized = KGraphSerializer::Serialize(graphData);
+}
+
+void KGraph::OnAfterDeserialize() {
+  if (graphDataSerialized == KGraphSerializer::NullElement()) {
+    InstallGraphData(std::make_shared<KGraphData>(this));
+    return;
+  }
+  auto data = KGraphSerializer::Deserialize<KGraphData>(graphDataSerialized, this);
+  if (!data) throw Engine::ArgumentException(KGraphSerializer::WrongKindMessage(graphDataSerialized));
+  data->OnAfterDeserialize();
+  InstallGraphData(std::move(data));
+}
+
+void KGraph::InstallGraphData(std::shared_ptr<KGraphData> data) {
+  if (graphData && graphData->Owner() == this) graphData->SetOwner(nullptr);
+  graphData = std::move(data);
+}
+
+KGraph::StoredFields KGraph::SavedFields() const { return {graphDataSerialized, baseResolution, useHighPrecision}; }
+
+void KGraph::RestoreFields(StoredFields fields) {
+  graphDataSerialized = std::move(fields.graphDataSerialized);
+  baseResolution = fields.baseResolution;
+  useHighPrecision = fields.useHighPrecision;
+}
+
+void KGraph::LoadRestoringOnFailure(const StoredFields& previous) {
+  try {
+    OnAfterDeserialize();
+  } catch (...) {
+    RestoreFields(previous);
+    throw;
+  }
+}
+
+Engine::Json::Value KGraph::Store() {
+  OnBeforeSerialize();
+  return Engine::Json::ToJson(*this);
+}
+
+void KGraph::Load(const Engine::Json::Value& in) {
+  const StoredFields previous = SavedFields();
+  try {
+    Engine::Json::FromJson(in, *this);
+  } catch (...) {
+    RestoreFields(previous);
+    throw;
+  }
+  LoadRestoringOnFailure(previous);
+}
+
+void KGraph::CopySerializeDataTo(KGraph& other) {
+  OnBeforeSerialize();
+  const StoredFields previous = other.SavedFields();
+  other.RestoreFields(SavedFields());
+  other.LoadRestoringOnFailure(previous);
+}
+
+}  // namespace Quorvel::Kiln

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Guid.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/gpu/RenderTexture.h"
+#include "graph/IKGraphSerializeCallbackReceiver.h"
+#include "graph/KGraphSerializer.h"
+#include "graph/KObserverList.h"
+#include "graph/KRenderTextureRequest.h"
+#include "graph/KSlotReference.h"
+
+namespace Quorvel::Kiln {
+
+class KGraphData;
+class KGraphContext;
+
+/// A texture graph as the host sees it: the asset that holds the graph data, the resolution and
+/// precision of every texture of the graph, and a pool of render textures, one per output slot
+/// that has been drawn. The pool is kept across executions so that `ExecuteAt` can reuse
+/// unchanged upstream results; it is never stored.
+class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
+ public:
+  using RenderTexturePtr = std::shared_ptr<Engine::RenderTexture>;
+  using ExecutionObservers = KObserverList<KGraph&>;
+
+  /// The editor's asset creation menu entry and the new asset's file name.
+  static constexpr std::string_view kCreateAssetMenu = "Kiln/New Graph";
+  static constexpr std::string_view kDefaultFileName = "New Kiln";
+
+  /// A graph with the reset defaults.
+  KGraph();
+  ~KGraph() override;
+
+  /// Empty graph data owned by this graph, 512 x 512, high precision; the pool is not touched.
+  void Reset();
+  /// Run when the engine disables the asset: releases every pooled texture.
+  void OnDisable() { CleanUp(); }
+
+  /// The graph data, first made owned by this graph when its owner is absent or destroyed.
+  const std::shared_ptr<KGraphData>& GraphData();
+  Engine::Vector2Int BaseResolution() const { return baseResolution; }
+  /// Clamps width and height each to 1..4096.
+  void SetBaseResolution(Engine::Vector2Int value);
+  bool UseHighPrecision() const { return useHighPrecision; }
+  void SetUseHighPrecision(bool value) { useHighPrecision = value; }
+  const std::unordered_map<KSlotReference, RenderTexturePtr>& RtPool() const { return rtPool; }
+  /// Called with the graph after each execution that ran to its end.
+  ExecutionObservers& OnAfterExecuting() { return onAfterExecuting; }
+
+  /// Releases and destroys every pooled texture; the entries stay and count as absent.
+  void CleanUp();
+  /// The same for the textures of one node.
+  void CleanUp(const Engine::Guid& nodeGuid);
+
+  /// Runs every node. Throws "The graph has connection loop. Abort execution!" before anything
+  /// runs when the graph has a loop, and the duplicate-key `ArgumentException` when two edges
+  /// enter one input slot.
+  void Execute();
+  /// Runs the node and everything downstream of it; upstream nodes serve their pooled textures.
+  /// An unknown GUID does nothing.
+  void ExecuteAt(const Engine::Guid& nodeGuid);
+  /// The same from several nodes; nothing runs when any GUID names no node.
+  void ExecuteAt(const std::vector<Engine::Guid>& nodeGuids);
+
+  /// The pooled texture a node draws `slot` into: the base resolution (kept within 1..4096) in
+  /// the format of the request's data type at the graph's precision, re-created when either changed.
+  RenderTexturePtr RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request);
+  /// The pooled texture of the slot, or null.
+  RenderTexturePtr GetRT(const KSlotReference& slot) const;
+  /// The pooled texture of the node's main output, or null.
+  RenderTexturePtr GetMainRT(const Engine::Guid& nodeGuid);
+
+  /// Gives `other` a deep copy of this graph's stored content through the stored form; its pool is
+  /// left as it is, so its textures for the same slots are reused.
+  void CopySerializeDataTo(KGraph& other);
+
+  /// Store hook: turns the graph data (and in it every node and edge) into its element.
+  void OnBeforeSerialize() override;
+  /// Load hook: rebuilds the graph data from its element. On failure the graph keeps the graph
+  /// data it had.
+  void OnAfterDeserialize() override;
+
+  /// The stored fields with the store hook run first, as the asset is written.
+  Engine::Json::Value Store();
+  /// Overwrites the stored fields from `in` and runs the load hook. On failure the graph is left
+  /// as it was and the error propagates.
+  void Load(const Engine::Json::Value& in);
+
+  template <class V>
+  void VisitStored(V& v) {
+    v("graphDataSerialized", graphDataSerialized);
+    v("baseResolution", baseResolution);
+    v("useHighPrecision", useHighPrecision);
+  }
+
+ private:
+  friend class KGraphContext;
+
+  struct StoredFields {
+    KGraphSerializer::KSerializedElement graphDataSerialized;
+    Engine::Vector2Int baseResolution;
+    bool useHighPrecision;
+  };
+
+  StoredFields SavedFields() const;
+  void RestoreFields(StoredFields fields);
+  void LoadRestoringOnFailure(const StoredFields& previous);
+  void InstallGraphData(std::shared_ptr<KGraphData> data);
+  void ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>& nodeGuids);
+  void RunDirtyNodes(KGraphContext& context);
+  void DestroyTexture(RenderTexturePtr& texture);
+
+  std::shared_ptr<KGraphData> graphData;
+  KGraphSerializer::KSerializedElement graphDataSerialized;
+  Engine::Vector2Int baseResolution{512, 512};
+  bool useHighPrecision = true;
+  std::unordered_map<KSlotReference, RenderTexturePtr> rtPool;
+  ExecutionObservers onAfterExecuting;
+};
+
+}  // namespace Quorvel::Kiln

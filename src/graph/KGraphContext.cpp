@@ -1,0 +1,207 @@
+#include "graph/KGraphContext.h"
+
+#include <cstdint>
+
+#include "engine/Exceptions.h"
+#include "graph/KGraph.h"
+#include "graph/KGraphData.h"
+
+namespace Quorvel::Kiln {
+
+namespace {
+
+// Tables hold references without their stored text: cheaper to copy and hash alike.
+KSlotReference Bare(const KSlotReference& ref) { return KSlotReference::Create(ref.nodeGuid, ref.slotId); }
+
+}  // namespace
+
+KGraphContext KGraphContext::Create(KGraph& graph) {
+  KGraphContext context;
+  context.baseResolution = graph.baseResolution;
+  context.useHighPrecision = graph.useHighPrecision;
+  context.graph = &graph;
+  context.dirtyState = std::make_shared<DirtySet>();
+  context.BuildInputLinks();
+  context.BuildOutputLinks();
+  return context;
+}
+
+KGraphContext::InputLinkTable KGraphContext::MakeInputLinks(const KGraphData& data) {
+  InputLinkTable links;
+  links.reserve(data.Edges().size());
+  for (const auto& edge : data.Edges()) {
+    const KSlotReference input = edge->InputSlot();
+    if (!data.FindSlot(input)) continue;
+    const KSlotReference output = edge->OutputSlot();
+    if (!data.FindSlot(output)) continue;
+    if (!links.try_emplace(Bare(input), Bare(output)).second)
+      throw Engine::ArgumentException("An item with the same key has already been added. Key: " + input.ToString());
+  }
+  return links;
+}
+
+void KGraphContext::BuildInputLinks() {
+  inputLinks = std::make_shared<const InputLinkTable>(MakeInputLinks(Data()));
+}
+
+void KGraphContext::BuildOutputLinks() {
+  const KGraphData& data = Data();
+  auto links = std::make_shared<OutputLinkTable>();
+  links->reserve(data.Edges().size());
+  for (const auto& edge : data.Edges()) {
+    const KSlotReference input = edge->InputSlot();
+    if (!data.FindSlot(input)) continue;
+    const KSlotReference output = edge->OutputSlot();
+    if (!data.FindSlot(output)) continue;
+    (*links)[Bare(output)].push_back(Bare(input));
+  }
+  outputLinks = std::move(links);
+}
+
+KSlotReference KGraphContext::GetInputLink(const KSlotReference& inputSlot) const {
+  auto it = inputLinks->find(inputSlot);
+  return it == inputLinks->end() ? KSlotReference{} : it->second;
+}
+
+const std::vector<KSlotReference>& KGraphContext::GetOutputLinks(const KSlotReference& outputSlot) const {
+  static const std::vector<KSlotReference> kNone;
+  auto it = outputLinks->find(outputSlot);
+  return it == outputLinks->end() ? kNone : it->second;
+}
+
+std::shared_ptr<Engine::RenderTexture> KGraphContext::GetInputTexture(const KSlotReference& inputSlot) {
+  const KSlotReference link = GetInputLink(inputSlot);
+  auto node = Data().GetNodeByGUID(link.nodeGuid);
+  if (!node) return nullptr;
+  if (IsNodeDirty(node->GUID())) {
+    node->ExecuteWithCallback(*this);
+    SetNodeDirtyState(node->GUID(), false);
+  }
+  return GetRT(link);
+}
+
+std::shared_ptr<KSlot> KGraphContext::GetSlot(const KSlotReference& slotRef) const { return Data().FindSlot(slotRef); }
+
+void KGraphContext::MarkAllNodesDirty() {
+  const auto& nodes = Data().Nodes();
+  dirtyState->reserve(dirtyState->size() + nodes.size());
+  for (const auto& node : nodes) dirtyState->insert(node->GUID());
+}
+
+void KGraphContext::MarkNodeDirtyRecursive(const Engine::Guid& startNodeGuid) {
+  const KGraphData& data = Data();
+  std::unordered_set<Engine::Guid> visited{startNodeGuid};
+  std::vector<Engine::Guid> stack{startNodeGuid};
+  while (!stack.empty()) {
+    const Engine::Guid guid = stack.back();
+    stack.pop_back();
+    auto node = data.GetNodeByGUID(guid);
+    if (!node) continue;
+    dirtyState->insert(guid);
+    for (const auto& slot : node->GetOutputSlots())
+      for (const KSlotReference& input : GetOutputLinks(KSlotReference::Create(guid, slot->Id())))
+        if (visited.insert(input.nodeGuid).second) stack.push_back(input.nodeGuid);
+  }
+}
+
+void KGraphContext::SetNodeDirtyState(const Engine::Guid& guid, bool isDirty) {
+  if (isDirty)
+    dirtyState->insert(guid);
+  else
+    dirtyState->erase(guid);
+}
+
+bool KGraphContext::IsNodeDirty(const Engine::Guid& guid) const { return dirtyState->contains(guid); }
+
+bool KGraphContext::HasConnectionLoop(const Engine::Guid& nodeGuid) const {
+  const KGraphData& data = Data();
+  std::unordered_set<Engine::Guid> visited{nodeGuid};
+  std::vector<Engine::Guid> stack{nodeGuid};
+  while (!stack.empty()) {
+    const Engine::Guid guid = stack.back();
+    stack.pop_back();
+    auto node = data.GetNodeByGUID(guid);
+    if (!node) continue;
+    for (const auto& slot : node->GetOutputSlots()) {
+      for (const KSlotReference& input : GetOutputLinks(KSlotReference::Create(guid, slot->Id()))) {
+        if (input.nodeGuid == nodeGuid) return true;
+        if (visited.insert(input.nodeGuid).second) stack.push_back(input.nodeGuid);
+      }
+    }
+  }
+  return false;
+}
+
+bool KGraphContext::HasConnectionLoop() const {
+  std::vector<Engine::Guid> all;
+  all.reserve(Data().Nodes().size());
+  for (const auto& node : Data().Nodes()) all.push_back(node->GUID());
+  return HasConnectionLoopDownstreamOf(all);
+}
+
+bool KGraphContext::HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid>& startNodeGuids) const {
+  // Depth-first colouring: a link back to a node still on the path closes a loop. Every node and
+  // link is visited once, however many start nodes there are.
+  enum class Colour : std::uint8_t { OnPath, Done };
+  struct Frame {
+    Engine::Guid guid;
+    const std::vector<std::shared_ptr<KSlot>>* slots;
+    std::size_t slotIndex;
+    const std::vector<KSlotReference>* links;
+    std::size_t linkIndex;
+  };
+  static const std::vector<KSlotReference> kNoLinks;
+
+  const KGraphData& data = Data();
+  std::unordered_map<Engine::Guid, Colour> colour;
+  colour.reserve(data.Nodes().size());
+  std::vector<Frame> path;
+
+  auto enter = [&](const Engine::Guid& guid) {
+    auto node = data.GetNodeByGUID(guid);
+    if (!node) return;
+    colour.emplace(guid, Colour::OnPath);
+    path.push_back({guid, &node->Slots(), 0, &kNoLinks, 0});
+  };
+
+  for (const Engine::Guid& start : startNodeGuids) {
+    if (colour.contains(start)) continue;
+    enter(start);
+    while (!path.empty()) {
+      Frame& frame = path.back();
+      if (frame.linkIndex < frame.links->size()) {
+        const Engine::Guid next = (*frame.links)[frame.linkIndex++].nodeGuid;
+        auto seen = colour.find(next);
+        if (seen == colour.end())
+          enter(next);
+        else if (seen->second == Colour::OnPath)
+          return true;
+        continue;
+      }
+      if (frame.slotIndex < frame.slots->size()) {
+        const KSlot& slot = *(*frame.slots)[frame.slotIndex++];
+        if (slot.SlotType() == KSlotType::Output) {
+          frame.links = &GetOutputLinks(KSlotReference::Create(frame.guid, slot.Id()));
+          frame.linkIndex = 0;
+        }
+        continue;
+      }
+      colour[frame.guid] = Colour::Done;
+      path.pop_back();
+    }
+  }
+  return false;
+}
+
+std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestTargetRT(const KSlotReference& slot,
+                                                                      const KRenderTextureRequest& request) const {
+  return graph->RequestTargetRT(slot, request);
+}
+
+std::shared_ptr<Engine::RenderTexture> KGraphContext::GetRT(const KSlotReference& slot) const {
+  return graph->GetRT(slot);
+}
+
+KGraphData& KGraphContext::Data() const { return *graph->GraphData(); }
+
+}  // namespace Quorvel::Kiln

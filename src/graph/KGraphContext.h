@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Guid.h"
+#include "engine/Math.h"
+#include "graph/KRenderTextureRequest.h"
+#include "graph/KSlot.h"
+#include "graph/KSlotReference.h"
+
+namespace Engine {
+class RenderTexture;
+}
+
+namespace Quorvel::Kiln {
+
+class KGraph;
+class KGraphData;
+
+/// One execution's view of a graph: the resolution and precision it started with, which output
+/// feeds each input and which inputs each output feeds, and which nodes still have to run.
+/// Copies share the tables, so a node that receives a copy pulls and marks in the same execution.
+class KGraphContext {
+ public:
+  using InputLinkTable = std::unordered_map<KSlotReference, KSlotReference>;
+  using OutputLinkTable = std::unordered_map<KSlotReference, std::vector<KSlotReference>>;
+
+  /// The graph's stored base resolution when the context was made (not clamped).
+  Engine::Vector2Int baseResolution{0, 0};
+  bool useHighPrecision = false;
+
+  /// Snapshots the graph's settings and builds both link tables from the edges whose two slots
+  /// resolve. Throws the duplicate-key `ArgumentException` when two of them enter one input slot.
+  static KGraphContext Create(KGraph& graph);
+
+  /// Input slot to the output slot feeding it, over the edges of `data` whose slots resolve (the
+  /// input slot is looked up first). Throws the duplicate-key `ArgumentException` when two
+  /// resolvable edges enter one input slot.
+  static InputLinkTable MakeInputLinks(const KGraphData& data);
+
+  void BuildInputLinks();
+  void BuildOutputLinks();
+
+  /// The output feeding `inputSlot`, or the default reference (empty GUID, slot 0) when unlinked.
+  KSlotReference GetInputLink(const KSlotReference& inputSlot) const;
+  /// The inputs `outputSlot` feeds, in edge-list order; empty when it feeds none.
+  const std::vector<KSlotReference>& GetOutputLinks(const KSlotReference& outputSlot) const;
+  /// The texture behind an input: runs the upstream node first when it is still dirty. Null when
+  /// the input is unlinked, its node is gone, or that output has never been drawn.
+  std::shared_ptr<Engine::RenderTexture> GetInputTexture(const KSlotReference& inputSlot);
+  /// The slot a reference names, or null.
+  std::shared_ptr<KSlot> GetSlot(const KSlotReference& slotRef) const;
+
+  void MarkAllNodesDirty();
+  /// Marks the node and every node downstream of it; nothing is made clean.
+  void MarkNodeDirtyRecursive(const Engine::Guid& startNodeGuid);
+  void SetNodeDirtyState(const Engine::Guid& guid, bool isDirty);
+  bool IsNodeDirty(const Engine::Guid& guid) const;
+
+  /// Whether any node lies on a loop of links (a self-link included). One pass over nodes and links.
+  bool HasConnectionLoop() const;
+  /// Whether a path of links leads from the node back to itself; false for an unknown GUID.
+  bool HasConnectionLoop(const Engine::Guid& nodeGuid) const;
+  /// Whether a loop can be reached by following links downstream from any of the start nodes:
+  /// exactly the loops that marking those nodes dirty would let a node pull itself through.
+  bool HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid>& startNodeGuids) const;
+
+  /// The pooled render texture a node draws `slot` into (see `KGraph::RequestTargetRT`).
+  std::shared_ptr<Engine::RenderTexture> RequestTargetRT(const KSlotReference& slot,
+                                                         const KRenderTextureRequest& request) const;
+  /// The pooled render texture of an output slot, or null.
+  std::shared_ptr<Engine::RenderTexture> GetRT(const KSlotReference& slot) const;
+
+ private:
+  using DirtySet = std::unordered_set<Engine::Guid>;
+
+  KGraphData& Data() const;
+
+  KGraph* graph = nullptr;
+  std::shared_ptr<const InputLinkTable> inputLinks;
+  std::shared_ptr<const OutputLinkTable> outputLinks;
+  std::shared_ptr<DirtySet> dirtyState;
+};
+
+}  // namespace Quorvel::Kiln
