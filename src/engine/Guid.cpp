@@ -94,14 +94,4 @@ std::string Guid::ToString() const {
   return text;
 }
 
-std::int32_t Guid::GetHashCode() const {
-  std::uint32_t hash = 0;
-  for (int word = 0; word < 4; ++word) {
-    std::uint32_t w = 0;
-    for (int i = 0; i < 4; ++i) w |= std::uint32_t(bytes_[word * 4 + i]) << (8 * i);
-    hash ^= w;
-  }
-  return static_cast<std::int32_t>(hash);
-}
-
 }  // namespace Engine

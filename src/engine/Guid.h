@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,12 +34,24 @@ class Guid {
   /// 36 lower-case characters, hyphenated, no braces.
   std::string ToString() const;
   /// Exclusive-or of the four little-endian 32-bit words of the binary form.
-  std::int32_t GetHashCode() const;
+  /// Inline because GUIDs key the hot hash maps of graph evaluation.
+  std::int32_t GetHashCode() const {
+    std::uint32_t words[4];
+    std::memcpy(words, bytes_.data(), sizeof words);
+    if constexpr (std::endian::native == std::endian::big)
+      for (auto& word : words) word = __builtin_bswap32(word);
+    return static_cast<std::int32_t>(words[0] ^ words[1] ^ words[2] ^ words[3]);
+  }
 
   const std::array<std::uint8_t, 16>& ToByteArray() const { return bytes_; }
   bool IsEmpty() const { return *this == Guid(); }
 
-  friend bool operator==(const Guid&, const Guid&) = default;
+  friend bool operator==(const Guid& a, const Guid& b) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(x, a.bytes_.data(), sizeof x);
+    std::memcpy(y, b.bytes_.data(), sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
   friend auto operator<=>(const Guid&, const Guid&) = default;
 
  private:

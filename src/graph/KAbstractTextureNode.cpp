@@ -1,5 +1,7 @@
 #include "graph/KAbstractTextureNode.h"
 
+#include <algorithm>
+
 #include "engine/Object.h"
 #include "engine/Stopwatch.h"
 #include "engine/gpu/RenderTexture.h"
@@ -52,9 +54,8 @@ std::vector<std::shared_ptr<KSlot>> KAbstractTextureNode::GetOutputSlots() const
 }
 
 std::shared_ptr<KSlot> KAbstractTextureNode::GetSlotById(std::int32_t id) const {
-  for (const auto& slot : slots)
-    if (slot->Id() == id) return slot;
-  return nullptr;
+  const auto it = std::find(slotIds.begin(), slotIds.end(), id);
+  return it == slotIds.end() ? nullptr : slots[static_cast<std::size_t>(it - slotIds.begin())];
 }
 
 void KAbstractTextureNode::Dispose() {
@@ -91,6 +92,7 @@ void KAbstractTextureNode::ExecuteWithCallback(const KGraphContext& context) {
 std::shared_ptr<KSlot> KAbstractTextureNode::AddSlot(std::optional<std::string> name, KSlotType slotType,
                                                      KSlotDataType dataType, std::int32_t id) {
   slots.push_back(std::make_shared<KSlot>(std::move(name), slotType, dataType, id));
+  slotIds.push_back(id);
   return slots.back();
 }
 

@@ -127,6 +127,8 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
 
  private:
   std::vector<std::shared_ptr<KSlot>> slots;
+  // Slot ids side by side: the lookup of every link runs over them.
+  std::vector<std::int32_t> slotIds;
   std::vector<std::shared_ptr<Engine::Texture>> ownedTextures;
 };
 

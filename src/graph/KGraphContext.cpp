@@ -10,8 +10,25 @@ namespace Quorvel::Kiln {
 
 namespace {
 
-// Tables hold references without their stored text: cheaper to copy and hash alike.
 KSlotReference Bare(const KSlotReference& ref) { return KSlotReference::Create(ref.nodeGuid, ref.slotId); }
+
+// Calls `visit(input, output)` for each edge in list order whose two slots resolve, the input
+// slot looked up first; references come without their stored text, cheaper to copy.
+template <class Visit>
+void ForEachResolvedEdge(const KGraphData& data, Visit&& visit) {
+  for (const auto& edge : data.Edges()) {
+    const KSlotReference input = edge->InputSlot();
+    if (!data.FindSlot(input)) continue;
+    const KSlotReference output = edge->OutputSlot();
+    if (!data.FindSlot(output)) continue;
+    visit(Bare(input), Bare(output));
+  }
+}
+
+void AddInputLink(KGraphContext::InputLinkTable& links, const KSlotReference& input, const KSlotReference& output) {
+  if (!links.try_emplace(input, output).second)
+    throw Engine::ArgumentException("An item with the same key has already been added. Key: " + input.ToString());
+}
 
 }  // namespace
 
@@ -20,41 +37,45 @@ KGraphContext KGraphContext::Create(KGraph& graph) {
   context.baseResolution = graph.baseResolution;
   context.useHighPrecision = graph.useHighPrecision;
   context.graph = &graph;
-  context.dirtyState = std::make_shared<DirtySet>();
-  context.BuildInputLinks();
-  context.BuildOutputLinks();
+  const KGraphData& data = context.Data();
+  // Room for the tables and a dirty entry per node in the first block, as a rule.
+  context.arena = std::make_shared<std::pmr::monotonic_buffer_resource>(1024 + 256 * data.Edges().size() +
+                                                                        64 * data.Nodes().size());
+  context.dirtyState = std::make_shared<DirtySet>(context.arena.get());
+  // Both tables in one walk over the edges: each edge is resolved once.
+  auto inputs = std::make_shared<InputLinkTable>(context.arena.get());
+  auto outputs = std::make_shared<OutputLinkTable>(context.arena.get());
+  inputs->reserve(data.Edges().size());
+  outputs->reserve(data.Edges().size());
+  ForEachResolvedEdge(data, [&](const KSlotReference& input, const KSlotReference& output) {
+    AddInputLink(*inputs, input, output);
+    (*outputs)[output].push_back(input);
+  });
+  context.inputLinks = std::move(inputs);
+  context.outputLinks = std::move(outputs);
   return context;
 }
 
-KGraphContext::InputLinkTable KGraphContext::MakeInputLinks(const KGraphData& data) {
-  InputLinkTable links;
+KGraphContext::InputLinkTable KGraphContext::MakeInputLinks(const KGraphData& data,
+                                                            std::pmr::memory_resource* memory) {
+  InputLinkTable links(memory);
   links.reserve(data.Edges().size());
-  for (const auto& edge : data.Edges()) {
-    const KSlotReference input = edge->InputSlot();
-    if (!data.FindSlot(input)) continue;
-    const KSlotReference output = edge->OutputSlot();
-    if (!data.FindSlot(output)) continue;
-    if (!links.try_emplace(Bare(input), Bare(output)).second)
-      throw Engine::ArgumentException("An item with the same key has already been added. Key: " + input.ToString());
-  }
+  ForEachResolvedEdge(data, [&](const KSlotReference& input, const KSlotReference& output) {
+    AddInputLink(links, input, output);
+  });
   return links;
 }
 
 void KGraphContext::BuildInputLinks() {
-  inputLinks = std::make_shared<const InputLinkTable>(MakeInputLinks(Data()));
+  inputLinks = std::make_shared<const InputLinkTable>(MakeInputLinks(Data(), arena.get()));
 }
 
 void KGraphContext::BuildOutputLinks() {
-  const KGraphData& data = Data();
-  auto links = std::make_shared<OutputLinkTable>();
-  links->reserve(data.Edges().size());
-  for (const auto& edge : data.Edges()) {
-    const KSlotReference input = edge->InputSlot();
-    if (!data.FindSlot(input)) continue;
-    const KSlotReference output = edge->OutputSlot();
-    if (!data.FindSlot(output)) continue;
-    (*links)[Bare(output)].push_back(Bare(input));
-  }
+  auto links = std::make_shared<OutputLinkTable>(arena.get());
+  links->reserve(Data().Edges().size());
+  ForEachResolvedEdge(Data(), [&](const KSlotReference& input, const KSlotReference& output) {
+    (*links)[output].push_back(input);
+  });
   outputLinks = std::move(links);
 }
 
@@ -63,14 +84,18 @@ KSlotReference KGraphContext::GetInputLink(const KSlotReference& inputSlot) cons
   return it == inputLinks->end() ? KSlotReference{} : it->second;
 }
 
-const std::vector<KSlotReference>& KGraphContext::GetOutputLinks(const KSlotReference& outputSlot) const {
-  static const std::vector<KSlotReference> kNone;
+std::span<const KSlotReference> KGraphContext::GetOutputLinks(const KSlotReference& outputSlot) const {
   auto it = outputLinks->find(outputSlot);
-  return it == outputLinks->end() ? kNone : it->second;
+  if (it == outputLinks->end()) return {};
+  return it->second;
 }
 
 std::shared_ptr<Engine::RenderTexture> KGraphContext::GetInputTexture(const KSlotReference& inputSlot) {
-  const KSlotReference link = GetInputLink(inputSlot);
+  // An unlinked input reads nothing, even when some node carries the empty GUID that the default
+  // link names: such a node would otherwise feed every unlinked input, its own included.
+  auto found = inputLinks->find(inputSlot);
+  if (found == inputLinks->end()) return nullptr;
+  const KSlotReference& link = found->second;
   auto node = Data().GetNodeByGUID(link.nodeGuid);
   if (!node) return nullptr;
   if (IsNodeDirty(node->GUID())) {
@@ -147,21 +172,21 @@ bool KGraphContext::HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid
     Engine::Guid guid;
     const std::vector<std::shared_ptr<KSlot>>* slots;
     std::size_t slotIndex;
-    const std::vector<KSlotReference>* links;
+    std::span<const KSlotReference> links;
     std::size_t linkIndex;
   };
-  static const std::vector<KSlotReference> kNoLinks;
 
   const KGraphData& data = Data();
-  std::unordered_map<Engine::Guid, Colour> colour;
+  std::pmr::monotonic_buffer_resource scratch(1024 + 64 * data.Nodes().size());
+  std::pmr::unordered_map<Engine::Guid, Colour> colour(&scratch);
   colour.reserve(data.Nodes().size());
-  std::vector<Frame> path;
+  std::pmr::vector<Frame> path(&scratch);
 
   auto enter = [&](const Engine::Guid& guid) {
     auto node = data.GetNodeByGUID(guid);
     if (!node) return;
     colour.emplace(guid, Colour::OnPath);
-    path.push_back({guid, &node->Slots(), 0, &kNoLinks, 0});
+    path.push_back({guid, &node->Slots(), 0, {}, 0});
   };
 
   for (const Engine::Guid& start : startNodeGuids) {
@@ -169,8 +194,8 @@ bool KGraphContext::HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid
     enter(start);
     while (!path.empty()) {
       Frame& frame = path.back();
-      if (frame.linkIndex < frame.links->size()) {
-        const Engine::Guid next = (*frame.links)[frame.linkIndex++].nodeGuid;
+      if (frame.linkIndex < frame.links.size()) {
+        const Engine::Guid next = frame.links[frame.linkIndex++].nodeGuid;
         auto seen = colour.find(next);
         if (seen == colour.end())
           enter(next);
@@ -181,7 +206,7 @@ bool KGraphContext::HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid
       if (frame.slotIndex < frame.slots->size()) {
         const KSlot& slot = *(*frame.slots)[frame.slotIndex++];
         if (slot.SlotType() == KSlotType::Output) {
-          frame.links = &GetOutputLinks(KSlotReference::Create(frame.guid, slot.Id()));
+          frame.links = GetOutputLinks(KSlotReference::Create(frame.guid, slot.Id()));
           frame.linkIndex = 0;
         }
         continue;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <memory_resource>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,10 +25,11 @@ class KGraphData;
 /// One execution's view of a graph: the resolution and precision it started with, which output
 /// feeds each input and which inputs each output feeds, and which nodes still have to run.
 /// Copies share the tables, so a node that receives a copy pulls and marks in the same execution.
+/// The tables live in one arena per context: they are built and dropped whole, once per execution.
 class KGraphContext {
  public:
-  using InputLinkTable = std::unordered_map<KSlotReference, KSlotReference>;
-  using OutputLinkTable = std::unordered_map<KSlotReference, std::vector<KSlotReference>>;
+  using InputLinkTable = std::pmr::unordered_map<KSlotReference, KSlotReference>;
+  using OutputLinkTable = std::pmr::unordered_map<KSlotReference, std::pmr::vector<KSlotReference>>;
 
   /// The graph's stored base resolution when the context was made (not clamped).
   Engine::Vector2Int baseResolution{0, 0};
@@ -39,7 +42,8 @@ class KGraphContext {
   /// Input slot to the output slot feeding it, over the edges of `data` whose slots resolve (the
   /// input slot is looked up first). Throws the duplicate-key `ArgumentException` when two
   /// resolvable edges enter one input slot.
-  static InputLinkTable MakeInputLinks(const KGraphData& data);
+  static InputLinkTable MakeInputLinks(const KGraphData& data,
+                                       std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
   void BuildInputLinks();
   void BuildOutputLinks();
@@ -47,7 +51,7 @@ class KGraphContext {
   /// The output feeding `inputSlot`, or the default reference (empty GUID, slot 0) when unlinked.
   KSlotReference GetInputLink(const KSlotReference& inputSlot) const;
   /// The inputs `outputSlot` feeds, in edge-list order; empty when it feeds none.
-  const std::vector<KSlotReference>& GetOutputLinks(const KSlotReference& outputSlot) const;
+  std::span<const KSlotReference> GetOutputLinks(const KSlotReference& outputSlot) const;
   /// The texture behind an input: runs the upstream node first when it is still dirty. Null when
   /// the input is unlinked, its node is gone, or that output has never been drawn.
   std::shared_ptr<Engine::RenderTexture> GetInputTexture(const KSlotReference& inputSlot);
@@ -75,11 +79,13 @@ class KGraphContext {
   std::shared_ptr<Engine::RenderTexture> GetRT(const KSlotReference& slot) const;
 
  private:
-  using DirtySet = std::unordered_set<Engine::Guid>;
+  using DirtySet = std::pmr::unordered_set<Engine::Guid>;
 
   KGraphData& Data() const;
 
   KGraph* graph = nullptr;
+  // Declared before the tables, so that it outlives them.
+  std::shared_ptr<std::pmr::monotonic_buffer_resource> arena;
   std::shared_ptr<const InputLinkTable> inputLinks;
   std::shared_ptr<const OutputLinkTable> outputLinks;
   std::shared_ptr<DirtySet> dirtyState;

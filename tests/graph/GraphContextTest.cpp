@@ -112,13 +112,32 @@ TEST(KGraphContext, LinkTablesHoldOnlyResolvableEdges) {
   Link(graph, KSlotReference::Create(Engine::Guid::NewGuid(), 1), a->In());
   auto context = KGraphContext::Create(graph);
 
-  EXPECT_EQ(context.GetOutputLinks(a->Out()), (std::vector<KSlotReference>{b->In(), c->In()}));
+  const auto links = context.GetOutputLinks(a->Out());
+  EXPECT_EQ(std::vector<KSlotReference>(links.begin(), links.end()), (std::vector<KSlotReference>{b->In(), c->In()}));
   EXPECT_TRUE(context.GetOutputLinks(b->Out()).empty());
   EXPECT_EQ(context.GetInputLink(b->In()), a->Out());
   EXPECT_EQ(context.GetInputLink(a->In()), KSlotReference{}) << "the edge from a missing node is left out";
   EXPECT_EQ(context.GetSlot(b->In()), b->inputSlot);
   EXPECT_EQ(context.GetSlot(KSlotReference::Create(b->GUID(), 42)), nullptr);
   EXPECT_EQ(context.GetInputTexture(a->In()), nullptr);
+}
+
+TEST(KGraphContext, AnUnlinkedInputReadsNothingEvenBesideANodeWithTheEmptyGuid) {
+  RegisterTestKinds();
+  KGraph graph;
+  graph.SetBaseResolution({4, 4});
+  Engine::Json::Value stored;
+  Engine::Json::Value data = {{"nodesSerialized",
+                               {{{"typeInfo", {{"fullName", "Quorvel.Kiln.KProbeNode"}}},
+                                 {"jsonData", R"({"guidString":"00000000-0000-0000-0000-000000000000"})"}}}},
+                              {"edgesSerialized", Engine::Json::Value::array()}};
+  stored["graphDataSerialized"] = {{"typeInfo", {{"fullName", "Quorvel.Kiln.KGraphData"}}}, {"jsonData", data.dump()}};
+  graph.Load(stored);
+  auto node = std::dynamic_pointer_cast<KProbeNode>(graph.GraphData()->Nodes().at(0));
+  ASSERT_TRUE(node->GUID().IsEmpty());
+  graph.Execute();
+  EXPECT_EQ(node->runs, 1);
+  EXPECT_EQ(node->lastInput, nullptr);
 }
 
 TEST(KGraphContext, LoopTests) {

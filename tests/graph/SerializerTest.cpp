@@ -3,6 +3,7 @@
 #include "TestNodes.h"
 #include "engine/Log.h"
 #include "graph/KGraphSerializer.h"
+#include "graph/KParameters.h"
 
 namespace {
 
@@ -10,21 +11,13 @@ using namespace KilnTest;
 using Element = KGraphSerializer::KSerializedElement;
 using Engine::Json::Value;
 
-struct ColorValue {
-  Engine::Color value;
-  template <class V>
-  void VisitStored(V& v) {
-    v("value", value);
-  }
-};
-
 /// Stands in for the real Solid Color kind: one output and a stored colour parameter.
 class KSolidColorNode : public KAbstractTextureNode {
   KILN_NODE_KIND(KSolidColorNode)
 
  public:
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 0);
-  ColorValue color{Engine::Color::White()};
+  KColorParameter color{Engine::Color::White()};
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
   template <class V>
