@@ -19,7 +19,8 @@ class KPassNode : public KAbstractTextureNode {
 
  public:
   explicit KPassNode(int inputs = 1) {
-    for (int i = 0; i < inputs; ++i) inputSlots.push_back(AddSlot("In", KSlotType::Input, KSlotDataType::RGBA, i + 1));
+    for (int i = 0; i < inputs; ++i)
+      inputSlots.push_back(AddSlot("In", KSlotType::Input, KSlotDataType::RGBA, i + 1));
   }
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 0);
   std::vector<std::shared_ptr<KSlot>> inputSlots;
@@ -30,7 +31,8 @@ class KPassNode : public KAbstractTextureNode {
 
  protected:
   void Execute(KGraphContext context) override {
-    for (const auto& slot : inputSlots) benchmark::DoNotOptimize(context.GetInputTexture(KSlotReference::Create(guid, slot->Id())));
+    for (const auto& slot : inputSlots)
+      benchmark::DoNotOptimize(context.GetInputTexture(KSlotReference::Create(guid, slot->Id())));
   }
 };
 
@@ -67,7 +69,8 @@ struct Observed {
 
 void PerNode(benchmark::State& state, std::int64_t nodes) {
   state.counters["per_node"] =
-      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(nodes),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Listed last-first, so every node is pulled by its successor: the deepest re-entrant walk.

@@ -22,10 +22,10 @@ class IKStoredObject {
 
 /// Implements the three operations above for `Class` from its `VisitStored`; `Name` is the class
 /// name as it appears in stored type names.
-#define KILN_STORED_OBJECT(Class, Name)                                                               \
- public:                                                                                              \
-  static constexpr std::string_view kTypeFullName = "Quorvel.Kiln." Name;                             \
-  std::string_view TypeFullName() const override { return kTypeFullName; }                            \
+#define KILN_STORED_OBJECT(Class, Name)                                                                      \
+ public:                                                                                                     \
+  static constexpr std::string_view kTypeFullName = "Quorvel.Kiln." Name;                                    \
+  std::string_view TypeFullName() const override { return kTypeFullName; }                                   \
   void WriteStored(::Engine::Json::Value& out) override { ::Engine::Json::Codec<Class>::Write(out, *this); } \
   void ReadStored(const ::Engine::Json::Value& in) override { ::Engine::Json::Codec<Class>::Read(in, *this); }
 

@@ -34,9 +34,9 @@ class KGraphContext;
 ///     KILN_NODE_KIND(KInvertNode)
 ///    public:
 ///     const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
-///     const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
-///     std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-///     template <class V> void VisitStored(V& v) {
+///     const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA,
+///     1); std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; } template <class
+///     V> void VisitStored(V& v) {
 ///       KAbstractTextureNode::VisitStored(v);  // the parent kind's fields come first
 ///       v("strength", strength);
 ///     }
@@ -46,7 +46,8 @@ class KGraphContext;
 ///     KFloatParameter strength;
 ///   };
 ///   // in the .cpp:
-///   const KNodeMetadataAttribute& KInvertNode::Metadata() { static const KNodeMetadataAttribute m{...}; return m; }
+///   const KNodeMetadataAttribute& KInvertNode::Metadata() { static const KNodeMetadataAttribute m{...};
+///   return m; }
 ///
 /// Slots are registered by their initialisers, so they are the node's slots in declaration
 /// order, a parent kind's first. A kind without stored fields of its own needs no `VisitStored`.
@@ -134,16 +135,20 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
 
 /// Nodes are equal when their GUIDs are.
 struct GuidComparer {
-  bool operator()(const KAbstractTextureNode& a, const KAbstractTextureNode& b) const { return a.GUID() == b.GUID(); }
-  std::size_t operator()(const KAbstractTextureNode& node) const { return std::hash<Engine::Guid>{}(node.GUID()); }
+  bool operator()(const KAbstractTextureNode& a, const KAbstractTextureNode& b) const {
+    return a.GUID() == b.GUID();
+  }
+  std::size_t operator()(const KAbstractTextureNode& node) const {
+    return std::hash<Engine::Guid>{}(node.GUID());
+  }
 };
 
 /// Declares a node kind in its class body: its stored type name "Quorvel.Kiln.<Class>", its stored
 /// JSON read and written through the class's `VisitStored`, and its editor metadata `Metadata()`,
 /// which the kind defines. It opens a public section.
-#define KILN_NODE_KIND(Class)                                                                     \
-  KILN_STORED_OBJECT(Class, #Class)                                                               \
-  static const ::Quorvel::Kiln::KNodeMetadataAttribute& Metadata();                               \
+#define KILN_NODE_KIND(Class)                                       \
+  KILN_STORED_OBJECT(Class, #Class)                                 \
+  static const ::Quorvel::Kiln::KNodeMetadataAttribute& Metadata(); \
   const ::Quorvel::Kiln::KNodeMetadataAttribute& NodeMetadata() const override { return Metadata(); }
 
 }  // namespace Quorvel::Kiln

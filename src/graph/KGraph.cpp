@@ -19,7 +19,8 @@ std::string LoopAtMessage(const KAbstractTextureNode& node) {
 
 Engine::RenderTextureFormat FormatFor(KSlotDataType dataType, bool highPrecision) {
   using Engine::RenderTextureFormat;
-  if (dataType == KSlotDataType::Gray) return highPrecision ? RenderTextureFormat::RFloat : RenderTextureFormat::R8;
+  if (dataType == KSlotDataType::Gray)
+    return highPrecision ? RenderTextureFormat::RFloat : RenderTextureFormat::R8;
   return highPrecision ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
 }
 
@@ -109,7 +110,8 @@ void KGraph::ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>
   RunDirtyNodes(context);
 }
 
-KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request) {
+KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
+                                                 const KRenderTextureRequest& request) {
   // A stored resolution is taken as stored, but no texture is ever made outside the size limits.
   const int width = ClampSize(baseResolution.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x);
   const int height = ClampSize(baseResolution.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y);
@@ -118,11 +120,13 @@ KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot, con
   auto it = rtPool.find(slot);
   if (it != rtPool.end() && Engine::Object::IsAlive(it->second)) {
     const RenderTexturePtr& texture = it->second;
-    if (texture->Width() == width && texture->Height() == height && texture->Format() == format) return texture;
+    if (texture->Width() == width && texture->Height() == height && texture->Format() == format)
+      return texture;
     DestroyTexture(it->second);
   }
 
-  auto texture = std::make_shared<Engine::RenderTexture>(width, height, 0, format, Engine::RenderTextureReadWrite::Linear);
+  auto texture = std::make_shared<Engine::RenderTexture>(width, height, 0, format,
+                                                         Engine::RenderTextureReadWrite::Linear);
   texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
   texture->SetName(slot.ToString());
   texture->Create();
@@ -167,7 +171,9 @@ void KGraph::InstallGraphData(std::shared_ptr<KGraphData> data) {
   graphData = std::move(data);
 }
 
-KGraph::StoredFields KGraph::SavedFields() const { return {graphDataSerialized, baseResolution, useHighPrecision}; }
+KGraph::StoredFields KGraph::SavedFields() const {
+  return {graphDataSerialized, baseResolution, useHighPrecision};
+}
 
 void KGraph::RestoreFields(StoredFields fields) {
   graphDataSerialized = std::move(fields.graphDataSerialized);

@@ -25,9 +25,11 @@ void ForEachResolvedEdge(const KGraphData& data, Visit&& visit) {
   }
 }
 
-void AddInputLink(KGraphContext::InputLinkTable& links, const KSlotReference& input, const KSlotReference& output) {
+void AddInputLink(KGraphContext::InputLinkTable& links, const KSlotReference& input,
+                  const KSlotReference& output) {
   if (!links.try_emplace(input, output).second)
-    throw Engine::ArgumentException("An item with the same key has already been added. Key: " + input.ToString());
+    throw Engine::ArgumentException("An item with the same key has already been added. Key: " +
+                                    input.ToString());
 }
 
 }  // namespace
@@ -105,7 +107,9 @@ std::shared_ptr<Engine::RenderTexture> KGraphContext::GetInputTexture(const KSlo
   return GetRT(link);
 }
 
-std::shared_ptr<KSlot> KGraphContext::GetSlot(const KSlotReference& slotRef) const { return Data().FindSlot(slotRef); }
+std::shared_ptr<KSlot> KGraphContext::GetSlot(const KSlotReference& slotRef) const {
+  return Data().FindSlot(slotRef);
+}
 
 void KGraphContext::MarkAllNodesDirty() {
   const auto& nodes = Data().Nodes();
@@ -218,8 +222,8 @@ bool KGraphContext::HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid
   return false;
 }
 
-std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestTargetRT(const KSlotReference& slot,
-                                                                      const KRenderTextureRequest& request) const {
+std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestTargetRT(
+    const KSlotReference& slot, const KRenderTextureRequest& request) const {
   return graph->RequestTargetRT(slot, request);
 }
 

@@ -27,7 +27,8 @@ struct EdgeKeyHash {
 template <class Map, class Ptr>
 void AddUnique(Map& map, const Engine::Guid& guid, const Ptr& item) {
   if (!map.try_emplace(guid, item).second)
-    throw Engine::ArgumentException("An item with the same key has already been added. Key: " + guid.ToString());
+    throw Engine::ArgumentException("An item with the same key has already been added. Key: " +
+                                    guid.ToString());
 }
 
 }  // namespace
@@ -75,7 +76,8 @@ void KGraphData::RemoveEdges(const std::vector<Engine::Guid>& edgeGuids) {
     if (it == edgesByGuid.end()) continue;
     const EdgePtr edge = it->second;
     edgesByGuid.erase(it);
-    auto listed = std::find_if(edges.begin(), edges.end(), [&](const EdgePtr& e) { return e->Equals(*edge); });
+    auto listed =
+        std::find_if(edges.begin(), edges.end(), [&](const EdgePtr& e) { return e->Equals(*edge); });
     if (listed != edges.end()) edges.erase(listed);
   }
 }
@@ -116,7 +118,9 @@ void KGraphData::Validate() {
     if (seenEdges.insert({edge->OutputSlot(), edge->InputSlot()}).second) uniqueEdges.push_back(edge);
   edges = std::move(uniqueEdges);
 
-  std::erase_if(edges, [&](const EdgePtr& edge) { return !FindSlot(edge->OutputSlot()) || !FindSlot(edge->InputSlot()); });
+  std::erase_if(edges, [&](const EdgePtr& edge) {
+    return !FindSlot(edge->OutputSlot()) || !FindSlot(edge->InputSlot());
+  });
 
   // Keep every later lookup in step with the cleaned lists.
   nodesByGuid.clear();

@@ -11,7 +11,8 @@ std::optional<KStoredType> KGraphSerializer::GetTypeFromSerializedData(const KTy
   return KTypeRegistry::Find(*typeInfo.fullName);
 }
 
-KGraphSerializer::KSerializedElement KGraphSerializer::Serialize(const std::shared_ptr<IKStoredObject>& item) {
+KGraphSerializer::KSerializedElement KGraphSerializer::Serialize(
+    const std::shared_ptr<IKStoredObject>& item) {
   if (!item) throw Engine::ArgumentNullException("item", "Cannot serialize null item");
   Engine::Json::Value json;
   item->WriteStored(json);
@@ -21,7 +22,8 @@ KGraphSerializer::KSerializedElement KGraphSerializer::Serialize(const std::shar
           json.dump(-1, ' ', false, Engine::Json::Value::error_handler_t::replace)};
 }
 
-std::shared_ptr<IKStoredObject> KGraphSerializer::CreateInstance(const KSerializedElement& element, KGraph* owner) {
+std::shared_ptr<IKStoredObject> KGraphSerializer::CreateInstance(const KSerializedElement& element,
+                                                                 KGraph* owner) {
   if (!element.typeInfo.IsValid())
     throw Engine::ArgumentException("Cannot deserialize the item, object type is invalid.");
   auto type = GetTypeFromSerializedData(element.typeInfo);

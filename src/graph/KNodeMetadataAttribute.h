@@ -9,7 +9,8 @@ namespace Quorvel::Kiln {
 class KNodeMetadataAttribute {
  public:
   KNodeMetadataAttribute() = default;
-  KNodeMetadataAttribute(std::string title, std::string creationMenu, std::string icon, std::string documentation)
+  KNodeMetadataAttribute(std::string title, std::string creationMenu, std::string icon,
+                         std::string documentation)
       : title(std::move(title)),
         creationMenu(std::move(creationMenu)),
         icon(std::move(icon)),

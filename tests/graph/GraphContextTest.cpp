@@ -15,8 +15,7 @@ class ObserverProbe {
   };
   std::vector<Heard> before, after;
 
-  ObserverProbe()
-      : beforeObserver(Record(before)), afterObserver(Record(after)) {
+  ObserverProbe() : beforeObserver(Record(before)), afterObserver(Record(after)) {
     KAbstractTextureNode::OnBeforeExecuting().Add(beforeObserver);
     KAbstractTextureNode::OnAfterExecuting().Add(afterObserver);
   }
@@ -113,7 +112,8 @@ TEST(KGraphContext, LinkTablesHoldOnlyResolvableEdges) {
   auto context = KGraphContext::Create(graph);
 
   const auto links = context.GetOutputLinks(a->Out());
-  EXPECT_EQ(std::vector<KSlotReference>(links.begin(), links.end()), (std::vector<KSlotReference>{b->In(), c->In()}));
+  EXPECT_EQ(std::vector<KSlotReference>(links.begin(), links.end()),
+            (std::vector<KSlotReference>{b->In(), c->In()}));
   EXPECT_TRUE(context.GetOutputLinks(b->Out()).empty());
   EXPECT_EQ(context.GetInputLink(b->In()), a->Out());
   EXPECT_EQ(context.GetInputLink(a->In()), KSlotReference{}) << "the edge from a missing node is left out";
@@ -131,7 +131,8 @@ TEST(KGraphContext, AnUnlinkedInputReadsNothingEvenBesideANodeWithTheEmptyGuid) 
                                {{{"typeInfo", {{"fullName", "Quorvel.Kiln.KProbeNode"}}},
                                  {"jsonData", R"({"guidString":"00000000-0000-0000-0000-000000000000"})"}}}},
                               {"edgesSerialized", Engine::Json::Value::array()}};
-  stored["graphDataSerialized"] = {{"typeInfo", {{"fullName", "Quorvel.Kiln.KGraphData"}}}, {"jsonData", data.dump()}};
+  stored["graphDataSerialized"] = {{"typeInfo", {{"fullName", "Quorvel.Kiln.KGraphData"}}},
+                                   {"jsonData", data.dump()}};
   graph.Load(stored);
   auto node = std::dynamic_pointer_cast<KProbeNode>(graph.GraphData()->Nodes().at(0));
   ASSERT_TRUE(node->GUID().IsEmpty());

@@ -221,8 +221,10 @@ TEST(KGraph, ExecuteAtRefusesLoopsThroughOrDownstreamOfItsStartNodes) {
   Link(graph, *elsewhere1, *elsewhere2);
   Link(graph, *elsewhere2, *elsewhere1);
 
-  EXPECT_EQ(ErrorOf([&] { graph.ExecuteAt(b->GUID()); }), "The graph has connection loop at KMergeNode. Abort execution!");
-  EXPECT_EQ(ErrorOf([&] { graph.ExecuteAt(start->GUID()); }), "The graph has connection loop. Abort execution!");
+  EXPECT_EQ(ErrorOf([&] { graph.ExecuteAt(b->GUID()); }),
+            "The graph has connection loop at KMergeNode. Abort execution!");
+  EXPECT_EQ(ErrorOf([&] { graph.ExecuteAt(start->GUID()); }),
+            "The graph has connection loop. Abort execution!");
   EXPECT_EQ(b->runs + c->runs + start->runs, 0);
 
   graph.GraphData()->RemoveEdges({loop->GUID()});

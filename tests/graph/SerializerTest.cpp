@@ -28,7 +28,8 @@ class KSolidColorNode : public KAbstractTextureNode {
 
  protected:
   void Execute(KGraphContext context) override {
-    context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()), GetRenderTextureRequest(*outputSlot));
+    context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
+                            GetRenderTextureRequest(*outputSlot));
   }
 };
 
@@ -49,7 +50,8 @@ class KInvertNode : public KAbstractTextureNode {
  protected:
   void Execute(KGraphContext context) override {
     context.GetInputTexture(KSlotReference::Create(guid, inputSlot->Id()));
-    context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()), GetRenderTextureRequest(*outputSlot));
+    context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
+                            GetRenderTextureRequest(*outputSlot));
   }
 };
 
@@ -123,18 +125,18 @@ TEST_F(SerializerTest, StoresTheExampleMemberForMember) {
   BuildExample();
   const Value stored = graph.Store();
 
-  const Element expected = MakeElement(
-      "Quorvel.Kiln.KGraphData",
-      GraphDataJson({MakeElement("Quorvel.Kiln.KSolidColorNode", kSolidJson),
-                     MakeElement("Quorvel.Kiln.KInvertNode", kInvertJson)},
-                    {MakeElement("Quorvel.Kiln.KEdge", kEdgeJson)}));
+  const Element expected = MakeElement("Quorvel.Kiln.KGraphData",
+                                       GraphDataJson({MakeElement("Quorvel.Kiln.KSolidColorNode", kSolidJson),
+                                                      MakeElement("Quorvel.Kiln.KInvertNode", kInvertJson)},
+                                                     {MakeElement("Quorvel.Kiln.KEdge", kEdgeJson)}));
   Element actual;
   Engine::Json::Codec<Element>::Read(stored["graphDataSerialized"], actual);
   EXPECT_EQ(actual.typeInfo.fullName, expected.typeInfo.fullName);
   EXPECT_EQ(actual.jsonData, expected.jsonData);
   EXPECT_EQ(stored.dump().substr(stored.dump().find(R"("baseResolution")")),
             R"("baseResolution":{"x":512,"y":512},"useHighPrecision":true})");
-  EXPECT_TRUE(stored.dump().starts_with(R"({"graphDataSerialized":{"typeInfo":{"fullName":"Quorvel.Kiln.KGraphData"},"jsonData":"{\"nodesSerialized\":[{\"typeInfo\":)"));
+  EXPECT_TRUE(stored.dump().starts_with(
+      R"({"graphDataSerialized":{"typeInfo":{"fullName":"Quorvel.Kiln.KGraphData"},"jsonData":"{\"nodesSerialized\":[{\"typeInfo\":)"));
 }
 
 TEST_F(SerializerTest, StoreAndLoadKeepGuidsValuesAndOrder) {
@@ -190,10 +192,11 @@ TEST_F(SerializerTest, SingleFormsFailWithTheirMessages) {
     Element element;
     std::string message;
   };
-  for (const Case& c : {Case{MakeElement("", "{}"), "Cannot deserialize the item, object type is invalid."},
-                        Case{Element{{std::nullopt}, "{}"}, "Cannot deserialize the item, object type is invalid."},
-                        Case{MakeElement("Quorvel.Kiln.KNoSuchNode", "{}"),
-                             "Cannot deserialize the item, object type not found."}}) {
+  for (const Case& c :
+       {Case{MakeElement("", "{}"), "Cannot deserialize the item, object type is invalid."},
+        Case{Element{{std::nullopt}, "{}"}, "Cannot deserialize the item, object type is invalid."},
+        Case{MakeElement("Quorvel.Kiln.KNoSuchNode", "{}"),
+             "Cannot deserialize the item, object type not found."}}) {
     try {
       KGraphSerializer::Deserialize<IKEdge>(c.element);
       ADD_FAILURE() << c.message;
@@ -222,22 +225,26 @@ TEST_F(SerializerTest, ListFormsLogAndSkipWhatFails) {
   EXPECT_EQ(edges.size(), 2u);
   ASSERT_EQ(log.Errors().size(), 3u);
   EXPECT_EQ(log.Errors()[0], "Cannot deserialize the item, object type not found.");
-  EXPECT_EQ(log.Errors()[2],
-            "Cannot deserialize the item, object type Quorvel.Kiln.KInvertNode is not of the kind expected here.");
+  EXPECT_EQ(
+      log.Errors()[2],
+      "Cannot deserialize the item, object type Quorvel.Kiln.KInvertNode is not of the kind expected here.");
 }
 
 TEST_F(SerializerTest, ANodeOfAnUnknownKindIsSkippedWithItsEdges) {
   Engine::LogCapture log;
-  graph.Load(StoredGraph(
-      {MakeElement("Quorvel.Kiln.KSolidColorNode", kSolidJson), MakeElement("Quorvel.Kiln.KMysteryNode", kInvertJson)},
-      {MakeElement("Quorvel.Kiln.KEdge", kEdgeJson)}));
+  graph.Load(StoredGraph({MakeElement("Quorvel.Kiln.KSolidColorNode", kSolidJson),
+                          MakeElement("Quorvel.Kiln.KMysteryNode", kInvertJson)},
+                         {MakeElement("Quorvel.Kiln.KEdge", kEdgeJson)}));
   EXPECT_EQ(graph.GraphData()->Nodes().size(), 1u);
   EXPECT_TRUE(graph.GraphData()->Edges().empty());
   EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Cannot deserialize the item, object type not found."}));
 }
 
 TEST_F(SerializerTest, AMissingParameterKeepsTheConstructorsDefault) {
-  graph.Load(StoredGraph({MakeElement("Quorvel.Kiln.KSolidColorNode", R"({"guidString":"0f8fad5b-d9cb-469f-a165-70867728950e","unknown":3})")}, {}));
+  graph.Load(
+      StoredGraph({MakeElement("Quorvel.Kiln.KSolidColorNode",
+                               R"({"guidString":"0f8fad5b-d9cb-469f-a165-70867728950e","unknown":3})")},
+                  {}));
   auto node = std::dynamic_pointer_cast<KSolidColorNode>(graph.GraphData()->Nodes().at(0));
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->color.value, Engine::Color::White());
@@ -254,25 +261,34 @@ TEST_F(SerializerTest, AFailedLoadLeavesTheGraphAsItWas) {
   Value emptyTexts;
   emptyTexts["graphDataSerialized"] = Value::parse(R"({"typeInfo":{"fullName":""},"jsonData":""})");
   Value wrongKind;
-  wrongKind["graphDataSerialized"] = Value::parse(R"({"typeInfo":{"fullName":"Quorvel.Kiln.KEdge"},"jsonData":"{}"})");
+  wrongKind["graphDataSerialized"] =
+      Value::parse(R"({"typeInfo":{"fullName":"Quorvel.Kiln.KEdge"},"jsonData":"{}"})");
   const Case cases[] = {
-      {"node text empty, so its GUID is absent", StoredGraph({MakeElement("Quorvel.Kiln.KInvertNode", "")}, {})},
-      {"malformed edge GUID", StoredGraph({}, {MakeElement("Quorvel.Kiln.KEdge", R"({"guidSerialized":"nope"})")})},
+      {"node text empty, so its GUID is absent",
+       StoredGraph({MakeElement("Quorvel.Kiln.KInvertNode", "")}, {})},
+      {"malformed edge GUID",
+       StoredGraph({}, {MakeElement("Quorvel.Kiln.KEdge", R"({"guidSerialized":"nope"})")})},
       {"two nodes with one GUID", StoredGraph({MakeElement("Quorvel.Kiln.KInvertNode", kInvertJson),
                                                MakeElement("Quorvel.Kiln.KSolidColorNode", kInvertJson)},
                                               {})},
       {"graph data texts empty", emptyTexts},
       {"graph data of the wrong kind", wrongKind},
-      {"graph data text malformed", [] {
+      {"graph data text malformed",
+       [] {
          Value v;
-         v["graphDataSerialized"] = Value::parse(R"({"typeInfo":{"fullName":"Quorvel.Kiln.KGraphData"},"jsonData":"{"})");
+         v["graphDataSerialized"] =
+             Value::parse(R"({"typeInfo":{"fullName":"Quorvel.Kiln.KGraphData"},"jsonData":"{"})");
          v["baseResolution"] = Value::parse(R"({"x":9,"y":9})");
          return v;
        }()},
-      {"two edges into one input", StoredGraph({MakeElement("Quorvel.Kiln.KSolidColorNode", kSolidJson),
-                                                MakeElement("Quorvel.Kiln.KInvertNode", kInvertJson)},
-                                               {MakeElement("Quorvel.Kiln.KEdge", kEdgeJson),
-                                                MakeElement("Quorvel.Kiln.KEdge", R"({"guidSerialized":"2c1b8b3e-43c8-4a50-9a55-6f7e3b1b2f10","outputSlot":{"nodeGuidSerialized":"0f8fad5b-d9cb-469f-a165-70867728950e","slotId":0},"inputSlot":{"nodeGuidSerialized":"7c9e6679-7425-40de-944b-e07fc1f90ae7","slotId":0}})")})},
+      {"two edges into one input",
+       StoredGraph(
+           {MakeElement("Quorvel.Kiln.KSolidColorNode", kSolidJson),
+            MakeElement("Quorvel.Kiln.KInvertNode", kInvertJson)},
+           {MakeElement("Quorvel.Kiln.KEdge", kEdgeJson),
+            MakeElement(
+                "Quorvel.Kiln.KEdge",
+                R"({"guidSerialized":"2c1b8b3e-43c8-4a50-9a55-6f7e3b1b2f10","outputSlot":{"nodeGuidSerialized":"0f8fad5b-d9cb-469f-a165-70867728950e","slotId":0},"inputSlot":{"nodeGuidSerialized":"7c9e6679-7425-40de-944b-e07fc1f90ae7","slotId":0}})")})},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(graph.Load(c.stored), Engine::Exception) << c.what;
@@ -316,7 +332,8 @@ TEST_F(SerializerTest, CopySerializeDataToMakesADeepCopyThatReusesTheOthersPool)
   copied->color.value = Engine::Color::Clear();
   EXPECT_EQ(solid->color.value, Engine::Color::Black()) << "the copy does not share parameters";
   EXPECT_EQ(other.GraphData()->Edges().size(), 1u);
-  EXPECT_EQ(other.GetMainRT(invert->GUID()), texture) << "the same GUIDs find the other graph's pooled textures";
+  EXPECT_EQ(other.GetMainRT(invert->GUID()), texture)
+      << "the same GUIDs find the other graph's pooled textures";
   EXPECT_EQ(graph.GetMainRT(invert->GUID()), nullptr);
 }
 
@@ -324,7 +341,8 @@ TEST_F(SerializerTest, NodeKindRegistrationIsIdempotentAndRefusesAnotherKindUnde
   const auto before = KTypeRegistry::NodeKinds().size();
   RegisterTestKinds();
   EXPECT_EQ(KTypeRegistry::NodeKinds().size(), before);
-  const KNodeKind impostor[] = {{KProbeNode::kTypeFullName, KNodeKind::Of<KInvertNode>().factory, &KInvertNode::Metadata}};
+  const KNodeKind impostor[] = {
+      {KProbeNode::kTypeFullName, KNodeKind::Of<KInvertNode>().factory, &KInvertNode::Metadata}};
   EXPECT_THROW(KTypeRegistry::RegisterNodeKinds(impostor), Engine::InvalidOperationException);
   EXPECT_TRUE(KTypeRegistry::Find("Quorvel.Kiln.KGraphData").has_value());
   EXPECT_TRUE(KTypeRegistry::Find("Quorvel.Kiln.KEdge").has_value());

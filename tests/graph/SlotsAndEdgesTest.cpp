@@ -47,7 +47,8 @@ TEST(KSlotReference, HashIsGuidHashXorSlotIdTimes397WithWrapAround) {
   };
   for (Case c : {Case{0, 0u}, Case{1, 397u}, Case{-1, 0xFFFFFE73u}, Case{0x7FFFFFFF, 0x7FFFFE73u},
                  Case{10822639, 0x0018B9A3u}}) {
-    EXPECT_EQ(KSlotReference::Create(kNode, c.slotId).GetHashCode(), guidHash ^ static_cast<std::int32_t>(c.product))
+    EXPECT_EQ(KSlotReference::Create(kNode, c.slotId).GetHashCode(),
+              guidHash ^ static_cast<std::int32_t>(c.product))
         << c.slotId;
   }
 }
