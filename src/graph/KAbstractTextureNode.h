@@ -30,27 +30,29 @@ class KGraphContext;
 ///
 /// A node kind is written like this:
 ///
-///   class KInvertNode : public KAbstractTextureNode {
-///     KILN_NODE_KIND(KInvertNode)
+///   class KPowNode : public KAbstractTextureNode {
+///     KILN_NODE_KIND(KPowNode)
 ///    public:
-///     const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
-///     const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA,
-///     1); std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; } template <class
-///     V> void VisitStored(V& v) {
+///     const std::shared_ptr<KSlot> inputSlot =
+///         AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
+///     const std::shared_ptr<KSlot> outputSlot =
+///         AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
+///     std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+///     template <class V>
+///     void VisitStored(V& v) {
 ///       KAbstractTextureNode::VisitStored(v);  // the parent kind's fields come first
-///       v("strength", strength);
+///       v("exponent", exponent);
 ///     }
 ///    protected:
 ///     void Execute(KGraphContext context) override;
 ///    private:
-///     KFloatParameter strength;
+///     KFloatParameter exponent{2.0f};
 ///   };
-///   // in the .cpp:
-///   const KNodeMetadataAttribute& KInvertNode::Metadata() { static const KNodeMetadataAttribute m{...};
-///   return m; }
 ///
-/// Slots are registered by their initialisers, so they are the node's slots in declaration
-/// order, a parent kind's first. A kind without stored fields of its own needs no `VisitStored`.
+/// and its .cpp defines `const KNodeMetadataAttribute& KPowNode::Metadata()`, returning a static
+/// record. Slots are registered by their initialisers, so they are the node's slots in
+/// declaration order, a parent kind's first. A kind without stored fields of its own needs no
+/// `VisitStored`.
 class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKStoredObject {
  public:
   using ExecutionObservers = KObserverList<KAbstractTextureNode&, const KExecutionMetadata&>;
