@@ -83,6 +83,7 @@ TEST(KGraph, PooledTexturesAreRecreatedOnlyWhenSizeOrPrecisionChange) {
   graph.Execute();
   auto first = graph.GetRT(gray->Out());
   ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->IsCreated());
   const int live = Engine::Texture::LiveGpuTextureCount();
 
   graph.Execute();
@@ -94,12 +95,16 @@ TEST(KGraph, PooledTexturesAreRecreatedOnlyWhenSizeOrPrecisionChange) {
   auto eightBit = graph.GetRT(gray->Out());
   EXPECT_NE(eightBit, first);
   EXPECT_EQ(eightBit->Format(), RenderTextureFormat::R8);
+  EXPECT_FALSE(first->IsCreated()) << "the replaced texture's memory is released at once";
+  EXPECT_EQ(Engine::Texture::LiveGpuTextureCount(), live);
+  Engine::EndOfFrame();
   EXPECT_FALSE(Engine::Object::IsAlive(first));
 
   graph.SetUseHighPrecision(true);
   graph.Execute();
   auto floatAgain = graph.GetRT(gray->Out());
   EXPECT_EQ(floatAgain->Format(), RenderTextureFormat::RFloat);
+  Engine::EndOfFrame();
   EXPECT_FALSE(Engine::Object::IsAlive(eightBit));
 
   graph.SetBaseResolution({32, 16});
@@ -107,6 +112,7 @@ TEST(KGraph, PooledTexturesAreRecreatedOnlyWhenSizeOrPrecisionChange) {
   EXPECT_NE(graph.GetRT(gray->Out()), floatAgain);
   EXPECT_EQ(graph.GetRT(gray->Out())->Width(), 32);
   EXPECT_EQ(graph.RtPool().size(), 1u);
+  EXPECT_EQ(Engine::Texture::LiveGpuTextureCount(), live);
 }
 
 TEST(KGraph, CleanUpReleasesTexturesAndTheNextRequestMakesNewOnes) {
@@ -118,6 +124,8 @@ TEST(KGraph, CleanUpReleasesTexturesAndTheNextRequestMakesNewOnes) {
 
   graph.CleanUp(a->GUID());
   EXPECT_EQ(graph.GetRT(a->Out()), nullptr);
+  EXPECT_FALSE(textureA->IsCreated());
+  Engine::EndOfFrame();
   EXPECT_FALSE(Engine::Object::IsAlive(textureA));
   EXPECT_EQ(graph.GetRT(b->Out()), textureB);
 
@@ -139,6 +147,8 @@ TEST(KGraph, RemovingANodeReleasesItsTextures) {
   graph.Execute();
   auto texture = graph.GetRT(a->Out());
   graph.GraphData()->RemoveNodes({a->GUID()});
+  EXPECT_FALSE(texture->IsCreated());
+  Engine::EndOfFrame();
   EXPECT_FALSE(Engine::Object::IsAlive(texture));
   EXPECT_EQ(graph.GetRT(a->Out()), nullptr);
   EXPECT_NE(graph.GetRT(b->Out()), nullptr);

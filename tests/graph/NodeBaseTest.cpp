@@ -110,12 +110,14 @@ TEST(KAbstractTextureNode, DisposeDestroysOwnTexturesAndLeavesTheUsersAlone) {
     node.MakeOwnTexture();
     own = node.ownTexture;
     node.Dispose();
+    Engine::EndOfFrame();
     EXPECT_FALSE(Engine::Object::IsAlive(own));
     EXPECT_TRUE(Engine::Object::IsAlive(user));
 
     node.MakeOwnTexture();
     own = node.ownTexture;
   }
+  Engine::EndOfFrame();
   EXPECT_FALSE(Engine::Object::IsAlive(own)) << "discarding a node disposes it";
   EXPECT_TRUE(Engine::Object::IsAlive(user));
 }
