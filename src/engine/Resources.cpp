@@ -4,10 +4,12 @@
 #include <OpenImageIO/strutil.h>
 
 #include <algorithm>
-#include <climits>
+#include <map>
 
 #include "engine/Exceptions.h"
 #include "engine/Log.h"
+#include "engine/RenderTextureAsset.h"
+#include "engine/gpu/RenderTexture.h"
 
 namespace Engine {
 
@@ -18,6 +20,8 @@ namespace {
 struct RootState {
   std::vector<fs::path> hostRoots;
   std::optional<fs::path> graphFile;
+  /// Loaded objects by resolved file.
+  std::map<fs::path, std::shared_ptr<RenderTexture>> renderTextures;
 };
 
 RootState& State() {
@@ -40,6 +44,29 @@ std::optional<fs::path> RootRelative(std::string_view path) {
   }
   if (relative.empty() || !relative.has_filename()) return std::nullopt;
   return relative;
+}
+
+const std::vector<std::string>& DescriptorExtension() {
+  static const std::vector<std::string> extension{std::string(RenderTextureAsset::kExtension)};
+  return extension;
+}
+
+std::optional<RenderTextureAsset> ReadDescriptor(const fs::path& file) {
+  try {
+    return RenderTextureAsset::Read(file);
+  } catch (const Exception& e) {
+    Debug::LogError(e.what());
+    return std::nullopt;
+  }
+}
+
+/// The asset's name: its file name without the descriptor's extension.
+std::string AssetName(const fs::path& file) {
+  std::string name = file.filename().string();
+  std::string suffix(1, '.');
+  suffix += RenderTextureAsset::kExtension;
+  if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  return name;
 }
 
 bool Within(const fs::path& root, const fs::path& path) {
@@ -119,18 +146,6 @@ std::optional<Image> Resources::LoadImage(std::string_view path, PixelDepth dept
   }
 }
 
-std::optional<RenderTextureAsset> Resources::LoadRenderTextureAsset(std::string_view path) {
-  static const std::vector<std::string> extension{std::string(RenderTextureAsset::kExtension)};
-  const auto file = Find(path, extension);
-  if (!file) return std::nullopt;
-  try {
-    return RenderTextureAsset::Read(*file);
-  } catch (const Exception& e) {
-    Debug::LogError(e.what());
-    return std::nullopt;
-  }
-}
-
 const std::vector<std::string>& Resources::ImageExtensions() {
   static const std::vector<std::string> extensions = [] {
     std::vector<std::string> list{"png", "jpg", "jpeg", "tga", "exr"};
@@ -148,6 +163,34 @@ const std::vector<std::string>& Resources::ImageExtensions() {
     return list;
   }();
   return extensions;
+}
+
+template <>
+std::shared_ptr<RenderTexture> Resources::Load<RenderTexture>(std::string_view path) {
+  const auto file = Find(path, DescriptorExtension());
+  if (!file) return nullptr;
+  auto& loaded = State().renderTextures;
+  if (auto it = loaded.find(*file); it != loaded.end() && Object::IsAlive(it->second)) return it->second;
+
+  const auto asset = ReadDescriptor(*file);
+  if (!asset) return nullptr;
+  if (!asset->updatable) {
+    Debug::LogError("Render-texture asset '" + file->string() +
+                    "' is of the plain kind; only an updatable one (\"updatable\": true) can be drawn into.");
+    return nullptr;
+  }
+  auto texture = std::make_shared<RenderTexture>(asset->width, asset->height, 0,
+                                                 static_cast<RenderTextureFormat>(asset->format));
+  texture->SetWrapMode(static_cast<TextureWrapMode>(asset->wrapMode));
+  texture->SetFilterMode(static_cast<FilterMode>(asset->filterMode));
+  texture->SetName(AssetName(*file));
+  loaded[*file] = texture;
+  return texture;
+}
+
+void Resources::UnloadAll() {
+  for (auto& [file, texture] : State().renderTextures) Object::DestroyImmediate(texture);
+  State().renderTextures.clear();
 }
 
 GraphFileScope::GraphFileScope(const fs::path& graphFile) : previous_(Resources::GraphFile()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,9 +9,10 @@
 #include <vector>
 
 #include "engine/ImageCodecs.h"
-#include "engine/RenderTextureAsset.h"
 
 namespace Engine {
+
+class RenderTexture;
 
 /// Packaged resources by path.
 ///
@@ -49,12 +51,24 @@ class Resources {
 
   /// The pixels of the image file `path` names (any format the image codecs read).
   static std::optional<Image> LoadImage(std::string_view path, PixelDepth depth);
-  /// The render-texture descriptor "<path>.rtasset.json", of either kind.
-  static std::optional<RenderTextureAsset> LoadRenderTextureAsset(std::string_view path);
 
   /// File extensions tried for images, most common first.
   static const std::vector<std::string>& ImageExtensions();
+
+  /// The engine object loaded from the resource `path`, or absent. Loading the same file again
+  /// gives the same object for as long as it is alive, so what is drawn into a loaded render
+  /// texture is seen by everything that loads it. Kinds:
+  /// - `RenderTexture`: a render-texture asset (`RenderTextureAsset`) of the updatable kind; a
+  ///   plain one is refused with an error line.
+  template <class T>
+  static std::shared_ptr<T> Load(std::string_view path);
+
+  /// Destroys every object `Load` made and forgets them; the next `Load` reads the files again.
+  static void UnloadAll();
 };
+
+template <>
+std::shared_ptr<RenderTexture> Resources::Load<RenderTexture>(std::string_view path);
 
 /// Makes `graphFile`'s resources folder a root while it lives, then restores the previous one.
 class GraphFileScope {

@@ -6,11 +6,13 @@
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/gpu/RenderTexture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Engine::PixelDepth;
+using Engine::RenderTexture;
 using Engine::Resources;
 
 /// host/ is a root the host names; game/graph.json has its resources folder game/Resources/;
@@ -35,6 +37,7 @@ class ResourcesTest : public ::testing::Test {
     Resources::SetGraphFile(dir_ / "game/graph.json");
   }
   void TearDown() override {
+    Resources::UnloadAll();
     Resources::ClearRoots();
     Resources::ClearGraphFile();
   }
@@ -107,38 +110,66 @@ TEST_F(ResourcesTest, ImagesLoadByPathAndUnreadableOnesAsNothing) {
   EXPECT_NE(log.Errors()[0].find("notes.png"), std::string::npos) << log.Errors()[0];
 }
 
-TEST_F(ResourcesTest, RenderTextureDescriptorsAreReadAndCheckedOfEitherKind) {
+TEST_F(ResourcesTest, UpdatableRenderTextureAssetsLoadAsOneSharedObject) {
   Write("game/Resources/Targets/live.rtasset.json",
         R"({"width": 256, "height": 128, "format": 11, "wrapMode": 0, "filterMode": 0, "updatable": true})");
-  Write("game/Resources/Targets/plain.rtasset.json", R"({"width": 64, "height": 64})");
-  const auto live = Resources::LoadRenderTextureAsset("Resources/Targets/live");
+  Write("game/Resources/Targets/defaults.rtasset.json", R"({"width": 8, "height": 4, "updatable": true})");
+  Engine::LogCapture log;
+  const auto live = Resources::Load<RenderTexture>("Resources/Targets/live");
   ASSERT_TRUE(live);
-  EXPECT_EQ(
-      std::tie(live->width, live->height, live->format, live->wrapMode, live->filterMode, live->updatable),
-      std::make_tuple(256, 128, 11, 0, 0, true));
-  const auto plain = Resources::LoadRenderTextureAsset("Targets/plain.rtasset.json");
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(std::tie(plain->format, plain->wrapMode, plain->filterMode, plain->updatable),
-            std::make_tuple(0, 1, 1, false));
+  EXPECT_EQ(std::tuple(live->Width(), live->Height(), live->Format(), live->WrapMode(), live->FilterMode()),
+            std::tuple(256, 128, Engine::RenderTextureFormat::ARGBFloat, Engine::TextureWrapMode::Repeat,
+                       Engine::FilterMode::Point));
+  EXPECT_EQ(live->Name(), "live");
+  EXPECT_EQ(Resources::Load<RenderTexture>("Targets/live.rtasset.json"), live);
+
+  const auto defaults = Resources::Load<RenderTexture>("Targets/defaults");
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(std::tuple(defaults->Format(), defaults->WrapMode(), defaults->FilterMode()),
+            std::tuple(Engine::RenderTextureFormat::ARGB32, Engine::TextureWrapMode::Clamp,
+                       Engine::FilterMode::Bilinear));
+  EXPECT_TRUE(log.Entries().empty());
+
+  Resources::UnloadAll();
+  EXPECT_TRUE(live->IsDestroyed());
+  const auto again = Resources::Load<RenderTexture>("Targets/live");
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, live);
+}
+
+TEST_F(ResourcesTest, PlainOrMissingRenderTextureAssetsLoadAsNothing) {
+  Write("game/Resources/Targets/plain.rtasset.json", R"({"width": 64, "height": 64})");
+  Write("game/Resources/Targets/off.rtasset.json", R"({"width": 64, "height": 64, "updatable": false})");
+  Engine::LogCapture log;
+  EXPECT_FALSE(Resources::Load<RenderTexture>("Targets/missing"));
+  EXPECT_FALSE(Resources::Load<RenderTexture>("Textures/bricks"));  // an image, no descriptor
+  EXPECT_TRUE(log.Entries().empty());
+  for (const char* path : {"Targets/plain", "Targets/off"}) {
+    log.Clear();
+    EXPECT_FALSE(Resources::Load<RenderTexture>(path)) << path;
+    ASSERT_EQ(log.Errors().size(), 1u) << path;
+    EXPECT_NE(log.Errors()[0].find("is of the plain kind"), std::string::npos) << log.Errors()[0];
+  }
 }
 
 TEST_F(ResourcesTest, BrokenRenderTextureDescriptorsLoadAsNothingWithAReason) {
   const std::pair<const char*, const char*> cases[] = {
       {"{", "parse error"},
       {"[]", "Expected an object"},
-      {R"({"width": 0, "height": 4})", "Width and height"},
-      {R"({"width": 4097, "height": 4})", "Width and height"},
-      {R"({"width": 4, "height": 4, "format": 3})", "Format must be"},
-      {R"({"width": 4, "height": 4, "wrapMode": 4})", "Wrap mode"},
-      {R"({"width": 4, "height": 4, "filterMode": -1})", "Filter mode"},
-      {R"({"width": "4", "height": 4})", "Field 'width'"},
+      {R"({"width": 0, "height": 4, "updatable": true})", "Width and height"},
+      {R"({"width": 4097, "height": 4, "updatable": true})", "Width and height"},
+      {R"({"width": 4, "height": 4, "format": 3, "updatable": true})", "Format must be"},
+      {R"({"width": 4, "height": 4, "wrapMode": 4, "updatable": true})", "Wrap mode"},
+      {R"({"width": 4, "height": 4, "filterMode": -1, "updatable": true})", "Filter mode"},
+      {R"({"width": "4", "height": 4, "updatable": true})", "Field 'width'"},
+      {R"({"width": 4, "height": 4, "updatable": 1})", "Field 'updatable'"},
       {std::string(70000, ' ').append("{}").c_str(), "too large"},
   };
   for (const auto& [text, reason] : cases) {
     SCOPED_TRACE(text);
     Write("game/Resources/Targets/bad.rtasset.json", text);
     Engine::LogCapture log;
-    EXPECT_FALSE(Resources::LoadRenderTextureAsset("Targets/bad"));
+    EXPECT_FALSE(Resources::Load<RenderTexture>("Targets/bad"));
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("bad.rtasset.json"), std::string::npos) << log.Errors()[0];
     EXPECT_NE(log.Errors()[0].find(reason), std::string::npos) << log.Errors()[0];
