@@ -51,6 +51,21 @@ class WaterSurface : public Engine::Component {
   /// The displaced point and normal for `restPoint` at `time` seconds.
   Sample SampleAt(Engine::Vector3 restPoint, bool includeRipples, double time) const;
 
+  /// The surface frozen at one time, for sampling many points.
+  class Sampler {
+   public:
+    Sample At(Engine::Vector3 restPoint) const;
+
+   private:
+    friend class WaterSurface;
+    struct Term {
+      Engine::Vector2 direction;
+      float k, timePhase, amplitude, horizontal, slopeY;
+    };
+    std::vector<Term> terms_;
+  };
+  Sampler SamplerAt(double time, bool includeRipples) const;
+
   template <class V>
   void VisitStored(V& v) {
     v("waves", waves);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/gpu/GpuHandle.h"
+
+namespace Engine {
+
+/// Triangles in GPU vertex and index buffers. Arrays set on the CPU side reach the GPU on the next
+/// draw (or `UploadMeshData`); arrays that change every frame are streamed, the others uploaded once.
+class Mesh : public Object {
+ public:
+  Mesh() = default;
+  ~Mesh() override;
+
+  void SetVertices(std::span<const Vector3> positions);
+  void SetNormals(std::span<const Vector3> normals);
+  void SetUVs(std::span<const Vector2> uvs);
+  /// Three indices into the vertices per triangle.
+  void SetTriangles(std::span<const std::uint32_t> indices);
+
+  std::size_t VertexCount() const { return positions_.size(); }
+  std::size_t IndexCount() const { return indices_.size(); }
+  const std::vector<Vector3>& Vertices() const { return positions_; }
+
+  /// Sends what changed since the last upload. Throws `InvalidOperationException` when normals or
+  /// uvs are set but their count differs from the vertices', or an index names no vertex.
+  void UploadMeshData();
+  /// Draws every triangle with the program the current material pass bound. With `depthTested`
+  /// the triangles are tested against and write the target's depth buffer (nearer or equal wins).
+  void Draw(bool depthTested = false);
+
+ protected:
+  void OnDestroy() override { ReleaseGpu(); }
+
+ private:
+  enum Stream { kPosition, kNormal, kUV, kIndex, kStreamCount };
+  void ReleaseGpu();
+  void Validate() const;
+
+  std::vector<Vector3> positions_, normals_;
+  std::vector<Vector2> uvs_;
+  std::vector<std::uint32_t> indices_;
+  GpuHandle vertexArray_;
+  GpuHandle buffers_[kStreamCount];
+  bool dirty_[kStreamCount] = {};
+  int uploads_[kStreamCount] = {};
+};
+
+}  // namespace Engine
