@@ -81,6 +81,7 @@ class KGraphContext {
  private:
   using DirtySet = std::pmr::unordered_set<Engine::Guid>;
 
+  KGraphContext() = default;
   KGraphData& Data() const;
 
   KGraph* graph = nullptr;
