@@ -8,7 +8,7 @@ namespace Engine {
 
 namespace {
 
-// Attribute locations every vertex program of the engine declares.
+// Attribute locations of the engine's vertex layout: a_Position, a_Normal, a_TexCoord0.
 constexpr GLuint kLocations[] = {0, 2, 1};
 constexpr GLint kComponents[] = {3, 3, 2};
 
@@ -85,22 +85,15 @@ void Mesh::UploadMeshData() {
   glBindVertexArray(static_cast<GLuint>(previous));
 }
 
-void Mesh::Draw(bool depthTested) {
+void Mesh::Draw() {
   UploadMeshData();
   if (indices_.empty()) return;
   BindActiveTarget();
   GLint previous = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous);
-  if (depthTested) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-  }
   glBindVertexArray(vertexArray_.Name());
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(static_cast<GLuint>(previous));
-  // Every other draw of the engine expects no depth test.
-  if (depthTested) glDisable(GL_DEPTH_TEST);
 }
 
 void Mesh::ReleaseGpu() {

@@ -30,9 +30,9 @@ class Mesh : public Object {
   /// Sends what changed since the last upload. Throws `InvalidOperationException` when normals or
   /// uvs are set but their count differs from the vertices', or an index names no vertex.
   void UploadMeshData();
-  /// Draws every triangle with the program the current material pass bound. With `depthTested`
-  /// the triangles are tested against and write the target's depth buffer (nearer or equal wins).
-  void Draw(bool depthTested = false);
+  /// Draws every triangle into the active target with the program and render state (depth test
+  /// included) that the last `Material::SetPass` bound.
+  void Draw();
 
  protected:
   void OnDestroy() override { ReleaseGpu(); }
