@@ -1,0 +1,98 @@
+// validate and fmt: the commands that read and write graph files without a GPU.
+#include <ostream>
+
+#include "Commands.h"
+#include "KilnCli.h"
+#include "NodeLibrary.h"
+#include "engine/FileSystem.h"
+#include "graph/KGraph.h"
+#include "graph/KGraphContext.h"
+#include "graph/KGraphData.h"
+#include "graph/KGraphFile.h"
+
+namespace Quorvel::Kiln::Cli {
+
+namespace {
+
+std::string Count(std::size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+struct LoadedGraph {
+  std::shared_ptr<KGraph> graph;
+  std::size_t droppedNodes = 0;
+  std::size_t droppedEdges = 0;
+};
+
+LoadedGraph LoadGraph(const std::filesystem::path& file) {
+  RegisterNodeLibrary();
+  LoadedGraph loaded{std::make_shared<KGraph>()};
+  const auto stored = KGraphFile::Load(file, *loaded.graph);
+  const auto& data = *loaded.graph->GraphData();
+  loaded.droppedNodes = stored.nodes - std::min(stored.nodes, data.Nodes().size());
+  loaded.droppedEdges = stored.edges - std::min(stored.edges, data.Edges().size());
+  return loaded;
+}
+
+std::vector<std::string> NodesOnLoops(KGraph& graph) {
+  std::vector<std::string> names;
+  const auto context = KGraphContext::Create(graph);
+  if (!context.HasConnectionLoop()) return names;
+  for (const auto& node : graph.GraphData()->Nodes())
+    if (context.HasConnectionLoop(node->GUID()))
+      names.push_back(std::string(node->ClassName()) + " " + node->GUID().ToString());
+  return names;
+}
+
+bool ValidateOne(const std::filesystem::path& file, std::ostream& out) {
+  auto loaded = LoadGraph(file);
+  KGraph& graph = *loaded.graph;
+  const auto& data = *graph.GraphData();
+  out << file.string() << ": " << Count(data.Nodes().size(), "node") << ", " << Count(data.Edges().size(), "edge")
+      << ", " << graph.BaseResolution().x << "x" << graph.BaseResolution().y << ", "
+      << (graph.UseHighPrecision() ? "high" : "low") << " precision\n";
+  bool ok = true;
+  if (loaded.droppedNodes || loaded.droppedEdges) {
+    out << "  dropped while loading: " << Count(loaded.droppedNodes, "node") << ", "
+        << Count(loaded.droppedEdges, "edge") << "\n";
+    ok = false;
+  }
+  for (const auto& name : NodesOnLoops(graph)) {
+    out << "  on a connection loop: " << name << "\n";
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out, std::ostream& err) {
+  int status = kSuccess;
+  for (const auto& file : graphs) {
+    try {
+      if (!ValidateOne(file, out)) status = kFailure;
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << "\n";
+      status = kFailure;
+    }
+  }
+  return status;
+}
+
+int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
+           std::ostream& out, std::ostream& err) {
+  auto loaded = LoadGraph(file);
+  if (loaded.droppedNodes || loaded.droppedEdges) {
+    err << "error: " << file.string() << ": " << Count(loaded.droppedNodes, "node") << " and "
+        << Count(loaded.droppedEdges, "edge") << " could not be loaded; not rewriting the graph without them.\n";
+    return kFailure;
+  }
+  const std::string text = KGraphFile::Store(*loaded.graph);
+  if (output)
+    Engine::File::WriteAllText(*output, text);
+  else
+    out << text;
+  return kSuccess;
+}
+
+}  // namespace Quorvel::Kiln::Cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Quorvel::Kiln::Cli {
+
+/// Exit statuses of the program.
+enum ExitCode : int {
+  kSuccess = 0,
+  /// A graph could not be loaded, rendered or rewritten.
+  kFailure = 1,
+  /// The command line was not understood.
+  kUsage = 2,
+};
+
+/// Runs the program on `args` (without the program name): the report goes to `out`, usage errors
+/// and failures to `err` as lines beginning "error: ".
+int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err);
+/// `Run` on the process's arguments, standard output and standard error.
+int Run(int argc, char** argv);
+
+}  // namespace Quorvel::Kiln::Cli
