@@ -10,9 +10,11 @@
 #include <charconv>
 #include <cmath>
 #include <concepts>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,14 +54,22 @@ template <std::integral T>
   requires(!std::same_as<T, bool>)
 struct Codec<T> {
   static void Write(Value& out, T v) { out = v; }
+  // A number outside T is refused rather than wrapped: converting it would be undefined.
   static void Read(const Value& in, T& v) {
-    if (in.is_number_integer()) {
-      v = in.get<T>();
-    } else if (in.is_number_float() && std::floor(in.get<double>()) == in.get<double>()) {
-      v = static_cast<T>(in.get<double>());
+    using Limits = std::numeric_limits<T>;
+    if (in.is_number_unsigned()) {
+      if (std::in_range<T>(in.get<std::uint64_t>())) return void(v = static_cast<T>(in.get<std::uint64_t>()));
+    } else if (in.is_number_integer()) {
+      if (std::in_range<T>(in.get<std::int64_t>())) return void(v = static_cast<T>(in.get<std::int64_t>()));
+    } else if (in.is_number_float()) {
+      const double d = in.get<double>();
+      if (std::floor(d) == d && d >= static_cast<double>(Limits::min()) && d < std::ldexp(1.0, Limits::digits))
+        return void(v = static_cast<T>(d));
     } else {
       ShapeError("an integer", in);
     }
+    throw FormatException("Expected an integer from " + std::to_string(Limits::min()) + " to " +
+                          std::to_string(Limits::max()) + ", found " + in.dump() + ".");
   }
 };
 
