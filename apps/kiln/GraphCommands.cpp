@@ -3,7 +3,7 @@
 
 #include "Commands.h"
 #include "KilnCli.h"
-#include "NodeLibrary.h"
+#include "GraphLoading.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
@@ -16,22 +16,6 @@ namespace {
 
 std::string Count(std::size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-struct LoadedGraph {
-  std::shared_ptr<KGraph> graph;
-  std::size_t droppedNodes = 0;
-  std::size_t droppedEdges = 0;
-};
-
-LoadedGraph LoadGraph(const std::filesystem::path& file) {
-  RegisterNodeLibrary();
-  LoadedGraph loaded{std::make_shared<KGraph>()};
-  const auto stored = KGraphFile::Load(file, *loaded.graph);
-  const auto& data = *loaded.graph->GraphData();
-  loaded.droppedNodes = stored.nodes - std::min(stored.nodes, data.Nodes().size());
-  loaded.droppedEdges = stored.edges - std::min(stored.edges, data.Edges().size());
-  return loaded;
 }
 
 std::vector<std::string> NodesOnLoops(KGraph& graph) {
@@ -47,12 +31,13 @@ std::vector<std::string> NodesOnLoops(KGraph& graph) {
 bool ValidateOne(const std::filesystem::path& file, std::ostream& out) {
   auto loaded = LoadGraph(file);
   KGraph& graph = *loaded.graph;
+  GraphScope scope(graph);
   const auto& data = *graph.GraphData();
   out << file.string() << ": " << Count(data.Nodes().size(), "node") << ", " << Count(data.Edges().size(), "edge")
       << ", " << graph.BaseResolution().x << "x" << graph.BaseResolution().y << ", "
       << (graph.UseHighPrecision() ? "high" : "low") << " precision\n";
   bool ok = true;
-  if (loaded.droppedNodes || loaded.droppedEdges) {
+  if (loaded.LostElements()) {
     out << "  dropped while loading: " << Count(loaded.droppedNodes, "node") << ", "
         << Count(loaded.droppedEdges, "edge") << "\n";
     ok = false;
@@ -82,7 +67,7 @@ int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out
 int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
            std::ostream& out, std::ostream& err) {
   auto loaded = LoadGraph(file);
-  if (loaded.droppedNodes || loaded.droppedEdges) {
+  if (loaded.LostElements()) {
     err << "error: " << file.string() << ": " << Count(loaded.droppedNodes, "node") << " and "
         << Count(loaded.droppedEdges, "edge") << " could not be loaded; not rewriting the graph without them.\n";
     return kFailure;

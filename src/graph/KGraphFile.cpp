@@ -7,6 +7,7 @@
 #include "engine/Exceptions.h"
 #include "engine/FileSystem.h"
 #include "engine/JsonFields.h"
+#include "engine/Resources.h"
 #include "graph/KConst.h"
 #include "graph/KGraph.h"
 
@@ -80,7 +81,9 @@ std::string ReadText(const std::filesystem::path& file) {
 }  // namespace
 
 KGraphFile::KStoredCounts KGraphFile::Load(const std::filesystem::path& file, KGraph& graph) {
-  return Parse(ReadText(file), file, graph);
+  auto counts = Parse(ReadText(file), file, graph);
+  Engine::Resources::SetGraphFile(file);
+  return counts;
 }
 
 KGraphFile::KStoredCounts KGraphFile::Parse(std::string_view text, const std::filesystem::path& file,

@@ -30,7 +30,7 @@ class KGraphFile {
   /// a field missing or of the wrong type, a resolution outside 1..4096, graph data that does not
   /// load) and `Engine::Exception` when it cannot be read; either way `graph` is left as it was.
   static KStoredCounts Load(const std::filesystem::path& file, KGraph& graph);
-  /// As `Load`, from the file's text; `file` names it in errors.
+  /// As `Load`, from the file's text, leaving the resource roots alone; `file` names it in errors.
   static KStoredCounts Parse(std::string_view text, const std::filesystem::path& file, KGraph& graph);
 
   /// Runs `graph`'s store hook and returns the file's text.

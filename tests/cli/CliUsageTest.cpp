@@ -1,0 +1,63 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "CliTestSupport.h"
+#include "KilnCli.h"
+
+namespace Quorvel::Kiln::Cli::Testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(CliUsage, BadCommandLinesExitWithTwoAndOneErrorLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"draw", "a.kiln"},
+      {"render"},
+      {"render", "a.kiln", "--format", "bmp"},
+      {"render", "a.kiln", "--resolution", "0x512"},
+      {"render", "a.kiln", "--resolution", "big"},
+      {"render", "a.kiln", "--high-precision", "--low-precision"},
+      {"render", "a.kiln", "--resources", "/no/such/folder"},
+      {"render", "a.kiln", "--frobnicate"},
+      {"validate"},
+      {"fmt"},
+      {"fmt", "a.kiln", "b.kiln"},
+      {"nodes", "--yaml"},
+  };
+  for (const auto& args : cases) {
+    auto result = RunKiln(args);
+    std::string line = ::testing::PrintToString(args);
+    EXPECT_EQ(result.status, kUsage) << line;
+    EXPECT_THAT(result.err, StartsWith("error: ")) << line;
+    EXPECT_EQ(result.out, "") << line;
+  }
+}
+
+TEST(CliUsage, HelpAndVersionSucceed) {
+  auto help = RunKiln({"--help"});
+  EXPECT_EQ(help.status, kSuccess);
+  for (const char* command : {"render", "validate", "fmt", "nodes"}) EXPECT_THAT(help.out, HasSubstr(command));
+
+  auto renderHelp = RunKiln({"render", "--help"});
+  EXPECT_EQ(renderHelp.status, kSuccess);
+  EXPECT_THAT(renderHelp.out, HasSubstr("--resolution"));
+
+  auto version = RunKiln({"--version"});
+  EXPECT_EQ(version.status, kSuccess);
+  EXPECT_EQ(version.out, "Kiln v0.3b\n");
+}
+
+TEST(CliUsage, TheProgramReportsTheSameStatuses) {
+  EXPECT_EQ(RunKilnProcess({"--version"}).out, "Kiln v0.3b\n");
+  auto usage = RunKilnProcess({"render", "--format", "gif", "x.kiln"});
+  EXPECT_EQ(usage.status, kUsage);
+  EXPECT_THAT(usage.err, StartsWith("error: "));
+  auto missing = RunKilnProcess({"validate", "/no/such/graph.kiln"});
+  EXPECT_EQ(missing.status, kFailure);
+  EXPECT_THAT(missing.err, StartsWith("error: /no/such/graph.kiln: "));
+}
+
+}  // namespace
+}  // namespace Quorvel::Kiln::Cli::Testing
