@@ -5,40 +5,15 @@
 #include <algorithm>
 #include <iostream>
 
-#include "CliOptions.h"
 #include "Commands.h"
 #include "graph/KVersionInfo.h"
 
 namespace Quorvel::Kiln::Cli {
 
-namespace {
-
-std::string CheckResolution(const std::string& text) {
-  return ParseResolution(text) ? std::string() : "expected WxH with positive integers, e.g. 512x512";
-}
-
-}  // namespace
-
 int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   CLI::App app{"Renders, checks and formats Kiln texture graphs (.kiln files).", "kiln"};
   app.set_version_flag("--version", KVersionInfo::ProductNameAndVersion());
   app.require_subcommand(1);
-
-  RenderOptions render;
-  std::string resolution;
-  bool high = false, low = false;
-  auto* renderCmd = app.add_subcommand("render", "Execute graphs and save every Output node as an image file.");
-  renderCmd->add_option("graphs", render.graphs, "Graph files")->required();
-  renderCmd->add_option("-o,--output", render.outputDir, "Folder for the images (made when missing)");
-  renderCmd->add_option("--format", render.format, "Image format")
-      ->check(CLI::IsMember({"png", "jpg", "exr", "tga"}, CLI::ignore_case));
-  renderCmd->add_option("--resolution", resolution, "Size of every texture, WxH (clamped to 1..4096)")
-      ->check(CheckResolution);
-  auto* highFlag = renderCmd->add_flag("--high-precision", high, "Float textures for this run");
-  renderCmd->add_flag("--low-precision", low, "8-bit textures for this run")->excludes(highFlag);
-  renderCmd->add_option("--resources", render.resourceRoots, "Extra resource folder (repeatable)")
-      ->allow_extra_args(false)
-      ->check(CLI::ExistingDirectory);
 
   std::vector<std::filesystem::path> validateGraphs;
   auto* validateCmd = app.add_subcommand("validate", "Load graphs and report nodes, edges, dropped elements, loops.");
@@ -49,10 +24,6 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   auto* fmtCmd = app.add_subcommand("fmt", "Load a graph and store it again in the canonical layout.");
   fmtCmd->add_option("graph", fmtGraph, "Graph file")->required();
   fmtCmd->add_option("-o,--output", fmtOutput, "File to write (standard output without it)");
-
-  bool nodesJson = false;
-  auto* nodesCmd = app.add_subcommand("nodes", "List every node kind.");
-  nodesCmd->add_flag("--json", nodesJson, "As a JSON array");
 
   try {
     std::reverse(args.begin(), args.end());
@@ -65,16 +36,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   }
 
   try {
-    if (*renderCmd) {
-      std::transform(render.format.begin(), render.format.end(), render.format.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      if (!resolution.empty()) render.resolution = ParseResolution(resolution);
-      if (high || low) render.highPrecision = high;
-      return Render(render, out, err);
-    }
     if (*validateCmd) return Validate(validateGraphs, out, err);
-    if (*fmtCmd) return Format(fmtGraph, fmtOutput, out, err);
-    return ListNodes(nodesJson, out);
+    return Format(fmtGraph, fmtOutput, out, err);
   } catch (const std::exception& e) {
     err << "error: " << e.what() << "\n";
     return kFailure;
