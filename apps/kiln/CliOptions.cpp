@@ -11,7 +11,8 @@ namespace {
 std::optional<int> ParsePositive(std::string_view text) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+    return std::nullopt;
   return value;
 }
 
@@ -30,10 +31,12 @@ std::string Quoted(const std::string& id) {
 }
 
 void CheckOutputId(const std::optional<std::string>& id) {
-  if (!id || id->empty()) throw Engine::ArgumentException("An Output node has an empty output id.", "outputId");
+  if (!id || id->empty())
+    throw Engine::ArgumentException("An Output node has an empty output id.", "outputId");
   if (*id == "." || *id == ".." || id->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
     throw Engine::ArgumentException(
-        "The output id " + Quoted(*id) + " is not a plain file name: it would write outside the output folder.",
+        "The output id " + Quoted(*id) +
+            " is not a plain file name: it would write outside the output folder.",
         "outputId");
 }
 
@@ -64,10 +67,10 @@ std::vector<std::filesystem::path> PlanOutputFiles(const std::filesystem::path& 
     if (!seen.insert(file).second)
       throw Engine::ArgumentException("Two Output nodes have the output id " + Quoted(*id) + ".", "outputId");
     if (taken.contains(file))
-      throw Engine::ArgumentException(
-          "The output id " + Quoted(*id) + " is also used by an earlier graph of this run: " + file.string() +
-              " would be overwritten.",
-          "outputId");
+      throw Engine::ArgumentException("The output id " + Quoted(*id) +
+                                          " is also used by an earlier graph of this run: " + file.string() +
+                                          " would be overwritten.",
+                                      "outputId");
     files.push_back(std::move(file));
   }
   return files;

@@ -2,8 +2,8 @@
 #include <ostream>
 
 #include "Commands.h"
-#include "KilnCli.h"
 #include "GraphLoading.h"
+#include "KilnCli.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
@@ -33,9 +33,9 @@ bool ValidateOne(const std::filesystem::path& file, std::ostream& out) {
   KGraph& graph = *loaded.graph;
   GraphScope scope(graph);
   const auto& data = *graph.GraphData();
-  out << file.string() << ": " << Count(data.Nodes().size(), "node") << ", " << Count(data.Edges().size(), "edge")
-      << ", " << graph.BaseResolution().x << "x" << graph.BaseResolution().y << ", "
-      << (graph.UseHighPrecision() ? "high" : "low") << " precision\n";
+  out << file.string() << ": " << Count(data.Nodes().size(), "node") << ", "
+      << Count(data.Edges().size(), "edge") << ", " << graph.BaseResolution().x << "x"
+      << graph.BaseResolution().y << ", " << (graph.UseHighPrecision() ? "high" : "low") << " precision\n";
   bool ok = true;
   if (loaded.LostElements()) {
     out << "  dropped while loading: " << Count(loaded.droppedNodes, "node") << ", "
@@ -69,7 +69,8 @@ int Format(const std::filesystem::path& file, const std::optional<std::filesyste
   auto loaded = LoadGraph(file);
   if (loaded.LostElements()) {
     err << "error: " << file.string() << ": " << Count(loaded.droppedNodes, "node") << " and "
-        << Count(loaded.droppedEdges, "edge") << " could not be loaded; not rewriting the graph without them.\n";
+        << Count(loaded.droppedEdges, "edge")
+        << " could not be loaded; not rewriting the graph without them.\n";
     return kFailure;
   }
   const std::string text = KGraphFile::Store(*loaded.graph);

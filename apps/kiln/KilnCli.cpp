@@ -1,7 +1,6 @@
 #include "KilnCli.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <iostream>
 
@@ -16,7 +15,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   app.require_subcommand(1);
 
   std::vector<std::filesystem::path> validateGraphs;
-  auto* validateCmd = app.add_subcommand("validate", "Load graphs and report nodes, edges, dropped elements, loops.");
+  auto* validateCmd =
+      app.add_subcommand("validate", "Load graphs and report nodes, edges, dropped elements, loops.");
   validateCmd->add_option("graphs", validateGraphs, "Graph files")->required();
 
   std::filesystem::path fmtGraph;

@@ -19,7 +19,8 @@ using Engine::Json::Value;
 
 const Value& Member(const Value& object, const char* name, const char* where) {
   auto it = object.find(name);
-  if (it == object.end()) throw Engine::FormatException(std::string("Missing field '") + name + "'" + where + ".");
+  if (it == object.end())
+    throw Engine::FormatException(std::string("Missing field '") + name + "'" + where + ".");
   return *it;
 }
 
@@ -27,14 +28,16 @@ void CheckElement(const Value& element) {
   const char* where = " in 'graphDataSerialized'";
   if (!element.is_object()) throw Engine::FormatException("'graphDataSerialized' is not an element object.");
   const Value& typeInfo = Member(element, "typeInfo", where);
-  if (!typeInfo.is_object()) throw Engine::FormatException("'graphDataSerialized.typeInfo' is not an object.");
+  if (!typeInfo.is_object())
+    throw Engine::FormatException("'graphDataSerialized.typeInfo' is not an object.");
   Member(typeInfo, "fullName", where);
   Member(element, "jsonData", where);
 }
 
 // The size decides how much the graph allocates, so it is checked here, before the graph sees it.
 void CheckResolution(const Value& resolution) {
-  if (!resolution.is_object()) throw Engine::FormatException("'baseResolution' is not an object with x and y.");
+  if (!resolution.is_object())
+    throw Engine::FormatException("'baseResolution' is not an object with x and y.");
   const int min = KConst::TEXTURE_SIZE_MIN.x, max = KConst::TEXTURE_SIZE_MAX.x;
   for (const char* axis : {"x", "y"}) {
     const Value& v = Member(resolution, axis, " in 'baseResolution'");
@@ -42,7 +45,8 @@ void CheckResolution(const Value& resolution) {
                    v.get<double>() == static_cast<double>(static_cast<int>(v.get<double>()));
     if (!inRange)
       throw Engine::FormatException(std::string("'baseResolution.") + axis + "' is " + v.dump() +
-                                    ", not an integer in " + std::to_string(min) + ".." + std::to_string(max) + ".");
+                                    ", not an integer in " + std::to_string(min) + ".." +
+                                    std::to_string(max) + ".");
   }
 }
 
@@ -68,7 +72,8 @@ KGraphFile::KStoredCounts CountElements(const Value& element) {
 std::string ReadText(const std::filesystem::path& file) {
   std::error_code error;
   const auto size = std::filesystem::file_size(file, error);
-  if (error) throw Engine::Exception(file.string() + ": cannot read the graph file: " + error.message() + ".");
+  if (error)
+    throw Engine::Exception(file.string() + ": cannot read the graph file: " + error.message() + ".");
   if (size > KGraphFile::kMaxFileSize)
     throw Engine::FormatException(file.string() + ": the file is larger than " +
                                   std::to_string(KGraphFile::kMaxFileSize >> 20) + " MiB, not a graph file.");

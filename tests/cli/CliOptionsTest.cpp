@@ -15,8 +15,8 @@ TEST(ParseResolution, AcceptsWidthByHeightAndSquareSides) {
 }
 
 TEST(ParseResolution, RefusesEverythingElse) {
-  for (const char* text : {"", "x", "512x", "x512", "0x512", "512x0", "-1x4", "+4x4", "4x4x4", "4.5x4", "4 x 4",
-                           "99999999999x1", "axb"})
+  for (const char* text : {"", "x", "512x", "x512", "0x512", "512x0", "-1x4", "+4x4", "4x4x4", "4.5x4",
+                           "4 x 4", "99999999999x1", "axb"})
     EXPECT_FALSE(ParseResolution(text)) << text;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/JsonFields.h"
 
@@ -25,18 +25,20 @@ std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 
 /// One stored element; absent texts are written as null.
-Engine::Json::Value Element(const std::optional<std::string>& fullName, const std::optional<std::string>& jsonData);
+Engine::Json::Value Element(const std::optional<std::string>& fullName,
+                            const std::optional<std::string>& jsonData);
 /// The element of a node of `className` ("KInvertNode") whose stored JSON is `json`.
 Engine::Json::Value NodeElement(const std::string& className, const Engine::Json::Value& json);
 /// The stored JSON of a node: its GUID, a position, then `fields`.
-Engine::Json::Value NodeJson(const std::string& guid, Engine::Json::Value fields = Engine::Json::Value::object());
+Engine::Json::Value NodeJson(const std::string& guid,
+                             Engine::Json::Value fields = Engine::Json::Value::object());
 /// The element of an edge from (outNode, outSlot) to (inNode, inSlot).
 Engine::Json::Value EdgeElement(const std::string& guid, const std::string& outNode, int outSlot,
                                 const std::string& inNode, int inSlot);
 /// A graph file's document around the given elements.
 Engine::Json::Value GraphDocument(const std::vector<Engine::Json::Value>& nodes,
-                                  const std::vector<Engine::Json::Value>& edges, int width = 16, int height = 16,
-                                  bool highPrecision = false);
+                                  const std::vector<Engine::Json::Value>& edges, int width = 16,
+                                  int height = 16, bool highPrecision = false);
 
 /// A fresh folder for one test, removed after it.
 class CliTest : public ::testing::Test {

@@ -27,11 +27,12 @@ class GraphCommandsTest : public CliTest {
   void SetUp() override {
     CliTest::SetUp();
     RegisterCliTestKinds();
-    good = WriteGraph("good.kiln", GraphDocument({Probe(kA), Probe(kB)}, {EdgeElement(kE1, kA, 1, kB, 0)}, 64, 32));
+    good = WriteGraph("good.kiln",
+                      GraphDocument({Probe(kA), Probe(kB)}, {EdgeElement(kE1, kA, 1, kB, 0)}, 64, 32));
     lossy = WriteGraph("lossy.kiln", GraphDocument({Probe(kA), NodeElement("KGoneNode", NodeJson(kB))},
                                                    {EdgeElement(kE1, kA, 1, kB, 0)}));
-    loop = WriteGraph("loop.kiln", GraphDocument({Probe(kA), Probe(kB)},
-                                                 {EdgeElement(kE1, kA, 1, kB, 0), EdgeElement(kE2, kB, 1, kA, 0)}));
+    loop = WriteGraph("loop.kiln", GraphDocument({Probe(kA), Probe(kB)}, {EdgeElement(kE1, kA, 1, kB, 0),
+                                                                          EdgeElement(kE2, kB, 1, kA, 0)}));
     broken = dir / "broken.kiln";
     WriteFile(broken, "{\"graphDataSerialized\": ");
   }
@@ -47,12 +48,16 @@ TEST_F(GraphCommandsTest, ValidateReportsEachGraphAndFailsForAnyProblem) {
 
   auto all = RunKiln({"validate", lossy.string(), broken.string(), loop.string(), good.string()});
   EXPECT_EQ(all.status, kFailure);
-  EXPECT_EQ(all.out, lossy.string() + ": 1 node, 0 edges, 16x16, low precision\n"
+  EXPECT_EQ(all.out, lossy.string() +
+                         ": 1 node, 0 edges, 16x16, low precision\n"
                          "  dropped while loading: 1 node, 1 edge\n" +
-                         loop.string() + ": 2 nodes, 2 edges, 16x16, low precision\n"
-                         "  on a connection loop: KCliProbeNode " + kA + "\n"
-                         "  on a connection loop: KCliProbeNode " + kB + "\n" +
-                         good.string() + ": 2 nodes, 1 edge, 64x32, low precision\n");
+                         loop.string() +
+                         ": 2 nodes, 2 edges, 16x16, low precision\n"
+                         "  on a connection loop: KCliProbeNode " +
+                         kA +
+                         "\n"
+                         "  on a connection loop: KCliProbeNode " +
+                         kB + "\n" + good.string() + ": 2 nodes, 1 edge, 64x32, low precision\n");
   EXPECT_THAT(all.err, StartsWith("error: " + broken.string() + ": "));
   EXPECT_THAT(log.Errors(), ::testing::ElementsAre(HasSubstr("object type not found")));
 }

@@ -23,7 +23,9 @@ constexpr const char* kEdge = "16fd2706-8baf-433b-82eb-8c7fada847da";
 
 Value ProbeElement(const char* guid) { return NodeElement("KCliProbeNode", NodeJson(guid)); }
 
-Value TwoProbes() { return GraphDocument({ProbeElement(kA), ProbeElement(kB)}, {EdgeElement(kEdge, kA, 1, kB, 0)}); }
+Value TwoProbes() {
+  return GraphDocument({ProbeElement(kA), ProbeElement(kB)}, {EdgeElement(kEdge, kA, 1, kB, 0)});
+}
 
 class GraphFileTest : public CliTest {
  protected:
@@ -42,8 +44,8 @@ TEST_F(GraphFileTest, StoreIsStableAndKeepsEveryField) {
   b->SetDrawState({{320, 40, 0, 0}});
   graph.GraphData()->AddNode(a);
   graph.GraphData()->AddNode(b);
-  graph.GraphData()->AddEdge(std::make_shared<KEdge>(KSlotReference::Create(a->GUID(), 1),
-                                                     KSlotReference::Create(b->GUID(), 0)));
+  graph.GraphData()->AddEdge(
+      std::make_shared<KEdge>(KSlotReference::Create(a->GUID(), 1), KSlotReference::Create(b->GUID(), 0)));
   graph.SetBaseResolution({300, 200});
   graph.SetUseHighPrecision(false);
 
@@ -108,7 +110,8 @@ std::vector<BadFile> BadFiles() {
       {"not JSON", "graph: yes", "parse error"},
       {"truncated", good.substr(0, good.size() / 2), "parse error"},
       {"an array", "[]", "not a JSON object"},
-      {"no graph data", Without(TwoProbes(), "graphDataSerialized").dump(), "Missing field 'graphDataSerialized'"},
+      {"no graph data", Without(TwoProbes(), "graphDataSerialized").dump(),
+       "Missing field 'graphDataSerialized'"},
       {"no resolution", Without(TwoProbes(), "baseResolution").dump(), "Missing field 'baseResolution'"},
       {"no precision", Without(TwoProbes(), "useHighPrecision").dump(), "Missing field 'useHighPrecision'"},
       {"element without text", elementWithout("jsonData"), "Missing field 'jsonData'"},
@@ -116,7 +119,8 @@ std::vector<BadFile> BadFiles() {
       {"graph data a string", With(TwoProbes(), "/graphDataSerialized", "x").dump(), "not an element object"},
       {"resolution a string", With(TwoProbes(), "/baseResolution", "512").dump(), "not an object"},
       {"resolution without y", With(TwoProbes(), "/baseResolution", {{"x", 4}}).dump(), "Missing field 'y'"},
-      {"width 0", With(TwoProbes(), "/baseResolution/x", 0).dump(), "'baseResolution.x' is 0, not an integer in 1..4096"},
+      {"width 0", With(TwoProbes(), "/baseResolution/x", 0).dump(),
+       "'baseResolution.x' is 0, not an integer in 1..4096"},
       {"height 5000", With(TwoProbes(), "/baseResolution/y", 5000).dump(), "'baseResolution.y' is 5000"},
       {"width negative", With(TwoProbes(), "/baseResolution/x", -3).dump(), "'baseResolution.x' is -3"},
       {"width fractional", With(TwoProbes(), "/baseResolution/x", 12.5).dump(), "'baseResolution.x' is 12.5"},
@@ -124,14 +128,18 @@ std::vector<BadFile> BadFiles() {
       {"width a string", With(TwoProbes(), "/baseResolution/x", "64").dump(), "'baseResolution.x' is \"64\""},
       {"precision a number", With(TwoProbes(), "/useHighPrecision", 1).dump(), "not a boolean"},
       {"graph data with empty texts", WithGraphData("", "").dump(), "object type is invalid"},
-      {"graph data of unknown type", WithGraphData("Quorvel.Kiln.KGraphDatum", "{}").dump(), "object type not found"},
-      {"graph data of a node type", WithGraphData("Quorvel.Kiln.KCliProbeNode", "{}").dump(), "KCliProbeNode"},
-      {"graph data text not JSON", WithGraphData("Quorvel.Kiln.KGraphData", "{\"nodes").dump(), "parse error"},
+      {"graph data of unknown type", WithGraphData("Quorvel.Kiln.KGraphDatum", "{}").dump(),
+       "object type not found"},
+      {"graph data of a node type", WithGraphData("Quorvel.Kiln.KCliProbeNode", "{}").dump(),
+       "KCliProbeNode"},
+      {"graph data text not JSON", WithGraphData("Quorvel.Kiln.KGraphData", "{\"nodes").dump(),
+       "parse error"},
       {"node list not a list", WithGraphData("Quorvel.Kiln.KGraphData", R"({"nodesSerialized":{}})").dump(),
        "Expected an array"},
       {"malformed node GUID", WithNodes({NodeElement("KCliProbeNode", NodeJson("0f8fad5b-d9cb"))}).dump(),
        "Guid should contain 32 digits"},
-      {"node without GUID", WithNodes({Element("Quorvel.Kiln.KCliProbeNode", "")}).dump(), "Value cannot be null"},
+      {"node without GUID", WithNodes({Element("Quorvel.Kiln.KCliProbeNode", "")}).dump(),
+       "Value cannot be null"},
       {"repeated node GUID", WithNodes({ProbeElement(kA), ProbeElement(kA)}).dump(), "same key"},
       {"repeated edge GUID",
        GraphDocument({ProbeElement(kA), ProbeElement(kB)},
@@ -195,16 +203,19 @@ TEST_F(GraphFileTest, UnreadableElementsAreLoggedAndLeftOut) {
   const Value probes[] = {ProbeElement(kA), ProbeElement(kB)};
   const Value edge = EdgeElement(kEdge, kA, 1, kB, 0);
   const std::vector<DroppedElement> cases = {
-      {"node of unknown kind", GraphDocument({probes[0], NodeElement("KNoSuchNode", NodeJson(kB))}, {edge}), 1, 0, 1},
+      {"node of unknown kind", GraphDocument({probes[0], NodeElement("KNoSuchNode", NodeJson(kB))}, {edge}),
+       1, 0, 1},
       {"node with empty kind", GraphDocument({probes[0], Element("", NodeJson(kB).dump())}, {edge}), 1, 0, 1},
       {"node kind in the edge list", GraphDocument({probes[0], probes[1]}, {probes[0]}), 2, 0, 1},
       {"edge kind in the node list", GraphDocument({probes[0], edge, probes[1]}, {edge}), 2, 1, 1},
-      {"edge into a missing slot", GraphDocument({probes[0], probes[1]}, {EdgeElement(kEdge, kA, 1, kB, 7)}), 2, 0, 0},
+      {"edge into a missing slot", GraphDocument({probes[0], probes[1]}, {EdgeElement(kEdge, kA, 1, kB, 7)}),
+       2, 0, 0},
       {"edge with a huge slot id",
-       GraphDocument({probes[0], probes[1]},
-                     {With(edge, "/jsonData",
-                           With(Engine::Json::Parse(edge["jsonData"].get<std::string>()), "/inputSlot/slotId", 1e12)
-                               .dump())}),
+       GraphDocument(
+           {probes[0], probes[1]},
+           {With(edge, "/jsonData",
+                 With(Engine::Json::Parse(edge["jsonData"].get<std::string>()), "/inputSlot/slotId", 1e12)
+                     .dump())}),
        2, 0, 1},
   };
   for (const auto& c : cases) {
@@ -220,13 +231,16 @@ TEST_F(GraphFileTest, UnreadableElementsAreLoggedAndLeftOut) {
 
 TEST_F(GraphFileTest, EnumerationNumbersOutsideTheirEnumerationAreKept) {
   KGraph graph;
-  KGraphFile::Parse(WithNodes({NodeElement("KCliProbeNode", NodeJson(kA, {{"usage", {{"value", 9}}}}))}).dump(),
-                    "enum.kiln", graph);
+  KGraphFile::Parse(
+      WithNodes({NodeElement("KCliProbeNode", NodeJson(kA, {{"usage", {{"value", 9}}}}))}).dump(),
+      "enum.kiln", graph);
   auto node = std::dynamic_pointer_cast<KCliProbeNode>(graph.GraphData()->Nodes().at(0));
   EXPECT_EQ(static_cast<int>(node->usage.value), 9);
   KGraph again;
   KGraphFile::Parse(KGraphFile::Store(graph), "again.kiln", again);
-  EXPECT_EQ(static_cast<int>(std::dynamic_pointer_cast<KCliProbeNode>(again.GraphData()->Nodes().at(0))->usage.value), 9);
+  EXPECT_EQ(static_cast<int>(
+                std::dynamic_pointer_cast<KCliProbeNode>(again.GraphData()->Nodes().at(0))->usage.value),
+            9);
 }
 
 }  // namespace
