@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/Math.h"
+#include "graph/KAbstractTextureNode.h"
+#include "graph/KParameters.h"
+
+namespace Engine {
+class Material;
+class Shader;
+}  // namespace Engine
+
+namespace Quorvel::Kiln {
+
+/// Image file formats an output can be saved as; stored and passed as their numbers.
+enum class KImageExtension : int { PNG = 0, JPG = 1, EXR = 2, TGA = 3 };
+
+/// A result of the graph for the host: its input copied into its own texture, which the 3D
+/// preview binds by usage and which can be saved as an image file.
+class KOutputNode : public KAbstractTextureNode {
+  KILN_NODE_KIND(KOutputNode)
+
+ public:
+  struct KConst {
+    static constexpr std::string_view SHADER = "Hidden/Kiln/Output";
+    static constexpr std::string_view RRR = "RRR";
+    static constexpr int PASS = 0;
+  };
+
+  const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
+  const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
+
+  /// The host's identifier of this output; nothing in the engine reads it.
+  KStringParameter& OutputId() { return outputId; }
+  const KStringParameter& OutputId() const { return outputId; }
+  void SetOutputId(const KStringParameter& value) { outputId = value; }
+  /// Which preview map the output feeds.
+  KTextureUsageParameter& Usage() { return usage; }
+  const KTextureUsageParameter& Usage() const { return usage; }
+  void SetUsage(const KTextureUsageParameter& value) { usage = value; }
+
+  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+
+  /// The size of the output's texture, requested from the pool as an execution would: the graph's
+  /// base resolution.
+  Engine::Vector2Int GetOutputResolution(const KGraphContext& context) const;
+
+  template <class V>
+  void VisitStored(V& v) {
+    KAbstractTextureNode::VisitStored(v);
+    v("outputId", outputId);
+    v("usage", usage);
+  }
+
+ protected:
+  void Execute(KGraphContext context) override;
+
+ private:
+  std::shared_ptr<Engine::Shader> shader;
+  std::shared_ptr<Engine::Material> material;
+  KStringParameter outputId{"output"};
+  KTextureUsageParameter usage{KTextureUsage::None};
+};
+
+}  // namespace Quorvel::Kiln

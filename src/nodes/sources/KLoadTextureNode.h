@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "graph/KAbstractTextureNode.h"
+#include "graph/KParameters.h"
+#include "nodes/KResourcePath.h"
+
+namespace Quorvel::Kiln {
+
+/// Copies a texture into its output, stretched over it: the texture the host supplies, else the
+/// image a stored resource path names, else black.
+class KLoadTextureNode : public KAbstractTextureNode {
+  KILN_NODE_KIND(KLoadTextureNode)
+
+ public:
+  struct KConst {
+    static constexpr std::string_view RESOURCES_FOLDER = KResourcePath::RESOURCES_FOLDER;
+  };
+
+  const std::shared_ptr<KSlot> outputSlot = AddSlot("Texture", KSlotType::Output, KSlotDataType::RGBA, 0);
+
+  /// The stored path, "Resources/" followed by a resource path without extension.
+  KStringParameter& FilePath() { return filePath; }
+  const KStringParameter& FilePath() const { return filePath; }
+  /// Stores a path the user chose in its resource form: from the last "Resources/" on, without
+  /// the file's extension; a path without "Resources/" is stored unchanged.
+  void SetPath(std::string_view path);
+
+  /// A texture the host supplies at run time; never stored, never destroyed by the node.
+  const std::shared_ptr<Engine::Texture>& CustomTexture() const { return customTexture; }
+  void SetCustomTexture(std::shared_ptr<Engine::Texture> value) { customTexture = std::move(value); }
+
+  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+
+  template <class V>
+  void VisitStored(V& v) {
+    KAbstractTextureNode::VisitStored(v);
+    v("filePath", filePath);
+  }
+
+ protected:
+  void Execute(KGraphContext context) override;
+
+ private:
+  KStringParameter filePath;
+  std::shared_ptr<Engine::Texture> customTexture;
+};
+
+}  // namespace Quorvel::Kiln
