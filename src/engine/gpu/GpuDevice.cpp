@@ -29,6 +29,9 @@ void ReadLimits() {
   // Single-channel and float rows are not multiples of 4 bytes in general.
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Clockwise on the target is front-facing, and values are written exactly as shaded.
+  glFrontFace(GL_CW);
+  glDisable(GL_DITHER);
 }
 
 void CreateHeadlessContext() {

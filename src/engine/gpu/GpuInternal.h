@@ -11,6 +11,8 @@
 
 namespace Engine {
 
+struct GpuProgram;
+
 /// Device state shared by the classes of this folder.
 struct GpuState {
   bool ready = false;
@@ -29,8 +31,10 @@ struct GpuState {
   int liveTextures = 0;
   /// Framebuffer currently bound for drawing.
   GLuint boundFramebuffer = 0;
-  /// Program bound by the last successful `Material::SetPass`, 0 when none.
-  GLuint currentProgram = 0;
+  /// Program bound by the last successful `Material::SetPass`, absent when none.
+  GpuProgram* currentProgram = nullptr;
+  /// The last `Material::SetPass` failed and said so; draws until the next one stay silent.
+  bool passFailed = false;
 };
 
 GpuState& Gpu();
@@ -39,6 +43,11 @@ GpuState& Gpu();
 /// textures pass `counted` false so leak checks see only what callers made).
 void GenTexture(GpuHandle& texture, bool counted = true);
 void DeleteTexture(GpuHandle& texture, bool counted = true);
+
+/// Textures are made and uploaded on a unit of their own so the units a material pass bound for
+/// sampling keep their textures.
+inline constexpr GLenum kUploadTextureUnit = 31;
+void BindForUpload(GLuint texture);
 
 /// Binds the framebuffer of the active render texture (or the window's) and its full viewport.
 void BindActiveTarget(bool resetViewport = false);

@@ -127,11 +127,10 @@ bool RenderTexture::Create() {
   FreeGpu();
   const GlPixelFormat& pixel = RenderTextureAccess::PixelFormat(format_);
   GenTexture(texture_);
-  glBindTexture(GL_TEXTURE_2D, texture_.Name());
+  BindForUpload(texture_.Name());
   glTexImage2D(GL_TEXTURE_2D, 0, pixel.internalFormat, width_, height_, 0, pixel.format, pixel.type, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   MarkSamplerStateDirty();
-  ApplySamplerState(false);
 
   GLuint framebuffer = 0;
   glGenFramebuffers(1, &framebuffer);
@@ -180,12 +179,7 @@ void RenderTexture::OnDestroy() {
   FreeGpu();
 }
 
-unsigned RenderTexture::PrepareForSampling() {
-  if (!Create()) return 0;
-  glBindTexture(GL_TEXTURE_2D, texture_.Name());
-  ApplySamplerState(false);
-  return texture_.Name();
-}
+unsigned RenderTexture::EnsureGpuTexture() { return Create() ? texture_.Name() : 0; }
 
 std::shared_ptr<RenderTexture> RenderTexture::Active() { return ActiveTarget(); }
 

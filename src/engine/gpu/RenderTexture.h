@@ -51,7 +51,7 @@ class RenderTexture : public Texture {
 
  protected:
   void OnDestroy() override;
-  unsigned PrepareForSampling() override;
+  unsigned EnsureGpuTexture() override;
 
  private:
   friend struct RenderTextureAccess;

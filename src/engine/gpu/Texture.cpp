@@ -57,8 +57,9 @@ void Texture::SetFilterMode(Engine::FilterMode mode) {
 
 int Texture::LiveGpuTextureCount() { return Gpu().liveTextures; }
 
-void Texture::ApplySamplerState(bool hasMipmaps) {
+void Texture::ApplySamplerState() {
   if (!samplerDirty_) return;
+  const bool hasMipmaps = HasMipmaps();
   const GLint wrap = GlWrap(wrapMode_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -73,9 +74,17 @@ void Texture::ApplySamplerState(bool hasMipmaps) {
 namespace Engine {
 
 bool TextureAccess::Bind(Texture* texture, int unit) {
-  glActiveTexture(GL_TEXTURE0 + unit);
-  if (!texture || texture->IsDestroyed()) return false;
-  return texture->PrepareForSampling() != 0;
+  const GLuint name = texture && !texture->IsDestroyed() ? texture->EnsureGpuTexture() : 0;
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  if (!name) return false;
+  glBindTexture(GL_TEXTURE_2D, name);
+  texture->ApplySamplerState();
+  return true;
+}
+
+void BindForUpload(GLuint texture) {
+  glActiveTexture(GL_TEXTURE0 + kUploadTextureUnit);
+  glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 }  // namespace Engine

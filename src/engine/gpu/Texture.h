@@ -45,15 +45,16 @@ class Texture : public Object {
   explicit Texture(TextureWrapMode wrapMode) : wrapMode_(wrapMode) {}
 
   /// The GL texture to sample, made or uploaded first when needed; 0 when there is none.
-  virtual unsigned PrepareForSampling() = 0;
-  /// Writes wrap and filter modes into the GL texture when they changed since the last write.
-  void ApplySamplerState(bool hasMipmaps);
+  virtual unsigned EnsureGpuTexture() = 0;
+  virtual bool HasMipmaps() const { return false; }
+  /// A new GL texture needs its wrap and filter modes written.
   void MarkSamplerStateDirty() { samplerDirty_ = true; }
 
   GpuHandle texture_;
 
  private:
   friend struct TextureAccess;
+  void ApplySamplerState();
 
   TextureWrapMode wrapMode_;
   Engine::FilterMode filterMode_ = Engine::FilterMode::Bilinear;

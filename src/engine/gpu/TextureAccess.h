@@ -10,10 +10,11 @@
 namespace Engine {
 
 struct TextureAccess {
-  /// Binds `texture` to the given unit for sampling; returns false (and binds nothing) when the
-  /// texture is absent, destroyed or has nothing to sample.
+  /// Binds `texture` to the given unit for sampling with its wrap and filter modes; returns
+  /// false (leaving `unit` active, its binding unchanged) when the texture is absent, destroyed
+  /// or has nothing to sample.
   static bool Bind(Texture* texture, int unit);
-  static unsigned PrepareForSampling(Texture& texture) { return texture.PrepareForSampling(); }
+  static unsigned EnsureGpuTexture(Texture& texture) { return texture.EnsureGpuTexture(); }
 };
 
 /// GL form of a pixel format: how textures are allocated and how their pixels travel.

@@ -1,0 +1,330 @@
+#include "engine/gpu/ShaderSource.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <regex>
+
+#include "engine/Exceptions.h"
+
+namespace Engine {
+
+namespace {
+
+constexpr std::string_view kStandardVertex = R"(layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec4 a_TexCoord0;
+layout(location = 3) in vec4 a_Color;
+uniform mat4 u_MatrixMVP;
+out vec2 v_uv;
+out vec4 v_texcoord;
+out vec4 v_color;
+void main() {
+  v_uv = a_TexCoord0.xy;
+  v_texcoord = a_TexCoord0;
+  v_color = a_Color;
+  gl_Position = u_MatrixMVP * vec4(a_Position, 1.0);
+}
+)";
+
+constexpr std::string_view kStandardFragmentInputs = "in vec2 v_uv;\nin vec4 v_texcoord;\nin vec4 v_color;\n";
+
+struct Named {
+  std::string_view name;
+  int value;
+};
+
+constexpr Named kBlendFactors[] = {
+    {"zero", 0},
+    {"one", 1},
+    {"dstcolor", 2},
+    {"srccolor", 3},
+    {"oneminusdstcolor", 4},
+    {"srcalpha", 5},
+    {"oneminussrccolor", 6},
+    {"dstalpha", 7},
+    {"oneminusdstalpha", 8},
+    {"srcalphasaturate", 9},
+    {"oneminussrcalpha", 10},
+};
+constexpr Named kBlendOps[] = {
+    {"add", 0}, {"sub", 1}, {"subtract", 1}, {"revsub", 2}, {"reversesubtract", 2}, {"min", 3}, {"max", 4},
+};
+constexpr Named kCullModes[] = {{"off", 0}, {"front", 1}, {"back", 2}};
+constexpr Named kCompare[] = {{"never", 1},    {"less", 2},   {"equal", 3},  {"lequal", 4}, {"greater", 5},
+                              {"notequal", 6}, {"gequal", 7}, {"always", 8}, {"off", 8}};
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+bool IsIdentifier(std::string_view text) {
+  if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+std::vector<std::string_view> Tokens(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == ',')) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != ',') ++i;
+    if (i > start) tokens.push_back(text.substr(start, i - start));
+  }
+  return tokens;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view shaderName, std::string_view text) : shaderName_(shaderName), text_(text) {}
+
+  ShaderSource Run() {
+    std::size_t begin = 0;
+    while (begin <= text_.size()) {
+      std::size_t end = text_.find('\n', begin);
+      if (end == std::string_view::npos) end = text_.size();
+      std::string_view line = text_.substr(begin, end - begin);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ++lineNumber_;
+      Line(line);
+      begin = end + 1;
+    }
+    if (source_.fragment.empty()) Fail("the file has no #fragment section");
+    if (source_.passes.empty()) source_.passes.push_back({"", defaults_});
+    FindUniforms();
+    return std::move(source_);
+  }
+
+ private:
+  enum class Section { Common, Vertex, Fragment };
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw Exception("Shader \"" + std::string(shaderName_) + "\" line " + std::to_string(lineNumber_) + ": " +
+                    what + ".");
+  }
+
+  void Line(std::string_view line) {
+    std::string_view trimmed = Trim(line);
+    if (trimmed.starts_with('#')) {
+      std::string_view rest = Trim(trimmed.substr(1));
+      std::size_t space = rest.find_first_of(" \t");
+      std::string word = Lower(rest.substr(0, space));
+      std::string_view args = space == std::string_view::npos ? std::string_view() : Trim(rest.substr(space));
+      if (Directive(word, args)) return;
+    }
+    if (inPasses_) {
+      if (trimmed.empty() || trimmed.starts_with("//")) return;
+      Fail("only render-state directives may follow the first #pass");
+    }
+    std::string& code = Code();
+    if (chunkStart_) {
+      code += "#line " + std::to_string(lineNumber_) + "\n";
+      chunkStart_ = false;
+    }
+    code.append(line);
+    code += '\n';
+  }
+
+  std::string& Code() {
+    switch (section_) {
+      case Section::Vertex:
+        return source_.vertex;
+      case Section::Fragment:
+        return source_.fragment;
+      case Section::Common:
+        break;
+    }
+    return source_.common;
+  }
+
+  bool Directive(const std::string& word, std::string_view args) {
+    if (word == "version") Fail("files never write #version: the engine writes it");
+    if (word == "vertex" || word == "fragment" || word == "shared") {
+      if (inPasses_) Fail("code sections must come before the first #pass");
+      if (!args.empty()) Fail("#" + word + " takes no arguments");
+      section_ = word == "vertex"     ? Section::Vertex
+                 : word == "fragment" ? Section::Fragment
+                                      : Section::Common;
+      chunkStart_ = true;
+      return true;
+    }
+    if (word == "property") return Property(args), true;
+    if (word == "keywords") {
+      for (auto token : Tokens(args)) {
+        if (!IsIdentifier(token)) Fail("'" + std::string(token) + "' is not a keyword name");
+        if (std::find(source_.keywords.begin(), source_.keywords.end(), token) == source_.keywords.end())
+          source_.keywords.emplace_back(token);
+      }
+      return true;
+    }
+    if (word == "pass") {
+      inPasses_ = true;
+      source_.passes.push_back({std::string(args), defaults_});
+      return true;
+    }
+    PassRenderState& state = inPasses_ ? source_.passes.back().state : defaults_;
+    const auto tokens = Tokens(args);
+    if (word == "blend") {
+      if (tokens.size() == 1 && Lower(tokens[0]) == "off") {
+        state.blend = false;
+      } else if (tokens.size() == 2 || tokens.size() == 4) {
+        state.blend = true;
+        state.srcColor = Value(tokens[0], kBlendFactors, "blend factor");
+        state.dstColor = Value(tokens[1], kBlendFactors, "blend factor");
+        state.srcAlpha =
+            tokens.size() == 4 ? Value(tokens[2], kBlendFactors, "blend factor") : state.srcColor;
+        state.dstAlpha =
+            tokens.size() == 4 ? Value(tokens[3], kBlendFactors, "blend factor") : state.dstColor;
+      } else {
+        Fail("#blend takes off, two factors or four factors");
+      }
+      return true;
+    }
+    if (word == "blendop") {
+      if (tokens.size() != 1 && tokens.size() != 2) Fail("#blendop takes one or two operations");
+      state.colorOp = Value(tokens[0], kBlendOps, "blend operation");
+      state.alphaOp = tokens.size() == 2 ? Value(tokens[1], kBlendOps, "blend operation") : state.colorOp;
+      return true;
+    }
+    if (word == "cull") {
+      if (tokens.size() != 1) Fail("#cull takes one mode");
+      state.cull = Value(tokens[0], kCullModes, "cull mode");
+      return true;
+    }
+    if (word == "ztest") {
+      if (tokens.size() != 1) Fail("#ztest takes one comparison");
+      state.zTest = Constant(tokens[0], kCompare, "depth comparison");
+      return true;
+    }
+    if (word == "zwrite") {
+      const std::string mode = tokens.size() == 1 ? Lower(tokens[0]) : "";
+      if (mode != "on" && mode != "off") Fail("#zwrite takes on or off");
+      state.zWrite = mode == "on";
+      return true;
+    }
+    return false;
+  }
+
+  template <std::size_t N>
+  int Constant(std::string_view token, const Named (&names)[N], const char* what) const {
+    const std::string lower = Lower(token);
+    for (const auto& n : names)
+      if (n.name == lower) return n.value;
+    int number = 0;
+    auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
+    if (error != std::errc() || end != token.data() + token.size())
+      Fail("unknown " + std::string(what) + " '" + std::string(token) + "'");
+    return number;
+  }
+
+  template <std::size_t N>
+  RenderStateValue Value(std::string_view token, const Named (&names)[N], const char* what) const {
+    if (token.size() > 2 && token.front() == '[' && token.back() == ']') {
+      std::string_view name = token.substr(1, token.size() - 2);
+      if (!IsIdentifier(name)) Fail("'" + std::string(name) + "' is not a property name");
+      return {0, std::string(name)};
+    }
+    return {Constant(token, names, what), {}};
+  }
+
+  void Property(std::string_view args) {
+    const auto tokens = Tokens(args);
+    if (tokens.size() < 2) Fail("#property takes a type and a name");
+    ShaderPropertyDecl decl;
+    const std::string type = Lower(tokens[0]);
+    decl.name = std::string(tokens[1]);
+    if (!IsIdentifier(decl.name)) Fail("'" + decl.name + "' is not a property name");
+    std::size_t valueCount = 1;
+    if (type == "texture") {
+      decl.type = ShaderPropertyDecl::Type::Texture;
+      if (tokens.size() > 3) Fail("a texture property takes one default");
+      const std::string fallback = tokens.size() == 3 ? Lower(tokens[2]) : "white";
+      if (fallback == "white")
+        decl.texture = DefaultTexture::White;
+      else if (fallback == "black")
+        decl.texture = DefaultTexture::Black;
+      else if (fallback == "gray" || fallback == "grey")
+        decl.texture = DefaultTexture::Gray;
+      else if (fallback == "bump")
+        decl.texture = DefaultTexture::Bump;
+      else
+        Fail("unknown default texture '" + fallback + "' (white, black, gray or bump)");
+      source_.properties.push_back(std::move(decl));
+      return;
+    }
+    if (type == "float")
+      decl.type = ShaderPropertyDecl::Type::Float;
+    else if (type == "int")
+      decl.type = ShaderPropertyDecl::Type::Int;
+    else if (type == "color")
+      decl.type = ShaderPropertyDecl::Type::Color, valueCount = 4;
+    else if (type == "vector")
+      decl.type = ShaderPropertyDecl::Type::Vector, valueCount = 4;
+    else
+      Fail("unknown property type '" + type + "' (texture, float, int, color or vector)");
+    if (tokens.size() > 2 + valueCount) Fail("too many default values for '" + decl.name + "'");
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+      float number = 0;
+      auto [end, error] = std::from_chars(tokens[i].data(), tokens[i].data() + tokens[i].size(), number);
+      if (error != std::errc() || end != tokens[i].data() + tokens[i].size())
+        Fail("'" + std::string(tokens[i]) + "' is not a number");
+      decl.value[static_cast<int>(i - 2)] = number;
+    }
+    source_.properties.push_back(std::move(decl));
+  }
+
+  void FindUniforms() {
+    static const std::regex uniform(R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?\w+\s+(\w+))");
+    for (const std::string* code : {&source_.common, &source_.vertex, &source_.fragment}) {
+      for (std::sregex_iterator it(code->begin(), code->end(), uniform), end; it != end; ++it)
+        source_.uniforms.push_back((*it)[1].str());
+    }
+  }
+
+  std::string_view shaderName_;
+  std::string_view text_;
+  int lineNumber_ = 0;
+  Section section_ = Section::Common;
+  bool chunkStart_ = true;
+  bool inPasses_ = false;
+  PassRenderState defaults_;
+  ShaderSource source_;
+};
+
+}  // namespace
+
+const ShaderPropertyDecl* ShaderSource::FindProperty(std::string_view name) const {
+  for (const auto& p : properties)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+ShaderSource ShaderSource::Parse(std::string_view shaderName, std::string_view text) {
+  return Parser(shaderName, text).Run();
+}
+
+std::string ShaderSource::StageText(bool fragmentStage, int pass, const std::vector<std::string>& keywords,
+                                    bool es) const {
+  std::string text = es ? "#version 300 es\n" : "#version 330 core\n";
+  text += fragmentStage ? "#define KILN_FRAGMENT 1\n" : "#define KILN_VERTEX 1\n";
+  text += "#define KILN_PASS " + std::to_string(pass) + "\n";
+  for (const auto& keyword : keywords) text += "#define " + keyword + " 1\n";
+  text += "precision highp float;\nprecision highp int;\n";
+  if (StandardVertex()) text += fragmentStage ? kStandardFragmentInputs : kStandardVertex;
+  if (fragmentStage || !StandardVertex()) {
+    text += common;
+    text += fragmentStage ? fragment : vertex;
+  }
+  return text;
+}
+
+}  // namespace Engine

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace Engine {
+
+/// A render-state value of a pass: a constant, or a material property read at draw time.
+struct RenderStateValue {
+  int constant = 0;
+  /// Name of the float or integer property holding the number; empty for a constant.
+  std::string property;
+};
+
+/// Fixed-function state a pass draws with.
+struct PassRenderState {
+  bool blend = false;
+  RenderStateValue srcColor{1, {}}, dstColor{0, {}}, srcAlpha{1, {}}, dstAlpha{0, {}};
+  RenderStateValue colorOp{0, {}}, alphaOp{0, {}};
+  RenderStateValue cull{0, {}};
+  /// Depth comparison as a `CompareFunction` number; `Always` with no write means no depth test.
+  int zTest = 8;
+  bool zWrite = false;
+};
+
+/// Depth comparisons, numbered as the engine numbers them.
+enum class CompareFunction : int {
+  Never = 1,
+  Less = 2,
+  Equal = 3,
+  LessEqual = 4,
+  Greater = 5,
+  NotEqual = 6,
+  GreaterEqual = 7,
+  Always = 8,
+};
+
+/// The built-in texture a texture property samples while a material leaves it unset.
+enum class DefaultTexture { White, Black, Gray, Bump };
+
+/// A property a shader file declares with `#property`.
+struct ShaderPropertyDecl {
+  enum class Type { Texture, Float, Int, Color, Vector };
+  std::string name;
+  Type type = Type::Float;
+  /// Default of a number (x) or colour or vector (all four).
+  Vector4 value{0.0f};
+  DefaultTexture texture = DefaultTexture::White;
+};
+
+struct ShaderPassDecl {
+  std::string name;
+  PassRenderState state;
+};
+
+/// One parsed shader file (format in shaders/README.md). Parsing needs no GPU.
+struct ShaderSource {
+  std::vector<ShaderPropertyDecl> properties;
+  std::vector<std::string> keywords;
+  std::vector<ShaderPassDecl> passes;
+  /// Code of both stages, of the vertex stage and of the fragment stage, each starting with a
+  /// `#line` so compile errors name lines of the file.
+  std::string common, vertex, fragment;
+  /// Names of the uniforms the code declares, for `HasProperty` before anything compiles.
+  std::vector<std::string> uniforms;
+
+  /// True when the file has no `#vertex` section and uses the standard vertex stage.
+  bool StandardVertex() const { return vertex.empty(); }
+  const ShaderPropertyDecl* FindProperty(std::string_view name) const;
+
+  /// Parses `text`; throws `Exception` naming `shaderName` and the line for a malformed file.
+  static ShaderSource Parse(std::string_view shaderName, std::string_view text);
+
+  /// The complete GLSL of one stage of `pass` with the `keywords` defined. `es` gives the
+  /// GLSL ES 3.00 form used to check that a file stays inside the shared subset.
+  std::string StageText(bool fragmentStage, int pass, const std::vector<std::string>& keywords,
+                        bool es = false) const;
+};
+
+}  // namespace Engine
