@@ -211,8 +211,9 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
   const int w = static_cast<int>(source.width), h = static_cast<int>(source.height);
   const int targetWidth = active ? active->Width() : GpuDevice::DefaultFramebufferWidth();
   const int targetHeight = active ? active->Height() : GpuDevice::DefaultFramebufferHeight();
-  const auto rect = "(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " +
-                    std::to_string(h) + ")";
+  std::string rect = "(";
+  const int parts[] = {x, y, w, h};
+  for (int i = 0; i < 4; ++i) rect.append(std::to_string(parts[i])).append(i < 3 ? ", " : ")");
   if (w < 0 || h < 0 || x < 0 || y < 0 || x + w > targetWidth || y + h > targetHeight) {
     throw ArgumentException("ReadPixels rectangle " + rect + " lies outside the " +
                                 std::to_string(targetWidth) + " x " + std::to_string(targetHeight) +
