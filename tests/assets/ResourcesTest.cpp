@@ -153,7 +153,7 @@ TEST_F(ResourcesTest, PlainOrMissingRenderTextureAssetsLoadAsNothing) {
 }
 
 TEST_F(ResourcesTest, BrokenRenderTextureDescriptorsLoadAsNothingWithAReason) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {"{", "parse error"},
       {"[]", "Expected an object"},
       {R"({"width": 0, "height": 4, "updatable": true})", "Width and height"},
@@ -163,7 +163,7 @@ TEST_F(ResourcesTest, BrokenRenderTextureDescriptorsLoadAsNothingWithAReason) {
       {R"({"width": 4, "height": 4, "filterMode": -1, "updatable": true})", "Filter mode"},
       {R"({"width": "4", "height": 4, "updatable": true})", "Field 'width'"},
       {R"({"width": 4, "height": 4, "updatable": 1})", "Field 'updatable'"},
-      {std::string(70000, ' ').append("{}").c_str(), "too large"},
+      {std::string(70000, ' ').append("{}"), "too large"},
   };
   for (const auto& [text, reason] : cases) {
     SCOPED_TRACE(text);
