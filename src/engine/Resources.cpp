@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/RenderTextureAsset.h"
 #include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture2D.h"
 
 namespace Engine {
 
@@ -22,6 +23,7 @@ struct RootState {
   std::optional<fs::path> graphFile;
   /// Loaded objects by resolved file.
   std::map<fs::path, std::shared_ptr<RenderTexture>> renderTextures;
+  std::map<fs::path, std::shared_ptr<Texture2D>> textures;
 };
 
 RootState& State() {
@@ -67,6 +69,27 @@ std::string AssetName(const fs::path& file) {
   suffix += RenderTextureAsset::kExtension;
   if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
   return name;
+}
+
+bool HasImageExtension(const fs::path& file) {
+  const std::string extension = file.extension().string();
+  if (extension.size() < 2) return false;
+  return std::ranges::any_of(Resources::ImageExtensions(), [&](const std::string& known) {
+    return OIIO::Strutil::iequals(std::string_view(extension).substr(1), known);
+  });
+}
+
+/// The depth that keeps every sample of `file`: 8-bit files stay 8-bit, anything deeper is read
+/// as float. A file whose header cannot be read gets 8-bit; decoding then reports why.
+PixelDepth NativeDepth(const fs::path& file) {
+  auto in = OIIO::ImageInput::open(file.string());
+  if (!in) {
+    OIIO::geterror();  // drop the message here; Decode raises its own for the same file
+    return PixelDepth::UInt8;
+  }
+  const auto base = static_cast<OIIO::TypeDesc::BASETYPE>(in->spec().format.basetype);
+  return base == OIIO::TypeDesc::UINT8 || base == OIIO::TypeDesc::INT8 ? PixelDepth::UInt8
+                                                                       : PixelDepth::Float32;
 }
 
 bool Within(const fs::path& root, const fs::path& path) {
@@ -188,9 +211,30 @@ std::shared_ptr<RenderTexture> Resources::Load<RenderTexture>(std::string_view p
   return texture;
 }
 
+template <>
+std::shared_ptr<Texture2D> Resources::Load<Texture2D>(std::string_view path) {
+  const auto file = Find(path, ImageExtensions());
+  if (!file || !HasImageExtension(*file)) return nullptr;
+  auto& loaded = State().textures;
+  if (auto it = loaded.find(*file); it != loaded.end() && Object::IsAlive(it->second)) return it->second;
+
+  std::shared_ptr<Texture2D> texture;
+  try {
+    texture = Texture2D::FromImage(ImageConversion::Decode(*file, NativeDepth(*file)));
+  } catch (const Exception& e) {
+    Debug::LogError(e.what());
+    return nullptr;
+  }
+  texture->SetName(file->stem().string());
+  loaded[*file] = texture;
+  return texture;
+}
+
 void Resources::UnloadAll() {
   for (auto& [file, texture] : State().renderTextures) Object::DestroyImmediate(texture);
+  for (auto& [file, texture] : State().textures) Object::DestroyImmediate(texture);
   State().renderTextures.clear();
+  State().textures.clear();
 }
 
 GraphFileScope::GraphFileScope(const fs::path& graphFile) : previous_(Resources::GraphFile()) {

@@ -13,6 +13,7 @@
 namespace Engine {
 
 class RenderTexture;
+class Texture2D;
 
 /// Packaged resources by path.
 ///
@@ -60,6 +61,11 @@ class Resources {
   /// texture is seen by everything that loads it. Kinds:
   /// - `RenderTexture`: a render-texture asset (`RenderTextureAsset`) of the updatable kind; a
   ///   plain one is refused with an error line.
+  /// - `Texture2D`: an image file of an extension in `ImageExtensions`, upright, linear, without
+  ///   mipmaps, named after the file. Files of 8-bit samples load as `RGBA32`, deeper ones (16-bit,
+  ///   half, float) as `RGBAFloat` so that nothing they hold is rounded away; gray and RGB gain
+  ///   the missing channels as `ImageConversion::Decode` adds them. A file of another extension
+  ///   is no texture and loads as nothing without a word.
   template <class T>
   static std::shared_ptr<T> Load(std::string_view path);
 
@@ -69,6 +75,8 @@ class Resources {
 
 template <>
 std::shared_ptr<RenderTexture> Resources::Load<RenderTexture>(std::string_view path);
+template <>
+std::shared_ptr<Texture2D> Resources::Load<Texture2D>(std::string_view path);
 
 /// Makes `graphFile`'s resources folder a root while it lives, then restores the previous one.
 class GraphFileScope {

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture2D.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ namespace fs = std::filesystem;
 using Engine::PixelDepth;
 using Engine::RenderTexture;
 using Engine::Resources;
+using Engine::Texture2D;
+using Engine::TextureFormat;
 
 /// host/ is a root the host names; game/graph.json has its resources folder game/Resources/;
 /// outside/ is under no root.
@@ -88,6 +91,7 @@ TEST_F(ResourcesTest, PathsThatLeaveTheirRootLoadNothing) {
         "Textures/\0bricks"sv}) {
     EXPECT_EQ(Found(path), "") << path;
     EXPECT_FALSE(Resources::LoadImage(path, PixelDepth::UInt8)) << path;
+    EXPECT_FALSE(Resources::Load<Texture2D>(path)) << path;
   }
   // An absolute path inside a root leaves nothing to chance either.
   EXPECT_EQ(Found((dir_ / "game/Resources/Textures/bricks.png").string()), "");
@@ -108,6 +112,104 @@ TEST_F(ResourcesTest, ImagesLoadByPathAndUnreadableOnesAsNothing) {
   EXPECT_FALSE(Resources::LoadImage("Textures/notes", PixelDepth::UInt8));
   ASSERT_EQ(log.Errors().size(), 1u);
   EXPECT_NE(log.Errors()[0].find("notes.png"), std::string::npos) << log.Errors()[0];
+}
+
+TEST_F(ResourcesTest, TexturesLoadFromEveryImageFormatUprightAtTheirOwnDepth) {
+  // Top half bright, bottom half dark; green is half of red and blue constant so that swapped
+  // channels show. Float formats carry a bright value above 1, 16-bit ones a value 8 bits cannot
+  // hold (0.3 is 76.5 / 255).
+  struct Case {
+    const char* file;
+    int channels;
+    OIIO::TypeDesc type;
+    TextureFormat format;
+    float bright;
+    float tolerance;
+  };
+  const Case cases[] = {
+      {"rgba.png", 4, OIIO::TypeDesc::UINT8, TextureFormat::RGBA32, 0.8f, 0.003f},
+      {"gray.png", 1, OIIO::TypeDesc::UINT8, TextureFormat::RGBA32, 0.8f, 0.003f},
+      {"grayalpha.png", 2, OIIO::TypeDesc::UINT8, TextureFormat::RGBA32, 0.8f, 0.003f},
+      {"deep.png", 3, OIIO::TypeDesc::UINT16, TextureFormat::RGBAFloat, 0.3f, 0.0001f},
+      {"photo.jpg", 3, OIIO::TypeDesc::UINT8, TextureFormat::RGBA32, 0.8f, 0.08f},
+      {"photo2.jpeg", 3, OIIO::TypeDesc::UINT8, TextureFormat::RGBA32, 0.8f, 0.08f},
+      {"half.exr", 4, OIIO::TypeDesc::HALF, TextureFormat::RGBAFloat, 2.5f, 0.002f},
+      {"full.exr", 3, OIIO::TypeDesc::FLOAT, TextureFormat::RGBAFloat, 2.5f, 0.0001f},
+      {"paint.tga", 4, OIIO::TypeDesc::UINT8, TextureFormat::RGBA32, 0.8f, 0.003f},
+      {"scan.tif", 3, OIIO::TypeDesc::UINT16, TextureFormat::RGBAFloat, 0.3f, 0.0001f},
+      {"scan2.tiff", 4, OIIO::TypeDesc::UINT8, TextureFormat::RGBA32, 0.8f, 0.003f},
+      {"old.bmp", 3, OIIO::TypeDesc::UINT8, TextureFormat::RGBA32, 0.8f, 0.003f},
+      {"sky.hdr", 3, OIIO::TypeDesc::FLOAT, TextureFormat::RGBAFloat, 2.5f, 0.02f},
+  };
+  constexpr int kSide = 16;
+  constexpr float kDark = 0.2f, kBlue = 0.25f, kAlpha = 0.6f;
+  Engine::LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<float> samples;
+    for (int y = 0; y < kSide; ++y) {
+      const float v = y < kSide / 2 ? c.bright : kDark;
+      for (int x = 0; x < kSide; ++x) {
+        const float rgba[] = {v, c.channels == 2 ? kAlpha : v / 2, kBlue, kAlpha};
+        samples.insert(samples.end(), rgba, rgba + c.channels);
+      }
+    }
+    KilnTest::WriteFile(dir_ / ("game/Resources/Textures/" + std::string(c.file)), kSide, kSide, c.channels,
+                        c.type, samples);
+    const std::string stem = fs::path(c.file).stem().string();
+    const auto texture = Resources::Load<Texture2D>("Resources/Textures/" + stem);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->Format(), c.format);
+    EXPECT_EQ(std::pair(texture->Width(), texture->Height()), std::pair(kSide, kSide));
+    EXPECT_EQ(texture->Name(), stem);
+    const bool gray = c.channels <= 2;
+    const float alpha = c.channels == 2 || c.channels == 4 ? kAlpha : 1.0f;
+    for (const auto& [y, v] : {std::pair(0, kDark), std::pair(kSide - 1, c.bright)}) {
+      const Engine::Color p = texture->GetPixel(3, y);
+      SCOPED_TRACE("row " + std::to_string(y));
+      EXPECT_NEAR(p.r, v, c.tolerance * std::max(v, 1.0f));
+      EXPECT_NEAR(p.g, gray ? v : v / 2, c.tolerance * std::max(v, 1.0f));
+      EXPECT_NEAR(p.b, gray ? v : kBlue, c.tolerance * std::max(v, 1.0f));
+      EXPECT_NEAR(p.a, alpha, c.tolerance);
+    }
+  }
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ResourcesTest, ATextureFileLoadsAsOneSharedObjectUntilUnloaded) {
+  const auto bricks = Resources::Load<Texture2D>("Textures/bricks");
+  ASSERT_TRUE(bricks);
+  EXPECT_EQ(Resources::Load<Texture2D>("Resources/Textures/bricks.png"), bricks);
+  EXPECT_EQ(Resources::Load<Texture2D>("Textures/alias"), bricks);  // a link to the same file
+  EXPECT_NE(Resources::Load<Texture2D>("Textures/stone"), bricks);
+
+  Engine::Object::DestroyImmediate(bricks);
+  const auto reread = Resources::Load<Texture2D>("Textures/bricks");
+  ASSERT_TRUE(Engine::Object::IsAlive(reread));
+  EXPECT_NE(reread, bricks);
+
+  Resources::UnloadAll();
+  EXPECT_TRUE(reread->IsDestroyed());
+}
+
+TEST_F(ResourcesTest, WhatIsNoTextureLoadsAsNothingAndABrokenImageSaysWhy) {
+  Write("game/Resources/Textures/readme.txt", "not a picture either");
+  Write("game/Resources/Targets/live.rtasset.json", R"({"width": 8, "height": 8, "updatable": true})");
+  const std::string good = Engine::File::ReadAllText(dir_ / "game/Resources/Textures/bricks.png");
+  Write("game/Resources/Textures/cut.png", good.substr(0, good.size() / 2));
+  Engine::LogCapture log;
+  for (const char* path : {"Textures/missing", "Textures/readme.txt", "Textures/readme", "Targets/live",
+                           "Targets/live.rtasset.json"})
+    EXPECT_FALSE(Resources::Load<Texture2D>(path)) << path;
+  EXPECT_TRUE(log.Entries().empty());
+
+  for (const char* path : {"Textures/notes", "Textures/cut"}) {
+    log.Clear();
+    EXPECT_FALSE(Resources::Load<Texture2D>(path)) << path;
+    ASSERT_EQ(log.Errors().size(), 1u) << path;
+    EXPECT_NE(log.Errors()[0].find(fs::path(path).filename().string() + ".png"), std::string::npos)
+        << log.Errors()[0];
+  }
 }
 
 TEST_F(ResourcesTest, UpdatableRenderTextureAssetsLoadAsOneSharedObject) {
