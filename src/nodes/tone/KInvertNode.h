@@ -3,11 +3,11 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/gpu/Shader.h"
 #include "graph/KAbstractTextureNode.h"
 
 namespace Engine {
 class Material;
-class Shader;
 }  // namespace Engine
 
 namespace Quorvel::Kiln {
@@ -19,6 +19,7 @@ class KInvertNode : public KAbstractTextureNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER = "Hidden/Kiln/Invert";
+    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
     static constexpr std::string_view RRR = "RRR";
     static constexpr int PASS = 0;
   };
