@@ -5,10 +5,7 @@
 #include <string_view>
 
 #include "NodeTestSupport.h"
-#include "assets/Support.h"
-#include "engine/FileSystem.h"
 #include "engine/Log.h"
-#include "engine/Resources.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
 #include "nodes/KNodeLibrary.h"
@@ -24,38 +21,6 @@ namespace {
 using Engine::Color;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
-
-/// Exact in 8 bits: 51, 102, 153 and 204 of 255.
-constexpr Color kColor(0.2f, 0.4f, 0.6f, 0.8f);
-
-std::shared_ptr<KSolidColorNode> SolidColor(KGraph& graph, Color color = kColor) {
-  auto node = Add<KSolidColorNode>(graph);
-  node->SetColor(KColorParameter(color));
-  return node;
-}
-
-/// A resource root with updatable render-texture assets "Targets/live" (16 x 16, 8-bit) and
-/// "Targets/float" (4 x 4, float), and the plain asset "Targets/plain".
-class ResourceRoot {
- public:
-  ResourceRoot() {
-    std::filesystem::create_directories(dir_ / "Targets");
-    Engine::File::WriteAllText(dir_ / "Targets/live.rtasset.json",
-                               R"({"width": 16, "height": 16, "format": 0, "updatable": true})");
-    Engine::File::WriteAllText(dir_ / "Targets/float.rtasset.json",
-                               R"({"width": 4, "height": 4, "format": 11, "updatable": true})");
-    Engine::File::WriteAllText(dir_ / "Targets/plain.rtasset.json", R"({"width": 16, "height": 16})");
-    Engine::Resources::AddRoot(dir_.Path());
-  }
-  ~ResourceRoot() {
-    Engine::Resources::UnloadAll();
-    Engine::Resources::ClearRoots();
-  }
-  const TempDir& Dir() const { return dir_; }
-
- private:
-  TempDir dir_;
-};
 
 struct KindCase {
   /// Builds the graph around a node of the kind and returns that node.
@@ -142,6 +107,151 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       Engine::EndOfFrame();
     }
   }
+}
+
+/// The node kinds with one flagged input, as the tests below drive them.
+struct FilterCase {
+  const char* name;
+  std::function<std::shared_ptr<KAbstractTextureNode>(KGraph&)> add;
+  std::function<const KSlot&(const KAbstractTextureNode&)> input;
+  std::function<Color(const Color& in)> expected;
+};
+
+const std::vector<FilterCase>& FilterCases() {
+  static const std::vector<FilterCase> cases = {
+      {"Output", [](KGraph& g) { return Add<KOutputNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KOutputNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return c; }},
+      {"Output To RT",
+       [](KGraph& g) {
+         auto node = Add<KOutputToRTNode>(g);
+         node->FilePath().value = "Resources/Targets/live";
+         return node;
+       },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KOutputToRTNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return c; }},
+      {"Invert", [](KGraph& g) { return Add<KInvertNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KInvertNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return Color(1 - c.r, 1 - c.g, 1 - c.b, c.a); }},
+  };
+  return cases;
+}
+
+std::shared_ptr<Engine::Material> MaterialOf(const KAbstractTextureNode& node) {
+  if (auto* n = dynamic_cast<const KOutputNode*>(&node)) return n->GetMaterial();
+  if (auto* n = dynamic_cast<const KOutputToRTNode*>(&node)) return n->GetMaterial();
+  if (auto* n = dynamic_cast<const KInvertNode*>(&node)) return n->GetMaterial();
+  if (auto* n = dynamic_cast<const KSolidColorNode*>(&node)) return n->GetMaterial();
+  return nullptr;
+}
+
+TEST(NodeDrawingTest, AGrayInputSetsRrrUntilTheInputIsRelinkedOrUnlinked) {
+  ResourceRoot resources;
+  for (const FilterCase& c : FilterCases()) {
+    for (bool high : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (high ? " high" : " normal"));
+      // The asset is 8-bit at both precisions.
+      const float tolerance = c.name == std::string("Output To RT") ? Tolerance(false) : Tolerance(high);
+      auto graph = MakeGraph(high, 4, 4);
+      auto node = c.add(*graph);
+      const KSlot& input = c.input(*node);
+      auto gray = Add<KGrayFillNode>(*graph);
+      auto edge = Link(*graph, *gray, *gray->outputSlot, *node, input);
+      graph->Execute();
+      EXPECT_EQ(graph->GetMainRT(gray->GUID())->Format(),
+                high ? RenderTextureFormat::RFloat : RenderTextureFormat::R8);
+      auto material = MaterialOf(*node);
+      ASSERT_NE(material, nullptr);
+      EXPECT_TRUE(material->IsKeywordEnabled("RRR"));
+      const float g = 51 / 255.0f;  // 0.2 through the 8-bit fill
+      EXPECT_TRUE(PixelNear(*ReadFloat(graph->GetMainRT(node->GUID())), 2, 1, c.expected(Color(g, g, g, 1)),
+                            tolerance));
+
+      graph->GraphData()->RemoveEdges({edge->GUID()});
+      auto rgba = SolidColor(*graph);
+      edge = Link(*graph, *rgba, *rgba->outputSlot, *node, input);
+      graph->Execute();
+      EXPECT_FALSE(material->IsKeywordEnabled("RRR"));
+      EXPECT_TRUE(PixelNear(*ReadFloat(graph->GetMainRT(node->GUID())), 2, 1, c.expected(kColor), tolerance));
+
+      // Unconnected: the shader's default, transparent black, and no flag.
+      graph->GraphData()->RemoveEdges({edge->GUID()});
+      auto grayAgain = Link(*graph, *gray, *gray->outputSlot, *node, input);
+      graph->Execute();
+      EXPECT_TRUE(material->IsKeywordEnabled("RRR"));
+      graph->GraphData()->RemoveEdges({grayAgain->GUID()});
+      graph->Execute();
+      EXPECT_FALSE(material->IsKeywordEnabled("RRR"));
+      EXPECT_TRUE(PixelNear(*ReadFloat(graph->GetMainRT(node->GUID())), 3, 3, c.expected(Color(0, 0, 0, 0)),
+                            tolerance));
+      EXPECT_EQ(MaterialOf(*node), material);
+      Engine::EndOfFrame();
+    }
+  }
+}
+
+TEST(NodeDrawingTest, ASecondExecutionReusesMaterialsAndTargetsAndCreatesNothing) {
+  ResourceRoot resources;
+  auto graph = MakeGraph(false, 16, 16);
+  auto solid = SolidColor(*graph);
+  auto invert = Add<KInvertNode>(*graph);
+  auto output = Add<KOutputNode>(*graph);
+  auto toRT = Add<KOutputToRTNode>(*graph);
+  toRT->FilePath().value = "Resources/Targets/live";
+  Link(*graph, *solid, *solid->outputSlot, *invert, *invert->inputSlot);
+  Link(*graph, *invert, *invert->outputSlot, *output, *output->inputSlot);
+  Link(*graph, *invert, *invert->outputSlot, *toRT, *toRT->inputSlot);
+  const std::vector<std::shared_ptr<KAbstractTextureNode>> nodes = {solid, invert, output, toRT};
+
+  graph->Execute();
+  Engine::EndOfFrame();
+  std::vector<std::shared_ptr<Engine::Material>> materials;
+  std::vector<std::shared_ptr<RenderTexture>> targets;
+  for (const auto& node : nodes) {
+    materials.push_back(MaterialOf(*node));
+    targets.push_back(graph->GetMainRT(node->GUID()));
+  }
+  const int liveTextures = Engine::Texture::LiveGpuTextureCount();
+  const int programs = Engine::Shader::CompiledProgramCount();
+
+  graph->Execute();
+  Engine::EndOfFrame();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    SCOPED_TRACE(nodes[i]->ClassName());
+    EXPECT_NE(materials[i], nullptr);
+    EXPECT_EQ(MaterialOf(*nodes[i]), materials[i]);
+    EXPECT_EQ(graph->GetMainRT(nodes[i]->GUID()), targets[i]);
+  }
+  EXPECT_EQ(Engine::Texture::LiveGpuTextureCount(), liveTextures);
+  EXPECT_EQ(Engine::Shader::CompiledProgramCount(), programs);
+
+  // A new precision re-creates the targets but keeps the materials.
+  graph->SetUseHighPrecision(true);
+  graph->Execute();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    EXPECT_EQ(MaterialOf(*nodes[i]), materials[i]);
+    EXPECT_NE(graph->GetMainRT(nodes[i]->GUID()), targets[i]);
+  }
+  Engine::EndOfFrame();
+}
+
+TEST(NodeDrawingTest, APassTheShaderLacksIsLoggedAndDrawsNothing) {
+  auto graph = MakeGraph(true, 4, 4);
+  auto solid = SolidColor(*graph);
+  graph->Execute();
+  auto target = graph->GetMainRT(solid->GUID());
+  Engine::LogCapture log;
+  EXPECT_NO_THROW(KDrawing::DrawFullQuad(target, *solid->GetMaterial(), 1));
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_EQ(log.Errors()[0], "Shader \"Hidden/Kiln/SolidColor\" has no pass 1; nothing drawn.");
+  EXPECT_EQ(RenderTexture::Active(), nullptr);
+  EXPECT_TRUE(PixelNear(*ReadFloat(target), 1, 1, kColor, 1e-6f));
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "assets/Support.h"
+#include "engine/FileSystem.h"
+#include "engine/Resources.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
 #include "graph/KAbstractTextureNode.h"
@@ -16,6 +20,7 @@
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
 #include "nodes/KNodeMetadata.h"
+#include "nodes/sources/KSolidColorNode.h"
 #include "rendering/KDrawing.h"
 
 namespace KilnTest {
@@ -91,5 +96,37 @@ inline ::testing::AssertionResult PixelNear(const Engine::Texture2D& pixels, int
          << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b << ", " << expected.a
          << ") within " << tolerance;
 }
+
+/// Exact in 8 bits: 51, 102, 153 and 204 of 255.
+inline constexpr Engine::Color kColor(0.2f, 0.4f, 0.6f, 0.8f);
+
+inline std::shared_ptr<KSolidColorNode> SolidColor(KGraph& graph, Engine::Color color = kColor) {
+  auto node = Add<KSolidColorNode>(graph);
+  node->SetColor(KColorParameter(color));
+  return node;
+}
+
+/// A resource root with updatable render-texture assets "Targets/live" (16 x 16, 8-bit) and
+/// "Targets/float" (4 x 4, float), and the plain asset "Targets/plain".
+class ResourceRoot {
+ public:
+  ResourceRoot() {
+    std::filesystem::create_directories(dir_ / "Targets");
+    Engine::File::WriteAllText(dir_ / "Targets/live.rtasset.json",
+                               R"({"width": 16, "height": 16, "format": 0, "updatable": true})");
+    Engine::File::WriteAllText(dir_ / "Targets/float.rtasset.json",
+                               R"({"width": 4, "height": 4, "format": 11, "updatable": true})");
+    Engine::File::WriteAllText(dir_ / "Targets/plain.rtasset.json", R"({"width": 16, "height": 16})");
+    Engine::Resources::AddRoot(dir_.Path());
+  }
+  ~ResourceRoot() {
+    Engine::Resources::UnloadAll();
+    Engine::Resources::ClearRoots();
+  }
+  const TempDir& Dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+};
 
 }  // namespace KilnTest

@@ -44,6 +44,8 @@ class KOutputNode : public KAbstractTextureNode {
   void SetUsage(const KTextureUsageParameter& value) { usage = value; }
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+  /// The material the node draws with: absent until its first execution, then kept.
+  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   /// The size of the output's texture, requested from the pool as an execution would: the graph's
   /// base resolution.

@@ -39,6 +39,8 @@ class KOutputToRTNode : public KAbstractTextureNode {
   void SetPath(std::string_view path);
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+  /// The material the node draws with: absent until its first execution, then kept.
+  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   template <class V>
   void VisitStored(V& v) {

@@ -33,6 +33,8 @@ class KSolidColorNode : public KAbstractTextureNode {
   void SetColor(const KColorParameter& value) { color = value; }
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+  /// The material the node draws with: absent until its first execution, then kept.
+  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   template <class V>
   void VisitStored(V& v) {
