@@ -1,10 +1,48 @@
 #include "nodes/outputs/KOutputNode.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "engine/Exceptions.h"
+#include "engine/FileSystem.h"
+#include "engine/ImageCodecs.h"
+#include "engine/Log.h"
+#include "engine/gpu/Material.h"
 #include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture2D.h"
 #include "graph/KGraphContext.h"
+#include "nodes/KNodeExecution.h"
 #include "nodes/KNodeMetadata.h"
+#include "rendering/KDrawing.h"
+#include "rendering/KGraphUtilities.h"
+#include "rendering/KUtilities.h"
 
 namespace Quorvel::Kiln {
+
+namespace {
+
+/// The encoded file and its extension, or no bytes for a value that is not a `KImageExtension`.
+struct Encoded {
+  std::vector<std::uint8_t> bytes;
+  const char* extension = "";
+};
+
+Encoded Encode(const Engine::ImageView& image, KImageExtension ext) {
+  namespace Codec = Engine::ImageConversion;
+  switch (ext) {
+    case KImageExtension::PNG:
+      return {Codec::EncodeToPNG(image), "png"};
+    case KImageExtension::JPG:
+      return {Codec::EncodeToJPG(image, 75), "jpg"};
+    case KImageExtension::EXR:
+      return {Codec::EncodeToEXR(image), "exr"};
+    case KImageExtension::TGA:
+      return {Codec::EncodeToTGA(image), "tga"};
+  }
+  return {};
+}
+
+}  // namespace
 
 const KNodeMetadataAttribute& KOutputNode::Metadata() {
   static const KNodeMetadataAttribute metadata = MakeNodeMetadata("Output", "Output/Output");
@@ -18,9 +56,37 @@ Engine::Vector2Int KOutputNode::GetOutputResolution(const KGraphContext& context
 }
 
 void KOutputNode::Execute(KGraphContext context) {
-  context.GetInputTexture(KSlotReference::Create(guid, inputSlot->Id()));
-  context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
-                          GetRenderTextureRequest(*outputSlot));
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  KGraphUtilities::PrepareShaderAndMaterial(KConst::SHADER, shader, material);
+  run.BindInput(*inputSlot, *material, KConst::MAIN_TEX, KConst::RRR);
+  KDrawing::DrawFullQuad(target, *material, KConst::PASS);
+}
+
+void KOutputNode::SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
+                              KImageExtension ext) const {
+  auto rt = context.GetRT(KSlotReference::Create(guid, outputSlot->Id()));
+  if (!rt) {
+    Engine::Debug::Log("Failed to save output to file. The node has not been executed.");
+    return;
+  }
+  const bool isFloat = rt->Format() == Engine::RenderTextureFormat::ARGBFloat;
+  auto pixels = std::make_shared<Engine::Texture2D>(
+      rt->Width(), rt->Height(), isFloat ? Engine::TextureFormat::RGBAFloat : Engine::TextureFormat::RGBA32,
+      false);
+  // The CPU copy goes to deferred destruction however the save ends.
+  struct DestroyAtEnd {
+    std::shared_ptr<Engine::Texture2D> texture;
+    ~DestroyAtEnd() { KUtilities::DestroyObject(texture); }
+  } destroyAtEnd{pixels};
+
+  KDrawing::CopyFromRT(*pixels, rt);
+  Encoded encoded = Encode(pixels->View(), ext);
+  if (encoded.bytes.empty()) throw Engine::Exception("File extension not supported");
+  std::filesystem::path file = filePathNoExt;
+  file += ".";
+  file += encoded.extension;
+  Engine::File::WriteAllBytes(file, encoded.bytes);
 }
 
 }  // namespace Quorvel::Kiln

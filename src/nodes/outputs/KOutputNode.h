@@ -1,15 +1,16 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
 #include "engine/Math.h"
+#include "engine/gpu/Shader.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KParameters.h"
 
 namespace Engine {
 class Material;
-class Shader;
 }  // namespace Engine
 
 namespace Quorvel::Kiln {
@@ -25,6 +26,7 @@ class KOutputNode : public KAbstractTextureNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER = "Hidden/Kiln/Output";
+    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
     static constexpr std::string_view RRR = "RRR";
     static constexpr int PASS = 0;
   };
@@ -42,10 +44,22 @@ class KOutputNode : public KAbstractTextureNode {
   void SetUsage(const KTextureUsageParameter& value) { usage = value; }
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+  /// The material the node draws with: absent until its first execution, then kept.
+  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   /// The size of the output's texture, requested from the pool as an execution would: the graph's
   /// base resolution.
   Engine::Vector2Int GetOutputResolution(const KGraphContext& context) const;
+
+  /// Saves the output's pooled texture as `filePathNoExt` + "." + png, jpg, exr or tga: PNG, JPG at
+  /// quality 75, EXR of half floats without compression, or TGA. A high-precision texture is read
+  /// back as floats, any other as 8 bits. When the node has no texture in the pool (never run, or
+  /// cleaned up) it logs "Failed to save output to file. The node has not been executed." and
+  /// writes nothing. Throws `Exception` "File extension not supported" for another `ext` before any
+  /// file is touched, and the file system's `Exception` when the file cannot be written, in which
+  /// case an existing file keeps its old content.
+  void SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
+                   KImageExtension ext) const;
 
   template <class V>
   void VisitStored(V& v) {

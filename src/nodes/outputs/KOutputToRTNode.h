@@ -3,13 +3,13 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/gpu/Shader.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KParameters.h"
 #include "nodes/KResourcePath.h"
 
 namespace Engine {
 class Material;
-class Shader;
 }  // namespace Engine
 
 namespace Quorvel::Kiln {
@@ -24,6 +24,7 @@ class KOutputToRTNode : public KAbstractTextureNode {
   struct KConst {
     static constexpr std::string_view RESOURCES_FOLDER = KResourcePath::RESOURCES_FOLDER;
     static constexpr std::string_view SHADER = "Hidden/Kiln/OutputToRT";
+    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
     static constexpr std::string_view RRR = "RRR";
     static constexpr int PASS = 0;
   };
@@ -38,6 +39,8 @@ class KOutputToRTNode : public KAbstractTextureNode {
   void SetPath(std::string_view path);
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+  /// The material the node draws with: absent until its first execution, then kept.
+  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   template <class V>
   void VisitStored(V& v) {

@@ -1,7 +1,11 @@
 #include "nodes/sources/KLoadTextureNode.h"
 
+#include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture2D.h"
 #include "graph/KGraphContext.h"
+#include "nodes/KNodeExecution.h"
 #include "nodes/KNodeMetadata.h"
+#include "rendering/KDrawing.h"
 
 namespace Quorvel::Kiln {
 
@@ -12,9 +16,17 @@ const KNodeMetadataAttribute& KLoadTextureNode::Metadata() {
 
 void KLoadTextureNode::SetPath(std::string_view path) { filePath.value = KResourcePath::FromUserPath(path); }
 
+std::shared_ptr<Engine::Texture> KLoadTextureNode::SourceTexture() const {
+  if (Engine::Object::IsAlive(customTexture)) return customTexture;
+  return nullptr;
+}
+
 void KLoadTextureNode::Execute(KGraphContext context) {
-  context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
-                          GetRenderTextureRequest(*outputSlot));
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  std::shared_ptr<Engine::Texture> source = SourceTexture();
+  if (!source) source = Engine::Texture2D::BlackTexture();
+  KDrawing::CopyToRT(source, target);
 }
 
 }  // namespace Quorvel::Kiln

@@ -44,6 +44,10 @@ class KLoadTextureNode : public KAbstractTextureNode {
   void Execute(KGraphContext context) override;
 
  private:
+  /// The texture to copy: the custom texture, else the resource the stored path names; null when
+  /// neither gives one.
+  std::shared_ptr<Engine::Texture> SourceTexture() const;
+
   KStringParameter filePath;
   std::shared_ptr<Engine::Texture> customTexture;
 };

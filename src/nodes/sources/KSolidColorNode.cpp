@@ -1,7 +1,9 @@
 #include "nodes/sources/KSolidColorNode.h"
 
-#include "graph/KGraphContext.h"
+#include "engine/gpu/Material.h"
+#include "nodes/KNodeExecution.h"
 #include "nodes/KNodeMetadata.h"
+#include "rendering/KDrawing.h"
 
 namespace Quorvel::Kiln {
 
@@ -11,8 +13,11 @@ const KNodeMetadataAttribute& KSolidColorNode::Metadata() {
 }
 
 void KSolidColorNode::Execute(KGraphContext context) {
-  context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
-                          GetRenderTextureRequest(*outputSlot));
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  KNodeExecution::PrepareShaderAndMaterialOnce(KConst::SHADER_NAME, shader, material);
+  material->SetColor(KConst::COLOR, color.value);
+  KDrawing::DrawQuad(target, KDrawing::fullRectUvPoints, *material, KConst::PASS);
 }
 
 }  // namespace Quorvel::Kiln

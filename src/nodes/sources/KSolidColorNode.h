@@ -3,12 +3,12 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/gpu/Shader.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KParameters.h"
 
 namespace Engine {
 class Material;
-class Shader;
 }  // namespace Engine
 
 namespace Quorvel::Kiln {
@@ -20,6 +20,7 @@ class KSolidColorNode : public KAbstractTextureNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER_NAME = "Hidden/Kiln/SolidColor";
+    static inline const int COLOR = Engine::Shader::PropertyToID("_Color");
     static constexpr int PASS = 0;
   };
 
@@ -32,6 +33,8 @@ class KSolidColorNode : public KAbstractTextureNode {
   void SetColor(const KColorParameter& value) { color = value; }
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+  /// The material the node draws with: absent until its first execution, then kept.
+  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   template <class V>
   void VisitStored(V& v) {

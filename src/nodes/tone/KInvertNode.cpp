@@ -1,7 +1,10 @@
 #include "nodes/tone/KInvertNode.h"
 
-#include "graph/KGraphContext.h"
+#include "engine/gpu/Material.h"
+#include "nodes/KNodeExecution.h"
 #include "nodes/KNodeMetadata.h"
+#include "rendering/KDrawing.h"
+#include "rendering/KGraphUtilities.h"
 
 namespace Quorvel::Kiln {
 
@@ -11,9 +14,11 @@ const KNodeMetadataAttribute& KInvertNode::Metadata() {
 }
 
 void KInvertNode::Execute(KGraphContext context) {
-  context.GetInputTexture(KSlotReference::Create(guid, inputSlot->Id()));
-  context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
-                          GetRenderTextureRequest(*outputSlot));
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  KGraphUtilities::PrepareShaderAndMaterial(KConst::SHADER, shader, material);
+  run.BindInput(*inputSlot, *material, KConst::MAIN_TEX, KConst::RRR);
+  KDrawing::DrawFullQuad(target, *material, KConst::PASS);
 }
 
 }  // namespace Quorvel::Kiln

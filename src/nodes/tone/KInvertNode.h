@@ -3,11 +3,11 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/gpu/Shader.h"
 #include "graph/KAbstractTextureNode.h"
 
 namespace Engine {
 class Material;
-class Shader;
 }  // namespace Engine
 
 namespace Quorvel::Kiln {
@@ -19,6 +19,7 @@ class KInvertNode : public KAbstractTextureNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER = "Hidden/Kiln/Invert";
+    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
     static constexpr std::string_view RRR = "RRR";
     static constexpr int PASS = 0;
   };
@@ -27,6 +28,8 @@ class KInvertNode : public KAbstractTextureNode {
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+  /// The material the node draws with: absent until its first execution, then kept.
+  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
  protected:
   void Execute(KGraphContext context) override;

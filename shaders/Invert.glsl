@@ -1,0 +1,16 @@
+// Colour inverted, alpha kept: 1 - rgb, so values of float targets above 1 go below 0. A
+// single-channel input is read as gray first. An unconnected input reads as transparent black.
+#property texture _MainTex black
+#keywords RRR
+
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+
+#fragment
+void main() {
+  vec4 c = texture(_MainTex, v_uv);
+#ifdef RRR
+  c = vec4(c.rrr, c.a);
+#endif
+  fragColor = vec4(vec3(1.0) - c.rgb, c.a);
+}

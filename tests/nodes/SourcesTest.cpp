@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NodeTestSupport.h"
+#include "nodes/sources/KLoadTextureNode.h"
+#include "nodes/sources/KSolidColorNode.h"
+
+namespace KilnTest {
+namespace {
+
+using Engine::Color;
+using Engine::Texture2D;
+using Engine::TextureFormat;
+
+TEST(SolidColorTest, ANewNodeIsOpaqueWhiteAndASetColourReplacesTheParameter) {
+  auto graph = MakeGraph(true, 4, 4);
+  auto node = Add<KSolidColorNode>(*graph);
+  graph->Execute();
+  auto pixels = ReadFloat(graph->GetMainRT(node->GUID()));
+  for (const Color& p : pixels->GetPixels()) ASSERT_EQ(p, Color::White());
+
+  node->SetColor(KColorParameter(Color(0.5f, 0.25f, 0.125f, 0.0f)));
+  node->Color().value.g = 3.0f;  // the node's own object now, and high precision keeps it
+  graph->Execute();
+  pixels = ReadFloat(graph->GetMainRT(node->GUID()));
+  EXPECT_EQ(pixels->GetPixel(3, 0), Color(0.5f, 3.0f, 0.125f, 0.0f));
+}
+
+/// A point-sampled texture whose pixel (x, y) is (x / 64, y / 32, 0.5, 0.25).
+std::shared_ptr<Texture2D> Pattern64x32() {
+  auto texture = std::make_shared<Texture2D>(64, 32, TextureFormat::RGBAFloat, false, true);
+  std::vector<Color> colors;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) colors.emplace_back(x / 64.0f, y / 32.0f, 0.5f, 0.25f);
+  texture->SetPixels(colors);
+  texture->SetFilterMode(Engine::FilterMode::Point);
+  texture->Apply();
+  return texture;
+}
+
+TEST(LoadTextureTest, ACustomTextureIsStretchedOverTheWholeTargetWithItsAlpha) {
+  auto graph = MakeGraph(true, 512, 512);
+  auto node = Add<KLoadTextureNode>(*graph);
+  node->SetCustomTexture(Pattern64x32());
+  node->FilePath().value = "Resources/Textures/Stone";  // the custom texture wins
+  graph->Execute();
+  auto rt = graph->GetMainRT(node->GUID());
+  ASSERT_EQ(rt->Width(), 512);
+  ASSERT_EQ(rt->Height(), 512);
+  const auto pixels = ReadFloat(rt);
+  for (auto [x, y] : {std::pair{0, 0}, {511, 511}, {7, 15}, {8, 16}, {300, 100}, {511, 0}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_TRUE(PixelNear(*pixels, x, y, Color((x / 8) / 64.0f, (y / 16) / 32.0f, 0.5f, 0.25f), 1e-6f));
+  }
+}
+
+TEST(LoadTextureTest, WithoutAUsableSourceTheOutputIsBlack) {
+  auto destroyed = Pattern64x32();
+  Engine::Object::DestroyImmediate(destroyed);
+  struct Case {
+    const char* name;
+    std::optional<std::string> path;
+    std::shared_ptr<Engine::Texture> custom;
+  };
+  const Case cases[] = {
+      {"absent path", std::nullopt, nullptr},
+      {"empty path", "", nullptr},
+      {"path outside Resources/", "Assets/Textures/Stone.png", nullptr},
+      {"resource that does not exist", "Resources/Textures/NoSuchTexture", nullptr},
+      {"destroyed custom texture", std::nullopt, destroyed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto graph = MakeGraph(false, 8, 8);
+    auto node = Add<KLoadTextureNode>(*graph);
+    node->SetCustomTexture(Pattern64x32());
+    graph->Execute();  // something that is not black first
+    node->SetCustomTexture(c.custom);
+    node->FilePath().value = c.path;
+    graph->Execute();
+    const auto pixels = ReadFloat(graph->GetMainRT(node->GUID()));
+    for (const Color& p : pixels->GetPixels()) ASSERT_EQ(p, Color(0, 0, 0, 0));
+    Engine::EndOfFrame();
+  }
+}
+
+TEST(LoadTextureTest, RemovingTheNodeLeavesTheUsersTextureAlive) {
+  auto graph = MakeGraph(false, 4, 4);
+  auto node = Add<KLoadTextureNode>(*graph);
+  auto texture = Pattern64x32();
+  node->SetCustomTexture(texture);
+  graph->Execute();
+  graph->GraphData()->RemoveNodes({node->GUID()});
+  Engine::EndOfFrame();
+  EXPECT_FALSE(texture->IsDestroyed());
+}
+
+}  // namespace
+}  // namespace KilnTest
