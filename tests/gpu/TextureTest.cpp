@@ -183,6 +183,54 @@ TEST(TextureTest, ReadPixelsReadsTheActiveTargetIntoAnyPlaceThatFits) {
   EXPECT_THROW(texture.ReadPixels({0, 0, 1, 1}, 0, 0), InvalidOperationException);
 }
 
+TEST(TextureTest, ReadPixelsWidensEveryOtherLayoutIntoThePlaceAsked) {
+  const RenderTextureFormat targets[] = {RenderTextureFormat::ARGB32, RenderTextureFormat::ARGBFloat,
+                                         RenderTextureFormat::RFloat, RenderTextureFormat::R8,
+                                         RenderTextureFormat::R16};
+  for (auto targetFormat : targets) {
+    for (auto textureFormat : {TextureFormat::RGBA32, TextureFormat::RGBAFloat}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(targetFormat)) + " into " +
+                   std::to_string(static_cast<int>(textureFormat)));
+      auto target = std::make_shared<RenderTexture>(3, 2, 0, targetFormat);
+      Fill(target, kProbe);
+      const bool single = target->ChannelCount() == 1;
+      const Color expected = single ? Color(kProbe.r, 0, 0, 1) : kProbe;
+      Texture2D texture(4, 4, textureFormat, false, true);
+      RenderTexture::SetActive(target);
+      texture.ReadPixels({1, 0, 2, 2}, 2, 1);
+      for (auto [x, y] : {std::pair(2, 1), std::pair(3, 2)})
+        EXPECT_TRUE(Near(texture.GetPixel(x, y), expected, 2 * kHalfStep8)) << texture.GetPixel(x, y);
+      for (auto [x, y] : {std::pair(1, 1), std::pair(2, 3), std::pair(3, 0)})
+        EXPECT_EQ(texture.GetPixel(x, y), Color::Clear()) << x << ", " << y;
+    }
+  }
+  // Float values reach 8 bits clamped and rounded half up, as SetPixel stores them.
+  auto target = std::make_shared<RenderTexture>(1, 1, 0, RenderTextureFormat::ARGBFloat);
+  const Color wide(1.5f, -0.25f, 0.5f, 0.2f);
+  Fill(target, wide);
+  Texture2D read(1, 1, TextureFormat::RGBA32, false, true);
+  RenderTexture::SetActive(target);
+  read.ReadPixels({0, 0, 1, 1}, 0, 0);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(read.Pixels8().begin(), read.Pixels8().end()),
+            (std::vector<std::uint8_t>{255, 0, 128, 51}));
+  Texture2D set(1, 1, TextureFormat::RGBA32, false, true);
+  set.SetPixel(0, 0, wide);
+  EXPECT_EQ(set.GetPixel(0, 0), read.GetPixel(0, 0));
+
+  // A tall target is widened in bands of rows; each row still lands where it belongs.
+  auto tall = std::make_shared<RenderTexture>(256, 1500, 0, RenderTextureFormat::ARGBFloat);
+  auto uv = MaterialFrom("Test/Uv", Testing::kUvShader);
+  Testing::DrawQuad(tall, *uv);
+  Texture2D rows(256, 1500, TextureFormat::RGBA32, false, true);
+  RenderTexture::SetActive(tall);
+  rows.ReadPixels({0, 100, 256, 1400}, 0, 100);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(rows.GetPixel(7, 99), Color::Clear());
+  for (int y = 100; y < 1500; y += 37)
+    EXPECT_NEAR(rows.GetPixel(7, y).g, (y + 0.5f) / 1500, kHalfStep8) << "row " << y;
+}
+
 TEST(TextureTest, PixelViewsAndImagesShareTheBottomRowFirstLayout) {
   Image image{2, 1, PixelDepth::UInt8, {10, 20, 30, 40, 50, 60, 70, 80}, {}};
   auto texture = Texture2D::FromImage(image);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/Exceptions.h"
 #include "engine/gpu/GpuDevice.h"
@@ -39,22 +40,82 @@ Color Lerp(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-/// Reads channel `c` of a pixel in a render target's own format, as a float.
-float NativeChannel(const std::byte* pixel, const GlPixelFormat& format, int c) {
-  const std::byte* at = pixel + c * format.bytesPerChannel;
+/// `ToByte` for the bulk conversions: the same rounding (half away from zero), NaN becomes 0.
+inline std::uint8_t FastByte(float value) {
+  const float v = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+template <class Sample>
+float ToUnitFloat(Sample v) {
+  if constexpr (std::is_same_v<Sample, std::uint8_t>)
+    return static_cast<float>(v) / 255.0f;
+  else if constexpr (std::is_same_v<Sample, std::uint16_t>)
+    return static_cast<float>(v) / 65535.0f;
+  else
+    return v;
+}
+
+template <class Dest, class Sample>
+Dest Converted(Sample v) {
+  if constexpr (std::is_same_v<Dest, Sample>)
+    return v;
+  else if constexpr (std::is_same_v<Dest, float>)
+    return ToUnitFloat(v);
+  else
+    return FastByte(ToUnitFloat(v));
+}
+
+/// One row of `count` pixels of `Channels` samples into RGBA; single-channel pixels become
+/// (value, 0, 0, 1) as the GPU samples them.
+template <int Channels, class Dest, class Sample>
+void WidenRow(const Sample* __restrict from, std::size_t count, Dest* __restrict to) {
+  if constexpr (Channels == 4) {
+    // One flat run of samples, which the compiler turns into vector code.
+    for (std::size_t i = 0; i < count * 4; ++i) to[i] = Converted<Dest>(from[i]);
+  } else {
+    constexpr Dest one = std::is_same_v<Dest, float> ? Dest(1) : Dest(255);
+    for (std::size_t i = 0; i < count; ++i) {
+      to[i * 4] = Converted<Dest>(from[i]);
+      to[i * 4 + 1] = to[i * 4 + 2] = Dest(0);
+      to[i * 4 + 3] = one;
+    }
+  }
+}
+
+/// Reads the `w` x `h` rectangle at (x, y) of the bound target in its own layout `format`, one
+/// `Sample` per channel, and widens it into RGBA rows `stride` samples apart from `to`. Bands of
+/// rows go through one small buffer that stays in cache, instead of a copy of the whole target.
+template <class Dest, class Sample>
+void ReadWidened(int x, int y, int w, int h, const GlPixelFormat& format, Dest* to, std::size_t stride) {
+  constexpr std::size_t kBandBytes = 256 * 1024;
+  const std::size_t rowSamples = static_cast<std::size_t>(w) * format.channels;
+  const int bandRows = static_cast<int>(
+      std::clamp<std::size_t>(kBandBytes / (rowSamples * sizeof(Sample)), 1, static_cast<std::size_t>(h)));
+  // Left uninitialised: GL writes every sample.
+  const std::unique_ptr<Sample[]> band(new Sample[rowSamples * bandRows]);
+  for (int first = 0; first < h; first += bandRows) {
+    const int rows = std::min(bandRows, h - first);
+    glReadPixels(x, y + first, w, rows, format.format, format.type, band.get());
+    const Sample* from = band.get();
+    for (int row = 0; row < rows; ++row, from += rowSamples, to += stride) {
+      if (format.channels == 4)
+        WidenRow<4>(from, w, to);
+      else
+        WidenRow<1>(from, w, to);
+    }
+  }
+}
+
+template <class Dest>
+void ReadWidened(int x, int y, int w, int h, const GlPixelFormat& format, Dest* to, std::size_t stride) {
   switch (format.type) {
     case GL_UNSIGNED_BYTE:
-      return static_cast<float>(std::to_integer<std::uint8_t>(*at)) / 255.0f;
-    case GL_UNSIGNED_SHORT: {
-      std::uint16_t v;
-      std::memcpy(&v, at, sizeof v);
-      return static_cast<float>(v) / 65535.0f;
-    }
-    default: {
-      float v;
-      std::memcpy(&v, at, sizeof v);
-      return v;
-    }
+      return ReadWidened<Dest, std::uint8_t>(x, y, w, h, format, to, stride);
+    case GL_UNSIGNED_SHORT:
+      return ReadWidened<Dest, std::uint16_t>(x, y, w, h, format, to, stride);
+    default:
+      return ReadWidened<Dest, float>(x, y, w, h, format, to, stride);
   }
 }
 
@@ -239,22 +300,13 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return;
   }
-  const std::size_t pixelBytes = static_cast<std::size_t>(native.channels) * native.bytesPerChannel;
-  std::vector<std::byte> read(static_cast<std::size_t>(w) * h * pixelBytes);
-  glReadPixels(x, y, w, h, native.format, native.type, read.data());
-  for (int row = 0; row < h; ++row) {
-    for (int col = 0; col < w; ++col) {
-      const std::byte* pixel = read.data() + (static_cast<std::size_t>(row) * w + col) * pixelBytes;
-      const std::size_t at = first + (static_cast<std::size_t>(row) * width_ + col) * 4;
-      for (int c = 0; c < 4; ++c) {
-        const float value = c < native.channels ? NativeChannel(pixel, native, c) : (c == 3 ? 1.0f : 0.0f);
-        if (IsFloat())
-          pixelsF_[at + c] = value;
-        else
-          pixels8_[at + c] = ToByte(value);
-      }
-    }
-  }
+  // Other layouts are read as the target stores them too, and widened here: asking GL for another
+  // layout costs more than the conversion itself.
+  const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+  if (IsFloat())
+    ReadWidened(x, y, w, h, native, pixelsF_.data() + first, stride);
+  else
+    ReadWidened(x, y, w, h, native, pixels8_.data() + first, stride);
 }
 
 std::shared_ptr<Texture2D> Texture2D::BlackTexture() {
