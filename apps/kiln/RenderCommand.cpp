@@ -49,15 +49,6 @@ void MakeOutputFolder(const fs::path& dir) {
                             (error ? error.message() : "a file of that name is in the way") + ".");
 }
 
-// Bridges the time until Output nodes can save; goes when they can.
-template <class Node>
-void Save(const Node& node, const KGraphContext& context, const fs::path& base, KImageExtension ext) {
-  if constexpr (requires { node.SaveToImage(context, base, ext); })
-    node.SaveToImage(context, base, ext);
-  else
-    throw Engine::Exception("Output nodes cannot save images in this build.");
-}
-
 struct Outputs {
   std::vector<std::shared_ptr<KOutputNode>> nodes;
   std::vector<std::optional<std::string>> ids;
@@ -98,7 +89,7 @@ void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, std::set<fs
     // Saving an output without a texture only logs a note; the run must not count it as written.
     if (!Engine::Object::IsAlive(context.GetRT(KSlotReference::Create(node.GUID(), node.outputSlot->Id()))))
       throw Engine::Exception("the Output node " + node.GUID().ToString() + " has not been executed.");
-    Save(node, context, options.outputDir / *outputs.ids[i], extension);
+    node.SaveToImage(context, options.outputDir / *outputs.ids[i], extension);
     written.insert(files[i]);
     out << files[i].string() << "\n";
   }

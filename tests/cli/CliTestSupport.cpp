@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -30,8 +31,10 @@ CliResult RunKiln(std::vector<std::string> args) {
 }
 
 CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  const auto outFile = std::filesystem::temp_directory_path() / ("kiln-cli-out-" + std::to_string(getpid()));
-  const auto errFile = std::filesystem::temp_directory_path() / ("kiln-cli-err-" + std::to_string(getpid()));
+  static std::atomic<int> runs{0};
+  const std::string name = std::to_string(getpid()) + "-" + std::to_string(runs++);
+  const auto outFile = std::filesystem::temp_directory_path() / ("kiln-cli-out-" + name);
+  const auto errFile = std::filesystem::temp_directory_path() / ("kiln-cli-err-" + name);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

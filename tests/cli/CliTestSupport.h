@@ -20,7 +20,8 @@ struct CliResult {
 
 /// Runs the command in this process.
 CliResult RunKiln(std::vector<std::string> args);
-/// Runs the built program as a child process, with `env` added to its environment.
+/// Runs the built program as a child process, with `env` added to its environment. Safe to call
+/// from several threads at once.
 CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 std::string ReadFile(const std::filesystem::path& file);
