@@ -5,10 +5,12 @@
 #include "engine/Object.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/KNodeLibrary.h"
 
 namespace Quorvel::Kiln::Cli {
 
 LoadedGraph LoadGraph(const std::filesystem::path& file) {
+  KNodeLibrary::RegisterNodeKinds();
   LoadedGraph loaded{std::make_shared<KGraph>()};
   const auto stored = KGraphFile::Load(file, *loaded.graph);
   const auto& data = *loaded.graph->GraphData();

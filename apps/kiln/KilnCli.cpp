@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "CliOptions.h"
 #include "Commands.h"
 #include "graph/KVersionInfo.h"
 
@@ -25,6 +26,38 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   fmtCmd->add_option("graph", fmtGraph, "Graph file")->required();
   fmtCmd->add_option("-o,--output", fmtOutput, "File to write (standard output without it)");
 
+  RenderOptions render;
+  std::string resolution;
+  auto* renderCmd = app.add_subcommand(
+      "render", "Execute graphs once and save each Output node as <output id>.<format> in a folder.");
+  renderCmd->add_option("graphs", render.graphs, "Graph files")->required();
+  renderCmd->add_option("-o,--output", render.outputDir, "Folder for the images (made when missing)")
+      ->default_str(".");
+  renderCmd->add_option("--format", render.format, "Image format")
+      ->check(CLI::IsMember({"png", "jpg", "exr", "tga"}))
+      ->default_str("png");
+  renderCmd
+      ->add_option("--resolution", resolution,
+                   "Texture size WxH (or N for NxN) instead of the stored one; kept within 1..4096")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return ParseResolution(text) ? std::string() : "'" + text + "' is not WxH with positive integers";
+          },
+          "WxH"));
+  auto* high = renderCmd->add_flag_callback(
+      "--high-precision", [&] { render.highPrecision = true; },
+      "Float textures instead of the stored choice");
+  auto* low = renderCmd->add_flag_callback(
+      "--low-precision", [&] { render.highPrecision = false; },
+      "8-bit textures instead of the stored choice");
+  high->excludes(low);
+  renderCmd->add_option("--resources", render.resourceRoots, "Resource folder searched first (repeatable)")
+      ->check(CLI::ExistingDirectory);
+
+  bool nodesJson = false;
+  auto* nodesCmd = app.add_subcommand("nodes", "List every node kind: class, title, creation menu, icon.");
+  nodesCmd->add_flag("--json", nodesJson, "As a JSON array");
+
   try {
     std::reverse(args.begin(), args.end());
     app.parse(args);
@@ -36,6 +69,11 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   }
 
   try {
+    if (*renderCmd) {
+      if (!resolution.empty()) render.resolution = ParseResolution(resolution);
+      return Render(render, out, err);
+    }
+    if (*nodesCmd) return ListNodes(nodesJson, out);
     if (*validateCmd) return Validate(validateGraphs, out, err);
     return Format(fmtGraph, fmtOutput, out, err);
   } catch (const std::exception& e) {

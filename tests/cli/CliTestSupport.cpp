@@ -1,10 +1,14 @@
 #include "CliTestSupport.h"
 
+#include <OpenImageIO/imageio.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -27,8 +31,10 @@ CliResult RunKiln(std::vector<std::string> args) {
 }
 
 CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  const auto outFile = std::filesystem::temp_directory_path() / ("kiln-cli-out-" + std::to_string(getpid()));
-  const auto errFile = std::filesystem::temp_directory_path() / ("kiln-cli-err-" + std::to_string(getpid()));
+  static std::atomic<int> runs{0};
+  const std::string name = std::to_string(getpid()) + "-" + std::to_string(runs++);
+  const auto outFile = std::filesystem::temp_directory_path() / ("kiln-cli-out-" + name);
+  const auto errFile = std::filesystem::temp_directory_path() / ("kiln-cli-err-" + name);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -68,6 +74,43 @@ std::string ReadFile(const std::filesystem::path& file) {
 
 void WriteFile(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
+}
+
+float ImageFile::MaxDifference(const std::array<float, 4>& rgba) const {
+  float worst = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    worst = std::max(worst, std::abs(pixels[i] - rgba[i % channels]));
+  return worst;
+}
+
+ImageFile ReadImage(const std::filesystem::path& file) {
+  ImageFile image;
+  // Samples as stored: no premultiplying by alpha on the way in.
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto in = OIIO::ImageInput::open(file.string(), &config);
+  if (!in) {
+    ADD_FAILURE() << file << ": " << OIIO::geterror();
+    return image;
+  }
+  const OIIO::ImageSpec& spec = in->spec();
+  image.channels = spec.nchannels;
+  image.format = spec.format.c_str();
+  image.pixels.resize(static_cast<std::size_t>(spec.width) * spec.height * spec.nchannels);
+  if (!in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, image.pixels.data())) {
+    ADD_FAILURE() << file << ": " << in->geterror();
+    return image;
+  }
+  image.width = spec.width;
+  image.height = spec.height;
+  return image;
+}
+
+std::set<std::string> FilesUnder(const std::filesystem::path& dir) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    files.insert(std::filesystem::relative(entry.path(), dir).generic_string());
+  return files;
 }
 
 Value Element(const std::optional<std::string>& fullName, const std::optional<std::string>& jsonData) {

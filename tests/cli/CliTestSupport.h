@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,30 @@ struct CliResult {
 
 /// Runs the command in this process.
 CliResult RunKiln(std::vector<std::string> args);
-/// Runs the built program as a child process, with `env` added to its environment.
+/// Runs the built program as a child process, with `env` added to its environment. Safe to call
+/// from several threads at once.
 CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
+
+/// An image file as OpenImageIO reads it, samples as floats, rows top first as in the file.
+struct ImageFile {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  /// Sample type stored in the file ("uint8", "half", ...).
+  std::string format;
+  std::vector<float> pixels;
+
+  /// The largest difference of any pixel from `rgba` over the file's channels.
+  float MaxDifference(const std::array<float, 4>& rgba) const;
+};
+/// Reads `file`; a failed read leaves `width` 0 and fails the running test.
+ImageFile ReadImage(const std::filesystem::path& file);
+
+/// Every file and folder below `dir`, relative to it.
+std::set<std::string> FilesUnder(const std::filesystem::path& dir);
 
 /// One stored element; absent texts are written as null.
 Engine::Json::Value Element(const std::optional<std::string>& fullName,

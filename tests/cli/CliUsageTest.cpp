@@ -38,11 +38,14 @@ TEST(CliUsage, BadCommandLinesExitWithTwoAndOneErrorLine) {
 TEST(CliUsage, HelpAndVersionSucceed) {
   auto help = RunKiln({"--help"});
   EXPECT_EQ(help.status, kSuccess);
-  for (const char* command : {"validate", "fmt"}) EXPECT_THAT(help.out, HasSubstr(command));
+  for (const char* command : {"render", "nodes", "validate", "fmt"})
+    EXPECT_THAT(help.out, HasSubstr(command));
 
-  auto fmtHelp = RunKiln({"fmt", "--help"});
-  EXPECT_EQ(fmtHelp.status, kSuccess);
-  EXPECT_THAT(fmtHelp.out, HasSubstr("--output"));
+  auto renderHelp = RunKiln({"render", "--help"});
+  EXPECT_EQ(renderHelp.status, kSuccess);
+  for (const char* option :
+       {"--output", "--format", "--resolution", "--high-precision", "--low-precision", "--resources"})
+    EXPECT_THAT(renderHelp.out, HasSubstr(option));
 
   auto version = RunKiln({"--version"});
   EXPECT_EQ(version.status, kSuccess);

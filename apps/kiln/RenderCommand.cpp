@@ -1,0 +1,129 @@
+// render: load, execute once, save every Output node as an image file.
+#include <ostream>
+#include <set>
+
+#include "CliOptions.h"
+#include "Commands.h"
+#include "GraphLoading.h"
+#include "KilnCli.h"
+#include "engine/Exceptions.h"
+#include "engine/Resources.h"
+#include "graph/KGraphContext.h"
+#include "graph/KGraphData.h"
+#include "nodes/outputs/KOutputNode.h"
+
+namespace Quorvel::Kiln::Cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+KImageExtension ExtensionOf(std::string_view format) {
+  if (format == "jpg") return KImageExtension::JPG;
+  if (format == "exr") return KImageExtension::EXR;
+  if (format == "tga") return KImageExtension::TGA;
+  return KImageExtension::PNG;
+}
+
+std::string Count(std::size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// Host roots are process-wide; a run removes the ones it added, also when it fails.
+class ResourceRootsScope {
+ public:
+  explicit ResourceRootsScope(const std::vector<fs::path>& roots) {
+    for (const auto& root : roots) Engine::Resources::AddRoot(root);
+  }
+  ~ResourceRootsScope() { Engine::Resources::ClearRoots(); }
+  ResourceRootsScope(const ResourceRootsScope&) = delete;
+  ResourceRootsScope& operator=(const ResourceRootsScope&) = delete;
+};
+
+void MakeOutputFolder(const fs::path& dir) {
+  if (dir.empty()) return;
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (error || !fs::is_directory(dir))
+    throw Engine::Exception("cannot make the output folder " + dir.string() + ": " +
+                            (error ? error.message() : "a file of that name is in the way") + ".");
+}
+
+struct Outputs {
+  std::vector<std::shared_ptr<KOutputNode>> nodes;
+  std::vector<std::optional<std::string>> ids;
+};
+
+Outputs FindOutputs(KGraph& graph) {
+  Outputs outputs;
+  for (const auto& node : graph.GraphData()->Nodes())
+    if (auto output = std::dynamic_pointer_cast<KOutputNode>(node)) {
+      outputs.ids.push_back(output->OutputId().value);
+      outputs.nodes.push_back(std::move(output));
+    }
+  return outputs;
+}
+
+/// Renders one graph whose file has loaded; throws with the reason when it cannot.
+void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, std::set<fs::path>& written,
+                  std::ostream& out) {
+  if (loaded.LostElements())
+    throw Engine::Exception(Count(loaded.droppedNodes, "node") + " and " +
+                            Count(loaded.droppedEdges, "edge") +
+                            " could not be loaded; not rendering the graph without them.");
+  KGraph& graph = *loaded.graph;
+  if (options.resolution) graph.SetBaseResolution(*options.resolution);
+  if (options.highPrecision) graph.SetUseHighPrecision(*options.highPrecision);
+
+  const Outputs outputs = FindOutputs(graph);
+  if (outputs.nodes.empty())
+    throw Engine::Exception("the graph has no Output node; there is nothing to save.");
+  const auto files = PlanOutputFiles(options.outputDir, outputs.ids, options.format, written);
+
+  graph.Execute();
+  MakeOutputFolder(options.outputDir);
+  const auto context = KGraphContext::Create(graph);
+  const KImageExtension extension = ExtensionOf(options.format);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const KOutputNode& node = *outputs.nodes[i];
+    // Saving an output without a texture only logs a note; the run must not count it as written.
+    if (!Engine::Object::IsAlive(context.GetRT(KSlotReference::Create(node.GUID(), node.outputSlot->Id()))))
+      throw Engine::Exception("the Output node " + node.GUID().ToString() + " has not been executed.");
+    node.SaveToImage(context, options.outputDir / *outputs.ids[i], extension);
+    written.insert(files[i]);
+    out << files[i].string() << "\n";
+  }
+}
+
+bool RenderOne(const fs::path& file, const RenderOptions& options, std::set<fs::path>& written,
+               std::ostream& out, std::ostream& err) {
+  std::optional<LoadedGraph> loaded;
+  try {
+    loaded = LoadGraph(file);
+  } catch (const std::exception& e) {
+    // Load errors already name the file.
+    err << "error: " << e.what() << "\n";
+    return false;
+  }
+  GraphScope scope(*loaded->graph);
+  try {
+    RenderLoaded(*loaded, options, written, out);
+    return true;
+  } catch (const std::exception& e) {
+    err << "error: " << file.string() << ": " << e.what() << "\n";
+    return false;
+  }
+}
+
+}  // namespace
+
+int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+  ResourceRootsScope roots(options.resourceRoots);
+  std::set<fs::path> written;
+  int status = kSuccess;
+  for (const auto& file : options.graphs)
+    if (!RenderOne(file, options, written, out, err)) status = kFailure;
+  return status;
+}
+
+}  // namespace Quorvel::Kiln::Cli

@@ -1,0 +1,58 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "CliTestSupport.h"
+#include "KilnCli.h"
+#include "nodes/KNodeLibrary.h"
+
+namespace Quorvel::Kiln::Cli::Testing {
+namespace {
+
+using Engine::Json::Value;
+
+TEST(NodesCommand, ListsEveryKindOfTheNodeTableAsTextAndAsJson) {
+  const auto entries = KNodeLibrary::Entries();
+
+  // Columns are set apart by two blanks or more; titles and menus hold single blanks.
+  auto columns = [](const std::string& line) {
+    std::vector<std::string> cells;
+    for (std::size_t at = 0; at < line.size();) {
+      const auto gap = line.find("  ", at);
+      cells.push_back(line.substr(at, gap - at));
+      at = gap == std::string::npos ? line.size() : line.find_first_not_of(' ', gap);
+    }
+    return cells;
+  };
+  const auto text = RunKiln({"nodes"});
+  ASSERT_EQ(text.status, kSuccess);
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text.out);
+  for (std::string line; std::getline(in, line);) rows.push_back(columns(line));
+  ASSERT_EQ(rows.size(), entries.size() + 1);
+  EXPECT_THAT(rows[0], ::testing::ElementsAre("class", "title", "creation menu", "icon"));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& metadata = entries[i].kind.metadata();
+    const std::string className(entries[i].kind.fullName.substr(entries[i].kind.fullName.rfind('.') + 1));
+    EXPECT_THAT(rows[i + 1], ::testing::ElementsAre(className, metadata.Title(), metadata.CreationMenu(),
+                                                    metadata.Icon()));
+  }
+
+  const auto json = RunKiln({"nodes", "--json"});
+  ASSERT_EQ(json.status, kSuccess);
+  const Value list = Value::parse(json.out);
+  ASSERT_TRUE(list.is_array());
+  ASSERT_EQ(list.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& metadata = entries[i].kind.metadata();
+    EXPECT_EQ(list[i]["typeName"], entries[i].kind.fullName);
+    EXPECT_EQ("Quorvel.Kiln." + list[i]["class"].get<std::string>(), entries[i].kind.fullName);
+    EXPECT_EQ(list[i]["title"], metadata.Title());
+    EXPECT_EQ(list[i]["creationMenu"], metadata.CreationMenu());
+    EXPECT_EQ(list[i]["icon"], metadata.Icon());
+  }
+}
+
+}  // namespace
+}  // namespace Quorvel::Kiln::Cli::Testing
