@@ -28,10 +28,13 @@ class FrameStats {
       for (double x : v) sum += x;
       return std::vector<double>{sum / v.size(), v[v.size() / 2], v[v.size() * 95 / 100], v.back()};
     };
-    std::fprintf(out, "frames: %zu (first %zu not counted: %.1f ms)\n", frames_.size(), warm, WarmTotal(warm));
+    std::fprintf(out, "frames: %zu (first %zu not counted: %.1f ms)\n", frames_.size(), warm,
+                 WarmTotal(warm));
     std::fprintf(out, "%-8s %8s %8s %8s %8s\n", "ms", "mean", "median", "p95", "max");
-    const std::pair<const char*, double Frame::*> rows[] = {
-        {"update", &Frame::update}, {"draw", &Frame::draw}, {"present", &Frame::present}, {"frame", &Frame::total}};
+    const std::pair<const char*, double Frame::*> rows[] = {{"update", &Frame::update},
+                                                            {"draw", &Frame::draw},
+                                                            {"present", &Frame::present},
+                                                            {"frame", &Frame::total}};
     for (const auto& [name, field] : rows) {
       const auto c = column(field);
       std::fprintf(out, "%-8s %8.2f %8.2f %8.2f %8.2f\n", name, c[0], c[1], c[2], c[3]);

@@ -11,7 +11,8 @@
 namespace Quorvel::Fenmark {
 
 TextRasterizer::TextRasterizer(std::string fontFile) : fontFile_(std::move(fontFile)) {
-  if (TTF_Init() != 0) throw Engine::Exception(std::string("Cannot start the font renderer: ") + TTF_GetError());
+  if (TTF_Init() != 0)
+    throw Engine::Exception(std::string("Cannot start the font renderer: ") + TTF_GetError());
   FontOfSize(32);
 }
 
@@ -46,7 +47,8 @@ TextImage TextRasterizer::Rasterize(const std::string& text, int pixelHeight) {
   // Rows bottom-up, as textures are addressed.
   for (int y = 0; y < image.height; ++y)
     std::memcpy(&image.rgba[static_cast<std::size_t>(image.height - 1 - y) * image.width * 4],
-                pixels + static_cast<std::size_t>(y) * rgba->pitch, static_cast<std::size_t>(image.width) * 4);
+                pixels + static_cast<std::size_t>(y) * rgba->pitch,
+                static_cast<std::size_t>(image.width) * 4);
   SDL_FreeSurface(rgba);
   return image;
 }

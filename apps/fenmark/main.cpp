@@ -71,7 +71,8 @@ int Run(const Options& options) {
     window.PollEvents();
     Engine::Scene* scene = Engine::SceneManager::GetActiveScene();
     // Scripted clicks, one per frame from the second on, once the scene has had its first frame.
-    if (frame > 0 && nextClick < options.clicks.size()) ClickButton(*scene, options.clicks[nextClick++], window.Size());
+    if (frame > 0 && nextClick < options.clicks.size())
+      ClickButton(*scene, options.clicks[nextClick++], window.Size());
     if (Engine::Application::IsQuitRequested()) break;
 
     // Unattended runs step time evenly so that their pictures repeat exactly.
@@ -100,8 +101,10 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   CLI::App app{"Fenmark: a start menu and a camera floating on the sea."};
-  app.add_option("--frames", options.frames, "Run this many frames, then exit (0: until quit)")->check(CLI::NonNegativeNumber);
-  app.add_option("--click", options.clicks, "Click the button with this label, one per frame from the second frame on");
+  app.add_option("--frames", options.frames, "Run this many frames, then exit (0: until quit)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--click", options.clicks,
+                 "Click the button with this label, one per frame from the second frame on");
   app.add_option("--screenshot", options.screenshot, "Save the last frame as this PNG file (needs --frames)");
   app.add_option("--width", options.width, "Window width")->check(CLI::Range(64, 7680));
   app.add_option("--height", options.height, "Window height")->check(CLI::Range(64, 4320));

@@ -1,9 +1,9 @@
 #include "game/SceneRenderer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <map>
 
 #include "engine/gpu/GL.h"
 #include "engine/gpu/Material.h"
@@ -136,8 +136,9 @@ struct SceneRenderer::Impl {
 
     for (Beacon* beacon : scene.FindComponents<Beacon>()) {
       SetLighting(*lit, camera, sun);
-      lit->SetMatrix("_ObjectToWorld", beacon->GetTransform().LocalToWorldMatrix() *
-                                           glm::scale(Matrix4x4(1), {beacon->radius, beacon->height, beacon->radius}));
+      lit->SetMatrix("_ObjectToWorld",
+                     beacon->GetTransform().LocalToWorldMatrix() *
+                         glm::scale(Matrix4x4(1), {beacon->radius, beacon->height, beacon->radius}));
       lit->SetMatrix("_WorldToClip", worldToClip);
       lit->SetColor("_Color", beacon->color);
       lit->SetColor("_BandColor", Color(0.92f, 0.92f, 0.88f));
@@ -168,12 +169,14 @@ struct SceneRenderer::Impl {
   }
 
   void DrawInterface(Engine::Scene& scene, Engine::Vector2Int screen) {
-    const Matrix4x4 pixelToClip = glm::ortho(0.0f, static_cast<float>(screen.x), 0.0f, static_cast<float>(screen.y));
+    const Matrix4x4 pixelToClip =
+        glm::ortho(0.0f, static_cast<float>(screen.x), 0.0f, static_cast<float>(screen.y));
     const float scale = Engine::UI::UIElement::Scale(screen);
     for (Engine::UI::Button* b : scene.FindComponents<Engine::UI::Button>()) {
       const Engine::Rect r = b->ScreenRect(screen);
       panel->SetColor("_Color", b->CurrentColor());
-      panel->SetColor("_BorderColor", b->IsHovered() || b->IsSelected() ? Color(1, 1, 1, 0.9f) : Color(1, 1, 1, 0.25f));
+      panel->SetColor("_BorderColor",
+                      b->IsHovered() || b->IsSelected() ? Color(1, 1, 1, 0.9f) : Color(1, 1, 1, 0.25f));
       panel->SetVector("_Size", Vector4(r.width, r.height, 0, 0));
       panel->SetFloat("_Radius", 12 * scale);
       panel->SetMatrix("_PixelToClip", pixelToClip);
@@ -186,7 +189,12 @@ struct SceneRenderer::Impl {
 
   // --- the few calls that reach the engine's drawing layer ---
 
-  static void DrawFullScreen(Engine::Material& m) { DrawQuad(m, {0, 0, 1, 1}); }
+  static void DrawFullScreen(Engine::Material& m) {
+    Engine::GL::PushMatrix();
+    Engine::GL::LoadOrtho();
+    DrawQuad(m, {0, 0, 1, 1});
+    Engine::GL::PopMatrix();
+  }
 
   static void DrawQuad(Engine::Material& m, Engine::Rect r) {
     if (!m.SetPass(0)) return;
@@ -203,10 +211,12 @@ struct SceneRenderer::Impl {
   }
 
   static std::shared_ptr<Engine::Texture2D> MakeTexture(const TextImage& image) {
-    auto texture = std::make_shared<Engine::Texture2D>(image.width, image.height);
+    auto texture =
+        std::make_shared<Engine::Texture2D>(image.width, image.height, Engine::TextureFormat::RGBA32,
+                                            /*mipChain=*/false, /*linear=*/true);
     texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
-    texture->LoadRawTextureData(image.rgba);
-    texture->Apply();
+    std::copy(image.rgba.begin(), image.rgba.end(), texture->Pixels8().begin());
+    texture->Apply(false);
     return texture;
   }
 };
@@ -222,7 +232,8 @@ void SceneRenderer::SetWaterDetailTexture(std::shared_ptr<Engine::Texture> textu
 void SceneRenderer::Render(Engine::Scene& scene, Engine::Vector2Int screen) {
   Engine::RenderTexture::SetActive(nullptr);
   const Engine::Camera* camera = scene.FindComponent<Engine::Camera>();
-  Engine::GL::Clear(true, true, camera ? camera->backgroundColor : Color(kHorizon.x, kHorizon.y, kHorizon.z, 1));
+  Engine::GL::Clear(true, true,
+                    camera ? camera->backgroundColor : Color(kHorizon.x, kHorizon.y, kHorizon.z, 1));
   if (camera) impl_->DrawWorld(scene, *camera, screen);
   impl_->DrawInterface(scene, screen);
 }
@@ -231,7 +242,8 @@ std::vector<std::uint8_t> SceneRenderer::ReadPixels(Engine::Vector2Int screen) {
   Engine::RenderTexture::SetActive(nullptr);
   Engine::Texture2D readback(screen.x, screen.y);
   readback.ReadPixels({0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)}, 0, 0);
-  return readback.GetRawTextureData();
+  const auto pixels = readback.Pixels8();
+  return {pixels.begin(), pixels.end()};
 }
 
 }  // namespace Quorvel::Fenmark
