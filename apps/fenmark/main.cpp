@@ -64,6 +64,7 @@ int Run(const Options& options) {
 
   FrameStats stats;
   std::size_t nextClick = 0;
+  bool screenshotSaved = false;
   Engine::Stopwatch clock = Engine::Stopwatch::StartNew();
   double previous = 0;
   for (long frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
@@ -85,14 +86,31 @@ int Run(const Options& options) {
     renderer.Render(*Engine::SceneManager::GetActiveScene(), window.Size());
     const double drawn = clock.ElapsedSeconds();
     const bool last = options.frames && frame + 1 == options.frames;
-    if (last && !options.screenshot.empty()) SaveScreenshot(renderer, window.Size(), options.screenshot);
+    if (last && !options.screenshot.empty()) {
+      SaveScreenshot(renderer, window.Size(), options.screenshot);
+      screenshotSaved = true;
+    }
     window.Present();
     const double presented = clock.ElapsedSeconds();
     stats.Add({(updated - frameStart) * 1e3, (drawn - updated) * 1e3, (presented - drawn) * 1e3,
                (presented - frameStart) * 1e3});
     if (Engine::Application::IsQuitRequested()) break;
   }
-  if (options.stats) stats.Print(stdout);
+  if (options.stats) {
+    std::printf("scene: %s\n", Engine::SceneManager::GetActiveScene()->Name().c_str());
+    stats.Print(stdout);
+  }
+  // A scripted run that ended early (a click on Exit, the window closed) did not do all it was
+  // asked: saying so keeps a script from taking a stale or missing picture for a fresh one.
+  if (nextClick < options.clicks.size()) {
+    std::fprintf(stderr, "fenmark: the game ended before the click on '%s'\n",
+                 options.clicks[nextClick].c_str());
+    return 1;
+  }
+  if (!options.screenshot.empty() && !screenshotSaved) {
+    std::fprintf(stderr, "fenmark: the game ended before its last frame; no screenshot saved\n");
+    return 1;
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 
+#include "engine/Exceptions.h"
 #include "engine/gpu/GL.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Mesh.h"
@@ -229,8 +230,17 @@ void SceneRenderer::SetWaterDetailTexture(std::shared_ptr<Engine::Texture> textu
   impl_->detailTile = tileSize > 0 ? tileSize : 8;
 }
 
-void SceneRenderer::Render(Engine::Scene& scene, Engine::Vector2Int screen) {
+void SceneRenderer::Render(Engine::Scene& scene, Engine::Vector2Int screen) { Draw(scene, nullptr, screen); }
+
+void SceneRenderer::Render(Engine::Scene& scene, const std::shared_ptr<Engine::RenderTexture>& target) {
+  if (!target) throw Engine::ArgumentNullException("target", "The scene needs a render target to draw into.");
+  Draw(scene, target, {target->Width(), target->Height()});
   Engine::RenderTexture::SetActive(nullptr);
+}
+
+void SceneRenderer::Draw(Engine::Scene& scene, const std::shared_ptr<Engine::RenderTexture>& target,
+                         Engine::Vector2Int screen) {
+  Engine::RenderTexture::SetActive(target);
   const Engine::Camera* camera = scene.FindComponent<Engine::Camera>();
   Engine::GL::Clear(true, true,
                     camera ? camera->backgroundColor : Color(kHorizon.x, kHorizon.y, kHorizon.z, 1));
@@ -239,9 +249,22 @@ void SceneRenderer::Render(Engine::Scene& scene, Engine::Vector2Int screen) {
 }
 
 std::vector<std::uint8_t> SceneRenderer::ReadPixels(Engine::Vector2Int screen) {
+  return ReadBack(nullptr, screen);
+}
+
+std::vector<std::uint8_t> SceneRenderer::ReadPixels(const std::shared_ptr<Engine::RenderTexture>& target) {
+  if (!target) throw Engine::ArgumentNullException("target", "The scene needs a render target to draw into.");
+  std::vector<std::uint8_t> pixels = ReadBack(target, {target->Width(), target->Height()});
   Engine::RenderTexture::SetActive(nullptr);
-  Engine::Texture2D readback(screen.x, screen.y);
-  readback.ReadPixels({0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)}, 0, 0);
+  return pixels;
+}
+
+std::vector<std::uint8_t> SceneRenderer::ReadBack(const std::shared_ptr<Engine::RenderTexture>& target,
+                                                  Engine::Vector2Int size) {
+  Engine::RenderTexture::SetActive(target);
+  Engine::Texture2D readback(size.x, size.y, Engine::TextureFormat::RGBA32, /*mipChain=*/false,
+                             /*linear=*/true);
+  readback.ReadPixels({0, 0, static_cast<float>(size.x), static_cast<float>(size.y)}, 0, 0);
   const auto pixels = readback.Pixels8();
   return {pixels.begin(), pixels.end()};
 }

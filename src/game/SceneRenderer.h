@@ -9,8 +9,9 @@
 #include "game/TextImage.h"
 
 namespace Engine {
+class RenderTexture;
 class Texture;
-}
+}  // namespace Engine
 
 namespace Quorvel::Fenmark {
 
@@ -25,6 +26,9 @@ class SceneRenderer {
 
   /// Draws `scene` over the whole window of `screen` pixels, at the engine's current time.
   void Render(Engine::Scene& scene, Engine::Vector2Int screen);
+  /// Draws `scene` into `target`, which needs a depth buffer, and leaves no target active.
+  /// Throws `ArgumentNullException` when `target` is absent.
+  void Render(Engine::Scene& scene, const std::shared_ptr<Engine::RenderTexture>& target);
 
   /// The texture the water's small ripples are shaded with (its red and green channels a slope,
   /// 0.5 meaning flat), tiled every `tileSize` world units. Without one the ripples are computed.
@@ -33,8 +37,15 @@ class SceneRenderer {
 
   /// RGBA 8-bit pixels of what was last drawn into the window, rows bottom-up.
   std::vector<std::uint8_t> ReadPixels(Engine::Vector2Int screen);
+  /// RGBA 8-bit pixels of `target`, rows bottom-up; leaves no target active.
+  std::vector<std::uint8_t> ReadPixels(const std::shared_ptr<Engine::RenderTexture>& target);
 
  private:
+  void Draw(Engine::Scene& scene, const std::shared_ptr<Engine::RenderTexture>& target,
+            Engine::Vector2Int screen);
+  static std::vector<std::uint8_t> ReadBack(const std::shared_ptr<Engine::RenderTexture>& target,
+                                            Engine::Vector2Int size);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
