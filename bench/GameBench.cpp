@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include "engine/gpu/GL.h"
+#include "engine/gpu/RenderTexture.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Time.h"
 #include "game/Components.h"
+#include "game/SceneRenderer.h"
 #include "game/WaterGrid.h"
 
 namespace {
@@ -41,5 +44,36 @@ void BM_WaterGridDisplace(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(grid.Positions().size());
 }
 BENCHMARK(BM_WaterGridDisplace)->Arg(64)->Arg(96)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+/// A whole frame of the main scene at 1280 x 720 as the game runs it: the components' update, the
+/// water grid, the draws, and the GPU finishing them (on llvmpipe the pixels are shaded here).
+/// The window's buffer swap is not included; fenmark --stats reports it.
+void BM_MainSceneFrame(benchmark::State& state) {
+  Engine::Scene& scene = MainScene();
+  auto target = std::make_shared<Engine::RenderTexture>(static_cast<int>(state.range(0)),
+                                                        static_cast<int>(state.range(1)), 24,
+                                                        Engine::RenderTextureFormat::ARGB32);
+  // Labels as blocks: the library has no font, and text costs one cached texture per label.
+  Quorvel::Fenmark::SceneRenderer renderer([](const std::string& text, int px) {
+    Quorvel::Fenmark::TextImage image{static_cast<int>(text.size()) * px / 2, px, {}};
+    image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 255);
+    return image;
+  });
+  for (int warm = 0; warm < 3; ++warm) renderer.Render(scene, target);  // compiles the programs
+  Engine::GL::Finish();
+  for (auto _ : state) {
+    Engine::Time::Advance(1 / 60.0f);
+    scene.Update();
+    renderer.Render(scene, target);
+    Engine::GL::Finish();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MainSceneFrame)
+    ->Args({1280, 720})
+    ->Args({640, 360})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -110,10 +110,6 @@ struct SceneRenderer::Impl {
         camera.ProjectionMatrix(static_cast<float>(screen.x) / screen.y) * camera.WorldToCameraMatrix();
     const double time = Engine::Time::CurrentTime();
 
-    SetLighting(*sky, camera, sun);
-    sky->SetMatrix("_ClipToWorld", glm::inverse(worldToClip));
-    DrawFullScreen(*sky);
-
     for (WaterSurface* surface : scene.FindComponents<WaterSurface>()) {
       const Engine::Transform& t = surface->GetTransform();
       const Vector3 eye = t.InverseTransformPoint(camera.GetTransform().Position());
@@ -146,6 +142,11 @@ struct SceneRenderer::Impl {
       lit->SetVector("_Band", Vector4(0.55f, 0.75f, 0, 0));
       if (lit->SetPass(0)) cylinder->Draw();
     }
+
+    // Last of the world: the depth test leaves it only the pixels that nothing else covers.
+    SetLighting(*sky, camera, sun);
+    sky->SetMatrix("_ClipToWorld", glm::inverse(worldToClip));
+    DrawQuad(*sky, {0, 0, 1, 1});
   }
 
   std::shared_ptr<Engine::Texture2D> TextTexture(const std::string& s, int pixelHeight) {
@@ -189,13 +190,6 @@ struct SceneRenderer::Impl {
   }
 
   // --- the few calls that reach the engine's drawing layer ---
-
-  static void DrawFullScreen(Engine::Material& m) {
-    Engine::GL::PushMatrix();
-    Engine::GL::LoadOrtho();
-    DrawQuad(m, {0, 0, 1, 1});
-    Engine::GL::PopMatrix();
-  }
 
   static void DrawQuad(Engine::Material& m, Engine::Rect r) {
     if (!m.SetPass(0)) return;
