@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include "engine/ImageCodecs.h"
 #include "engine/gpu/GL.h"
 #include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture2D.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Time.h"
 #include "game/Components.h"
@@ -45,7 +47,7 @@ void BM_WaterGridDisplace(benchmark::State& state) {
 }
 BENCHMARK(BM_WaterGridDisplace)->Arg(64)->Arg(96)->Arg(128)->Unit(benchmark::kMicrosecond);
 
-/// A whole frame of the main scene at 1280 x 720 as the game runs it: the components' update, the
+/// A whole frame of the main scene as the game runs it: the components' update, the
 /// water grid, the draws, and the GPU finishing them (on llvmpipe the pixels are shaded here).
 /// The window's buffer swap is not included; fenmark --stats reports it.
 void BM_MainSceneFrame(benchmark::State& state) {
@@ -59,6 +61,15 @@ void BM_MainSceneFrame(benchmark::State& state) {
     image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 255);
     return image;
   });
+  if (state.range(2)) {
+    auto ripples = Engine::Texture2D::FromImage(
+        Engine::ImageConversion::Decode(KILN_SOURCE_DIR "/resources/scenes/Resources/Textures/SeaRipples.png",
+                                        Engine::PixelDepth::UInt8),
+        /*mipChain=*/true);
+    ripples->SetWrapMode(Engine::TextureWrapMode::Repeat);
+    ripples->SetFilterMode(Engine::FilterMode::Bilinear);
+    renderer.SetWaterDetailTexture(ripples, 8);
+  }
   for (int warm = 0; warm < 3; ++warm) renderer.Render(scene, target);  // compiles the programs
   Engine::GL::Finish();
   for (auto _ : state) {
@@ -70,9 +81,11 @@ void BM_MainSceneFrame(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+// Width, height, and whether the ripples come from the ripple map (1) or are computed (0).
 BENCHMARK(BM_MainSceneFrame)
-    ->Args({1280, 720})
-    ->Args({640, 360})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({640, 360, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

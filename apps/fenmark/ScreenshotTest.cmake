@@ -1,5 +1,7 @@
 # Runs fenmark under a virtual X server for a few frames with Start clicked, and checks that it ends
-# in the main scene and writes an upright 640 x 360 PNG of it: sky at the top, sea at the bottom.
+# in the main scene, shades the sea with its Kiln graph and writes an upright 640 x 360 PNG of it:
+# sky at the top, sea at the bottom. Then checks that a sea graph that cannot be read is reported
+# and the game plays on.
 file(REMOVE ${OUTPUT} ${AUTH_FILE})
 # An authority file of our own: xvfb-run then makes no temporary folder whose clean-up can fail.
 execute_process(
@@ -12,6 +14,9 @@ if(NOT result EQUAL 0)
 endif()
 if(NOT stdout MATCHES "scene: main\n")
   message(FATAL_ERROR "the click on Start did not lead to the main scene")
+endif()
+if(NOT stdout MATCHES "sea ripples: [^\n]*sea.kiln\n")
+  message(FATAL_ERROR "the sea is not shaded with the ripples of its graph")
 endif()
 if(NOT EXISTS ${OUTPUT})
   message(FATAL_ERROR "no screenshot at ${OUTPUT}")
@@ -42,4 +47,16 @@ if(OIIOTOOL)
   if(NOT top_b GREATER bottom_b OR NOT top_b GREATER top_r)
     message(FATAL_ERROR "no blue sky above a darker sea: top ${top}, bottom ${bottom}")
   endif()
+endif()
+
+set(missing ${CMAKE_CURRENT_BINARY_DIR}/no-such-sea.kiln)
+execute_process(
+  COMMAND ${XVFB_RUN} -a -f ${AUTH_FILE} -s "-screen 0 800x600x24" ${FENMARK} --width 320 --height 180
+          --frames 2 --click start --sea ${missing} --stats
+  RESULT_VARIABLE result OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr TIMEOUT 120)
+if(NOT result EQUAL 0 OR NOT stdout MATCHES "scene: main\nsea ripples: computed\n")
+  message(FATAL_ERROR "with an unreadable sea graph fenmark exited with ${result}:\n${stdout}${stderr}")
+endif()
+if(NOT stderr MATCHES "error: [^\n]*no-such-sea.kiln")
+  message(FATAL_ERROR "the unreadable sea graph was not reported: ${stderr}")
 endif()

@@ -9,9 +9,12 @@
 #include "FrameStats.h"
 #include "GameWindow.h"
 #include "Screenshot.h"
+#include "SeaRipples.h"
 #include "TextRasterizer.h"
 #include "engine/Exceptions.h"
+#include "engine/Object.h"
 #include "engine/Stopwatch.h"
+#include "engine/gpu/Texture2D.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Time.h"
@@ -24,6 +27,9 @@ namespace {
 
 using namespace Quorvel::Fenmark;
 
+/// World units the ripple map spans before it repeats.
+constexpr float kRippleTileSize = 8;
+
 struct Options {
   int width = 1280, height = 720;
   long frames = 0;
@@ -31,6 +37,7 @@ struct Options {
   std::string screenshot;
   bool stats = false;
   std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  std::string seaGraph = KILN_BUILTIN_RESOURCES "/scenes/sea.kiln";
 };
 
 bool SameLabel(const std::string& a, const std::string& b) {
@@ -57,6 +64,8 @@ int Run(const Options& options) {
   GameWindow window("Fenmark", {options.width, options.height}, /*vsync=*/options.frames == 0);
   TextRasterizer text(options.font);
   SceneRenderer renderer([&text](const std::string& s, int px) { return text.Rasterize(s, px); });
+  const std::shared_ptr<Engine::Texture2D> ripples = RenderSeaRipples(options.seaGraph);
+  renderer.SetWaterDetailTexture(ripples, kRippleTileSize);
 
   RegisterComponents(Engine::SceneManager::Registry());
   Engine::SceneManager::LoadScene("menu");
@@ -94,10 +103,12 @@ int Run(const Options& options) {
     const double presented = clock.ElapsedSeconds();
     stats.Add({(updated - frameStart) * 1e3, (drawn - updated) * 1e3, (presented - drawn) * 1e3,
                (presented - frameStart) * 1e3});
+    Engine::EndOfFrame();
     if (Engine::Application::IsQuitRequested()) break;
   }
   if (options.stats) {
     std::printf("scene: %s\n", Engine::SceneManager::GetActiveScene()->Name().c_str());
+    std::printf("sea ripples: %s\n", ripples ? options.seaGraph.c_str() : "computed");
     stats.Print(stdout);
   }
   // A scripted run that ended early (a click on Exit, the window closed) did not do all it was
@@ -127,7 +138,9 @@ int main(int argc, char** argv) {
   app.add_option("--width", options.width, "Window width")->check(CLI::Range(64, 7680));
   app.add_option("--height", options.height, "Window height")->check(CLI::Range(64, 4320));
   app.add_option("--font", options.font, "TrueType font for the interface");
-  app.add_flag("--stats", options.stats, "Print frame times at exit");
+  app.add_option("--sea", options.seaGraph,
+                 "Kiln graph whose \"sea-ripples\" output shades the sea's ripples");
+  app.add_flag("--stats", options.stats, "Print the final scene and frame times at exit");
   CLI11_PARSE(app, argc, argv);
   if (!options.screenshot.empty() && options.frames == 0) {
     std::fprintf(stderr, "fenmark: --screenshot needs --frames\n");

@@ -1,0 +1,75 @@
+#include "SeaRipples.h"
+
+#include <exception>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Resources.h"
+#include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture2D.h"
+#include "graph/KGraph.h"
+#include "graph/KGraphData.h"
+#include "graph/KGraphFile.h"
+#include "nodes/KNodeLibrary.h"
+#include "nodes/outputs/KOutputNode.h"
+#include "nodes/sources/KLoadTextureNode.h"
+
+namespace Quorvel::Fenmark {
+
+namespace {
+
+using Kiln::KGraph;
+
+/// Load Texture nodes of this engine copy only a texture their host hands them; the game hands
+/// them the images their stored paths name, from the graph's own resource roots.
+void SupplyStoredTextures(KGraph& graph) {
+  for (const auto& node : graph.GraphData()->GetNodeOfType<Kiln::KLoadTextureNode>()) {
+    const std::optional<std::string>& path = node->FilePath().value;
+    if (node->CustomTexture() || !path || path->empty()) continue;
+    if (auto texture = Engine::Resources::Load<Engine::Texture2D>(*path)) node->SetCustomTexture(texture);
+  }
+}
+
+std::shared_ptr<Engine::Texture2D> TilingCopy(const std::shared_ptr<Engine::RenderTexture>& source) {
+  auto copy =
+      std::make_shared<Engine::Texture2D>(source->Width(), source->Height(), Engine::TextureFormat::RGBA32,
+                                          /*mipChain=*/true, /*linear=*/true);
+  Engine::RenderTexture::SetActive(source);
+  copy->ReadPixels({0, 0, static_cast<float>(source->Width()), static_cast<float>(source->Height())}, 0, 0);
+  Engine::RenderTexture::SetActive(nullptr);
+  // Far away one pixel covers many ripples: mipmaps average them instead of sparkling.
+  copy->SetWrapMode(Engine::TextureWrapMode::Repeat);
+  copy->SetFilterMode(Engine::FilterMode::Bilinear);
+  copy->Apply(true);
+  return copy;
+}
+
+}  // namespace
+
+std::shared_ptr<Engine::Texture2D> RenderSeaRipples(const std::filesystem::path& graphFile) {
+  Kiln::KNodeLibrary::RegisterNodeKinds();
+  KGraph graph;
+  std::shared_ptr<Engine::Texture2D> ripples;
+  try {
+    Kiln::KGraphFile::Load(graphFile, graph);
+    SupplyStoredTextures(graph);
+    graph.Execute();
+    for (const auto& output : graph.GraphData()->GetNodeOfType<Kiln::KOutputNode>()) {
+      if (output->OutputId().value != kSeaRipplesOutput) continue;
+      if (auto texture = graph.GetMainRT(output->GUID())) ripples = TilingCopy(texture);
+      break;
+    }
+    if (!ripples)
+      Engine::Debug::LogError(graphFile.string() + ": no Output node \"" + kSeaRipplesOutput +
+                              "\" with a texture.");
+  } catch (const std::exception& e) {
+    Engine::Debug::LogError(e.what());
+  }
+  if (!ripples) Engine::Debug::Log("The sea computes its ripples.");
+  graph.CleanUp();
+  Engine::EndOfFrame();
+  return ripples;
+}
+
+}  // namespace Quorvel::Fenmark
