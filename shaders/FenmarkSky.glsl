@@ -20,7 +20,7 @@ vec3 Sky(vec3 dir) {
   float up = max(dir.y, 0.0);
   vec3 sky = mix(_HorizonColor.rgb, _ZenithColor.rgb, pow(up, 0.45));
   float sun = max(dot(dir, _SunDir.xyz), 0.0);
-  sky += _SunColor.rgb * (pow(sun, 900.0) * 6.0 + pow(sun, 12.0) * 0.25);
+  sky += _SunColor.rgb * (smoothstep(0.99955, 0.9998, sun) * 6.0 + pow(sun, 300.0) * 0.35 + pow(sun, 12.0) * 0.25);
   return mix(sky, _HorizonColor.rgb * 0.8, clamp(-dir.y * 4.0, 0.0, 1.0));
 }
 
