@@ -234,6 +234,7 @@ void SceneRenderer::Render(Engine::Scene& scene, const std::shared_ptr<Engine::R
 
 void SceneRenderer::Draw(Engine::Scene& scene, const std::shared_ptr<Engine::RenderTexture>& target,
                          Engine::Vector2Int screen) {
+  if (screen.x <= 0 || screen.y <= 0) return;  // a minimised window
   Engine::RenderTexture::SetActive(target);
   const Engine::Camera* camera = scene.FindComponent<Engine::Camera>();
   Engine::GL::Clear(true, true,
