@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "NodeTestSupport.h"
+#include "engine/ImageCodecs.h"
+#include "engine/Log.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 
@@ -41,7 +43,44 @@ std::shared_ptr<Texture2D> Pattern64x32() {
   return texture;
 }
 
+/// A resource root holding Textures/Stone.png, 2 x 2: bottom row red and green, top row blue and
+/// half-transparent white; and Textures/Broken.png, which is no image.
+class TextureRoot {
+ public:
+  TextureRoot() {
+    std::filesystem::create_directories(dir_ / "Textures");
+    const std::vector<std::uint8_t> rgba = {255, 0, 0,   255, 0,   255, 0,   255,
+                                            0,   0, 255, 255, 255, 255, 255, 128};
+    Engine::File::WriteAllBytes(dir_ / "Textures/Stone.png",
+                                Engine::ImageConversion::EncodeToPNG(Engine::ImageView::Of(2, 2, rgba)));
+    Engine::File::WriteAllText(dir_ / "Textures/Broken.png", "not a picture");
+    Engine::Resources::AddRoot(dir_.Path());
+  }
+  ~TextureRoot() {
+    Engine::Resources::UnloadAll();
+    Engine::Resources::ClearRoots();
+  }
+
+ private:
+  TempDir dir_;
+};
+
+TEST(LoadTextureTest, AResourcePathLoadsTheImageUpright) {
+  TextureRoot root;
+  auto graph = MakeGraph(false, 8, 8);
+  auto node = Add<KLoadTextureNode>(*graph);
+  node->SetPath("C:/Game/Assets/Resources/Textures/Stone.png");
+  graph->Execute();
+  const auto pixels = ReadFloat(graph->GetMainRT(node->GUID()));
+  // Sampled bilinearly, these pixels are more than three quarters their own texel.
+  EXPECT_TRUE(PixelNear(*pixels, 2, 2, Color(1, 0, 0, 1), 0.25f));
+  EXPECT_TRUE(PixelNear(*pixels, 5, 2, Color(0, 1, 0, 1), 0.25f));
+  EXPECT_TRUE(PixelNear(*pixels, 2, 5, Color(0, 0, 1, 1), 0.25f));
+  EXPECT_TRUE(PixelNear(*pixels, 5, 5, Color(1, 1, 1, 128 / 255.0f), 0.25f));
+}
+
 TEST(LoadTextureTest, ACustomTextureIsStretchedOverTheWholeTargetWithItsAlpha) {
+  TextureRoot root;
   auto graph = MakeGraph(true, 512, 512);
   auto node = Add<KLoadTextureNode>(*graph);
   node->SetCustomTexture(Pattern64x32());
@@ -70,8 +109,12 @@ TEST(LoadTextureTest, WithoutAUsableSourceTheOutputIsBlack) {
       {"empty path", "", nullptr},
       {"path outside Resources/", "Assets/Textures/Stone.png", nullptr},
       {"resource that does not exist", "Resources/Textures/NoSuchTexture", nullptr},
+      {"resource that is no image", "Resources/Textures/Broken", nullptr},
+      {"path that leaves the root", "Resources/../Textures/Stone", nullptr},
       {"destroyed custom texture", std::nullopt, destroyed},
   };
+  TextureRoot root;
+  Engine::LogCapture log;  // the broken file logs an error
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto graph = MakeGraph(false, 8, 8);

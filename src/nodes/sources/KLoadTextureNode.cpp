@@ -1,5 +1,6 @@
 #include "nodes/sources/KLoadTextureNode.h"
 
+#include "engine/Resources.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
 #include "graph/KGraphContext.h"
@@ -18,6 +19,8 @@ void KLoadTextureNode::SetPath(std::string_view path) { filePath.value = KResour
 
 std::shared_ptr<Engine::Texture> KLoadTextureNode::SourceTexture() const {
   if (Engine::Object::IsAlive(customTexture)) return customTexture;
+  if (auto resourcePath = KResourcePath::ToResourcePath(filePath.value))
+    return Engine::Resources::Load<Engine::Texture2D>(*resourcePath);
   return nullptr;
 }
 
