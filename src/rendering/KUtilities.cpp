@@ -5,10 +5,13 @@
 #include "engine/Exceptions.h"
 #include "engine/Object.h"
 #include "engine/gpu/Texture.h"
+#include "engine/scene/Scene.h"
 
 namespace Quorvel::Kiln {
 
 void KUtilities::DestroyObject(const std::shared_ptr<Engine::Object>& o) { Engine::Object::Destroy(o); }
+
+void KUtilities::DestroyGameobject(Engine::GameObject& g) { g.GetScene().Destroy(g); }
 
 Engine::Gradient KUtilities::CreateLinearBWGradient() {
   Engine::Gradient gradient;

@@ -12,8 +12,9 @@
 #include "engine/Math.h"
 
 namespace Engine {
+class GameObject;
 class Object;
-}
+}  // namespace Engine
 
 namespace Quorvel::Kiln {
 
@@ -26,6 +27,9 @@ class KUtilities {
   /// destruction: it dies at the end of the current frame, not during the call. Absent objects
   /// are ignored.
   static void DestroyObject(const std::shared_ptr<Engine::Object>& o);
+  /// The same for a scene object: its scene removes it, and the objects below it, at the end of
+  /// the current frame.
+  static void DestroyGameobject(Engine::GameObject& g);
 
   /// Sets every element of `array` to `value`.
   template <class Range, class T>

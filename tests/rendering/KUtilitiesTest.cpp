@@ -9,6 +9,7 @@
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Shader.h"
 #include "engine/gpu/Texture2D.h"
+#include "engine/scene/Scene.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
 #include "graph/KSlot.h"
@@ -64,6 +65,37 @@ TEST(KUtilitiesTest, DestroyObjectWaitsForTheEndOfTheFrame) {
   Engine::EndOfFrame();
   EXPECT_TRUE(texture->IsDestroyed());
   KUtilities::DestroyObject(nullptr);
+}
+
+TEST(KUtilitiesTest, DestroyGameobjectRemovesTheObjectAndItsChildrenAtTheEndOfTheFrame) {
+  // The component destroys its own object mid-frame and must still be able to run to the end.
+  struct SelfDestroying : Engine::Component {
+    int updates = 0;
+    void Update() override {
+      ++updates;
+      KUtilities::DestroyGameobject(GetGameObject());
+      KUtilities::DestroyGameobject(GetGameObject());
+      GetTransform().SetLocalPosition({1, 2, 3});
+    }
+  };
+  Engine::Scene scene("s");
+  auto& doomed = scene.CreateGameObject("doomed");
+  auto& child = scene.CreateGameObject("child");
+  auto& grandchild = scene.CreateGameObject("grandchild");
+  auto& keeper = scene.CreateGameObject("keeper");
+  child.GetTransform().SetParent(&doomed.GetTransform());
+  grandchild.GetTransform().SetParent(&child.GetTransform());
+  keeper.GetTransform().SetParent(&grandchild.GetTransform());
+  keeper.GetTransform().SetParent(nullptr);
+  doomed.AddComponent<SelfDestroying>();
+
+  scene.Update();
+
+  std::vector<std::string> names;
+  for (const auto& o : scene.Objects()) names.push_back(o->Name());
+  EXPECT_EQ(names, std::vector<std::string>{"keeper"});
+  scene.Update();
+  EXPECT_EQ(scene.Objects().size(), 1u);
 }
 
 TEST(KGraphUtilitiesTest, ValidateOutputTextureKeepsAMatchingTextureAndReplacesAnyOther) {

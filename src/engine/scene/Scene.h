@@ -39,15 +39,24 @@ class Scene {
 
   /// One frame: starts the components that have not started yet, then updates every started
   /// one. Components added during the frame start on the next one. In edit mode only components
-  /// that run in edit mode take part.
+  /// that run in edit mode take part. Objects handed to `Destroy` are removed last.
   void Update(bool editMode = false);
+
+  /// Removes `object` and every object below it in the transform hierarchy at the end of the
+  /// current frame (the end of `Update`), not during the call, so components that still hold it
+  /// may use it for the rest of the frame. Repeated requests are ignored.
+  void Destroy(GameObject& object);
+  /// True while `object` waits for the end of the frame to be removed.
+  bool IsPendingDestroy(const GameObject& object) const;
 
  private:
   template <class F>
   void ForEachComponent(bool editMode, F&& f);
+  void RemovePendingObjects();
 
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<GameObject*> pendingDestroy_;
 };
 
 }  // namespace Engine
