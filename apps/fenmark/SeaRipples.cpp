@@ -5,7 +5,6 @@
 
 #include "engine/Log.h"
 #include "engine/Object.h"
-#include "engine/Resources.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
 #include "graph/KGraph.h"
@@ -13,23 +12,12 @@
 #include "graph/KGraphFile.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/outputs/KOutputNode.h"
-#include "nodes/sources/KLoadTextureNode.h"
 
 namespace Quorvel::Fenmark {
 
 namespace {
 
 using Kiln::KGraph;
-
-/// Load Texture nodes of this engine copy only a texture their host hands them; the game hands
-/// them the images their stored paths name, from the graph's own resource roots.
-void SupplyStoredTextures(KGraph& graph) {
-  for (const auto& node : graph.GraphData()->GetNodeOfType<Kiln::KLoadTextureNode>()) {
-    const std::optional<std::string>& path = node->FilePath().value;
-    if (node->CustomTexture() || !path || path->empty()) continue;
-    if (auto texture = Engine::Resources::Load<Engine::Texture2D>(*path)) node->SetCustomTexture(texture);
-  }
-}
 
 std::shared_ptr<Engine::Texture2D> TilingCopy(const std::shared_ptr<Engine::RenderTexture>& source) {
   auto copy =
@@ -53,7 +41,6 @@ std::shared_ptr<Engine::Texture2D> RenderSeaRipples(const std::filesystem::path&
   std::shared_ptr<Engine::Texture2D> ripples;
   try {
     Kiln::KGraphFile::Load(graphFile, graph);
-    SupplyStoredTextures(graph);
     graph.Execute();
     for (const auto& output : graph.GraphData()->GetNodeOfType<Kiln::KOutputNode>()) {
       if (output->OutputId().value != kSeaRipplesOutput) continue;
