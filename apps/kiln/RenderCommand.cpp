@@ -91,7 +91,8 @@ void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, std::set<fs
       throw Engine::Exception("the Output node " + node.GUID().ToString() + " has not been executed.");
     node.SaveToImage(context, options.outputDir / *outputs.ids[i], extension);
     written.insert(files[i]);
-    out << files[i].string() << "\n";
+    // Flushed per file, so that whoever reads the list sees each image as soon as it exists.
+    out << files[i].string() << std::endl;
   }
 }
 

@@ -18,6 +18,8 @@ using Rgba = std::array<float, 4>;
 // Solid colour of the fixtures, and what a source that cannot be used gives instead.
 constexpr Rgba kColor = {0.2f, 0.4f, 0.6f, 0.8f};
 constexpr Rgba kBlack = {0, 0, 0, 0};
+// The picture inside the resources folder, and the one beside it that no path may reach.
+constexpr Rgba kWhite = {1, 1, 1, 1};
 
 /// One bad input given to `kiln render`: graph files from tests/cli/fixtures (copied into the test's
 /// folder, "@FIXTURES@" in them standing for the copy), the output folder, and what must come of it.
@@ -101,9 +103,16 @@ const std::vector<Row>& Rows() {
        {"usage-out-of-range.kiln: The output id \"color\" is also used by an earlier graph of this run"},
        {"color.png"}},
 
+      {"Load Texture inside the resources folder", {"texture.kiln"}, kSuccess, {}, {"color.png"}, kWhite},
       {"Load Texture path with ..", {"texture-escapes.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
       {"Load Texture absolute path", {"texture-absolute.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
       {"Load Texture missing", {"texture-missing.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
+      {"Load Texture not an image",
+       {"texture-not-an-image.kiln"},
+       kSuccess,
+       {"Resources/Textures/NotAnImage.png"},
+       {"color.png"},
+       kBlack},
       {"Output To RT path with ..", {"target-escapes.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
       {"Output To RT missing", {"target-missing.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
       {"Output To RT broken descriptor",

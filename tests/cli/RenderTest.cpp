@@ -5,6 +5,8 @@
 
 #include "CliTestSupport.h"
 #include "KilnCli.h"
+#include "engine/FileSystem.h"
+#include "engine/ImageCodecs.h"
 
 namespace Quorvel::Kiln::Cli::Testing {
 namespace {
@@ -97,6 +99,43 @@ TEST_F(RenderTest, ResolutionOverridesTheStoredSizeWithinTheTextureLimits) {
   }
 }
 
+// A stored path is looked for in the roots the command line names, in their order, then in the
+// folder "Resources" beside the graph.
+TEST_F(RenderTest, ResourceFoldersAreSearchedBeforeTheGraphsOwn) {
+  auto picture = [&](const fs::path& file, Rgba rgba) {
+    fs::create_directories(file.parent_path());
+    std::vector<float> pixels;
+    for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    Engine::File::WriteAllBytes(file, Engine::ImageConversion::EncodeToPNG(
+                                          Engine::ImageView::Of(2, 2, std::span<const float>(pixels))));
+  };
+  picture(dir / "Resources/Textures/Pick.png", {1, 0, 0, 1});
+  picture(dir / "first/Textures/Pick.png", {0, 1, 0, 1});
+  picture(dir / "second/Textures/Pick.png", {0, 0, 1, 1});
+  const auto graph = WriteGraph(
+      "pick.kiln",
+      GraphDocument({NodeElement("KLoadTextureNode",
+                                 NodeJson(kSolid, {{"filePath", {{"value", "Resources/Textures/Pick"}}}})),
+                     NodeElement("KOutputNode", NodeJson(kOutput, {{"outputId", {{"value", "pick"}}}}))},
+                    {EdgeElement(kEdge, kSolid, 0, kOutput, 0)}, 4, 4));
+
+  struct Case {
+    std::vector<std::string> options;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {{}, {1, 0, 0, 1}},
+      {{"--resources", (dir / "second").string()}, {0, 0, 1, 1}},
+      {{"--resources", (dir / "first").string(), "--resources", (dir / "second").string()}, {0, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    const auto result = Render(graph, c.options);
+    ASSERT_EQ(result.status, kSuccess) << result.err;
+    EXPECT_LE(ReadImage(dir / "out/pick.png").MaxDifference(c.expected), 0.5f / 255);
+  }
+}
+
 TEST_F(RenderTest, ExamplesValidateAndRenderEveryOutputInNodeOrder) {
   const fs::path examples = fs::path(KILN_SOURCE_DIR) / "examples";
   std::vector<std::string> graphs;
@@ -114,6 +153,23 @@ TEST_F(RenderTest, ExamplesValidateAndRenderEveryOutputInNodeOrder) {
   const auto two = RunKiln({"render", (examples / "two-outputs.kiln").string(), "-o", out.string()});
   ASSERT_EQ(two.status, kSuccess) << two.err;
   EXPECT_EQ(two.out, (out / "albedo.png").string() + "\n" + (out / "corners-inverted.png").string() + "\n");
+  // The picture beside the examples, stretched to the graph's size, and its inverse.
+  const ImageFile corners = ReadImage(examples / "Resources/Textures/Corners.png");
+  const ImageFile albedo = ReadImage(out / "albedo.png");
+  const ImageFile inverted = ReadImage(out / "corners-inverted.png");
+  ASSERT_EQ(albedo.width, 256);
+  ASSERT_EQ(inverted.pixels.size(), albedo.pixels.size());
+  auto mean = [](const ImageFile& image, int channel) {
+    double sum = 0;
+    for (std::size_t i = channel; i < image.pixels.size(); i += image.channels) sum += image.pixels[i];
+    return sum / (image.pixels.size() / image.channels);
+  };
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(mean(albedo, c), mean(corners, c), 2.0 / 255) << c;
+  float worst = 0;
+  for (std::size_t i = 0; i < albedo.pixels.size(); ++i)
+    worst = std::max(worst,
+                     std::abs(inverted.pixels[i] - (i % 4 == 3 ? albedo.pixels[i] : 1 - albedo.pixels[i])));
+  EXPECT_LE(worst, 1.f / 255);
 
   const auto worked = RunKiln({"render", (examples / "worked-example.kiln").string(), "-o", out.string()});
   ASSERT_EQ(worked.status, kSuccess) << worked.err;
