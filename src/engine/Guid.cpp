@@ -55,13 +55,16 @@ std::optional<Guid> Guid::TryParse(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   switch (text.size()) {
-    case 32: return ReadDigits(text, false);
-    case 36: return ReadDigits(text, true);
+    case 32:
+      return ReadDigits(text, false);
+    case 36:
+      return ReadDigits(text, true);
     case 38:
       if ((text.front() == '{' && text.back() == '}') || (text.front() == '(' && text.back() == ')'))
         return ReadDigits(text.substr(1, 36), true);
       return std::nullopt;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

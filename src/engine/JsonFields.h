@@ -11,13 +11,12 @@
 #include <cmath>
 #include <concepts>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/Exceptions.h"
 
@@ -29,7 +28,9 @@ class Writer;
 class Reader;
 
 template <class T>
-concept HasStoredFields = requires(T& t, Writer& w) { t.VisitStored(w); };
+concept HasStoredFields = requires(T& t, Writer& w) {
+  t.VisitStored(w);
+};
 
 /// JSON form of one stored value type. `Write` fills `out`; `Read` overwrites `value` from `in`
 /// and throws `FormatException` when `in` has the wrong shape.
@@ -51,8 +52,7 @@ struct Codec<bool> {
 };
 
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-struct Codec<T> {
+requires(!std::same_as<T, bool>) struct Codec<T> {
   static void Write(Value& out, T v) { out = v; }
   // A number outside T is refused rather than wrapped: converting it would be undefined.
   static void Read(const Value& in, T& v) {
@@ -63,7 +63,8 @@ struct Codec<T> {
       if (std::in_range<T>(in.get<std::int64_t>())) return void(v = static_cast<T>(in.get<std::int64_t>()));
     } else if (in.is_number_float()) {
       const double d = in.get<double>();
-      if (std::floor(d) == d && d >= static_cast<double>(Limits::min()) && d < std::ldexp(1.0, Limits::digits))
+      if (std::floor(d) == d && d >= static_cast<double>(Limits::min()) &&
+          d < std::ldexp(1.0, Limits::digits))
         return void(v = static_cast<T>(d));
     } else {
       ShapeError("an integer", in);
@@ -95,7 +96,7 @@ struct Codec<T> {
 
 /// Enumerations are stored as their numbers; a number outside the enumeration is kept as it is.
 template <class T>
-  requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct Codec<T> {
   using U = std::underlying_type_t<T>;
   static void Write(Value& out, T v) { out = static_cast<U>(v); }

@@ -1,10 +1,9 @@
-#include "engine/Guid.h"
-
 #include <gtest/gtest.h>
 
 #include <unordered_set>
 
 #include "engine/Exceptions.h"
+#include "engine/Guid.h"
 
 using Engine::Guid;
 
@@ -36,8 +35,8 @@ TEST(Guid, HashIsXorOfFourWords) {
   const auto& b = g.ToByteArray();
   std::uint32_t expected = 0;
   for (int w = 0; w < 4; ++w)
-    expected ^= std::uint32_t(b[w * 4]) | std::uint32_t(b[w * 4 + 1]) << 8 | std::uint32_t(b[w * 4 + 2]) << 16 |
-                std::uint32_t(b[w * 4 + 3]) << 24;
+    expected ^= std::uint32_t(b[w * 4]) | std::uint32_t(b[w * 4 + 1]) << 8 |
+                std::uint32_t(b[w * 4 + 2]) << 16 | std::uint32_t(b[w * 4 + 3]) << 24;
   EXPECT_EQ(static_cast<std::uint32_t>(g.GetHashCode()), expected);
   EXPECT_EQ(expected, 0x0f8fad5bu ^ 0x469fd9cbu ^ 0x867065a1u ^ 0x0e952877u);
 }

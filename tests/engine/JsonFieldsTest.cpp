@@ -1,6 +1,6 @@
-#include "engine/JsonFields.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/JsonFields.h"
 
 namespace {
 
@@ -64,23 +64,24 @@ TEST(JsonFields, WrongShapesAreFormatErrors) {
 
 namespace {
 struct ValueTypes {
-    Engine::Color color = Engine::Color::White();
-    Engine::Rect rect{320, 40, 0, 0};
-    Engine::Vector2Int size{512, 256};
-    template <class V>
-    void VisitStored(V& v) {
-      v("color", color);
-      v("rect", rect);
-      v("size", size);
-    }
+  Engine::Color color = Engine::Color::White();
+  Engine::Rect rect{320, 40, 0, 0};
+  Engine::Vector2Int size{512, 256};
+  template <class V>
+  void VisitStored(V& v) {
+    v("color", color);
+    v("rect", rect);
+    v("size", size);
+  }
 };
 }  // namespace
 
 TEST(JsonFields, EngineValueTypes) {
   ValueTypes s;
-  EXPECT_EQ(Engine::Json::ToJson(s).dump(),
-            R"({"color":{"r":1.0,"g":1.0,"b":1.0,"a":1.0},"rect":{"x":320.0,"y":40.0,"width":0.0,"height":0.0},)"
-            R"("size":{"x":512,"y":256}})");
+  EXPECT_EQ(
+      Engine::Json::ToJson(s).dump(),
+      R"({"color":{"r":1.0,"g":1.0,"b":1.0,"a":1.0},"rect":{"x":320.0,"y":40.0,"width":0.0,"height":0.0},)"
+      R"("size":{"x":512,"y":256}})");
   Engine::Json::FromJson(Engine::Json::Parse(R"({"size":{"y":3}})"), s);
   EXPECT_EQ(s.size, Engine::Vector2Int(512, 3));
 }

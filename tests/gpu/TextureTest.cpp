@@ -24,8 +24,8 @@ TEST(TextureTest, RenderTargetsOfEveryFormatHoldWhatIsDrawnWithinTheirPrecision)
     float tolerance;
     bool single;
   } cases[] = {
-      {RenderTextureFormat::ARGB32, kHalfStep8, false},  {RenderTextureFormat::ARGBFloat, 0, false},
-      {RenderTextureFormat::RFloat, 0, true},            {RenderTextureFormat::R8, kHalfStep8, true},
+      {RenderTextureFormat::ARGB32, kHalfStep8, false}, {RenderTextureFormat::ARGBFloat, 0, false},
+      {RenderTextureFormat::RFloat, 0, true},           {RenderTextureFormat::R8, kHalfStep8, true},
       {RenderTextureFormat::R16, kHalfStep16, true},
   };
   for (const auto& c : cases) {
@@ -107,8 +107,8 @@ TEST(TextureTest, MipmapsAreBuiltFromTheTopLevel) {
 TEST(TextureTest, GetPixelBilinearWrapsAsTheGpuDoes) {
   // A 4 x 1 ramp sampled left of, inside and right of [0, 1] on the CPU and the GPU alike.
   auto ramp = std::make_shared<Texture2D>(4, 1, TextureFormat::RGBAFloat, false, true);
-  ramp->SetPixels(std::vector<Color>{Color(0, 0, 0, 1), Color(0.25f, 0, 0, 1), Color(0.5f, 0, 0, 1),
-                                     Color(1, 0, 0, 1)});
+  ramp->SetPixels(
+      std::vector<Color>{Color(0, 0, 0, 1), Color(0.25f, 0, 0, 1), Color(0.5f, 0, 0, 1), Color(1, 0, 0, 1)});
   auto sampler = MaterialFrom("Test/Sample", R"(
 uniform sampler2D _MainTex;
 uniform vec4 _Range;
@@ -124,10 +124,10 @@ void main() { fragColor = texture(_MainTex, vec2(mix(_Range.x, _Range.y, v_uv.x)
     float u;
     float expected;
   } cases[] = {
-      {TextureWrapMode::Clamp, -0.2f, 0},       {TextureWrapMode::Clamp, 1.3f, 1},
-      {TextureWrapMode::Clamp, 0.25f, 0.125f},  {TextureWrapMode::Repeat, 1.25f, 0.125f},
-      {TextureWrapMode::Repeat, 0.0f, 0.5f},    {TextureWrapMode::Mirror, -0.25f, 0.125f},
-      {TextureWrapMode::Mirror, 1.125f, 1.0f},  {TextureWrapMode::MirrorOnce, -0.25f, 0.125f},
+      {TextureWrapMode::Clamp, -0.2f, 0},      {TextureWrapMode::Clamp, 1.3f, 1},
+      {TextureWrapMode::Clamp, 0.25f, 0.125f}, {TextureWrapMode::Repeat, 1.25f, 0.125f},
+      {TextureWrapMode::Repeat, 0.0f, 0.5f},   {TextureWrapMode::Mirror, -0.25f, 0.125f},
+      {TextureWrapMode::Mirror, 1.125f, 1.0f}, {TextureWrapMode::MirrorOnce, -0.25f, 0.125f},
       {TextureWrapMode::MirrorOnce, -1.3f, 1},
   };
   for (const auto& c : cases) {
