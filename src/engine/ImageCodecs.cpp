@@ -50,17 +50,17 @@ Kind KindOf(const std::filesystem::path& file) {
   const std::string extension = LowerExtension(file);
   if (extension == "tga" || extension == "tpic") return Kind::Tga;
   struct Named {
-    const char* format;
+    const char* format;  // with its article
     std::array<const char*, 6> extensions;
   };
-  static const Named ours[] = {{"PNG", {"png"}},
-                               {"JPEG", {"jpg", "jpeg", "jpe", "jif", "jfif", "jfi"}},
-                               {"OpenEXR", {"exr", "sxr", "mxr"}}};
+  static const Named ours[] = {{"a PNG", {"png"}},
+                               {"a JPEG", {"jpg", "jpeg", "jpe", "jif", "jfif", "jfi"}},
+                               {"an OpenEXR", {"exr", "sxr", "mxr"}}};
   for (const Named& named : ours)
     for (const char* known : named.extensions)
       if (known && extension == known)
         Formats::ThrowUnreadable(
-            file, std::string("it is not a ") + named.format + " file (it does not start as one).");
+            file, std::string("it is not ") + named.format + " file (it does not start as one).");
   return Kind::Other;
 }
 

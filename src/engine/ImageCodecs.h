@@ -54,17 +54,18 @@ std::vector<std::uint8_t> EncodeToJPG(const ImageView& image, int quality = 75);
 /// OpenEXR with 16-bit float (half) samples, uncompressed, written on OpenEXR's thread pool; 8-bit
 /// samples become value / 255.
 std::vector<std::uint8_t> EncodeToEXR(const ImageView& image);
-/// Uncompressed 8-bit RGBA TGA.
+/// Uncompressed 8-bit RGBA TGA, rows bottom first (the format's own default). Throws
+/// `ArgumentException` beyond the 65535 pixels a side the format can state.
 std::vector<std::uint8_t> EncodeToTGA(const ImageView& image);
 
 /// Reads the first image of a file into RGBA of `depth`: gray becomes gray in red, green and blue,
-/// and a missing alpha becomes opaque. PNG (8 and 16 bits, any colour type), JPEG, EXR (half and
-/// float) and TGA (raw and run-length) are told apart by their first bytes (TGA, which has no
-/// signature, by its extension) and read by our own codecs. Every other format OpenImageIO reads
-/// goes through its reader module, loaded on the first such file; without the module such a file
-/// fails saying that it needs OpenImageIO. Throws `Exception` naming the file when it is missing,
-/// is not an image, is damaged or exceeds `kMaxDecodedSide`; a header claiming more is refused
-/// before anything of its size is allocated.
+/// and a missing alpha becomes opaque. PNG (8 and 16 bits, any colour type), JPEG (gray, colour,
+/// CMYK), EXR (half and float; RGB(A), or luminance) and TGA (raw and run-length, any origin) are
+/// told apart by their first bytes (TGA, which has none of its own, by its extension) and read
+/// in-process. Every other format OpenImageIO reads goes through its reader module, loaded on the
+/// first such file; without the module such a file fails saying that it needs OpenImageIO. Throws `Exception`
+/// naming the file when it is missing, is not an image, is damaged or exceeds `kMaxDecodedSide`; a header
+/// claiming more is refused before anything of its size is allocated.
 Image Decode(const std::filesystem::path& file, PixelDepth depth);
 /// As `Decode`, at the depth that keeps every sample: 8-bit files come out 8-bit, deeper ones
 /// (16-bit, half, float) as float.

@@ -96,7 +96,6 @@ struct JpegHeader {
   JDIMENSION width = 0;
   JDIMENSION height = 0;
   bool cmyk = false;
-  bool adobe = false;  // an Adobe marker: CMYK samples are stored inverted
 };
 
 /// libjpeg's state for one file; the owner of what `ReadHeader` and `ReadRows` set up.
@@ -122,7 +121,6 @@ bool ReadHeader(JpegReader& reader, JpegHeader& header) {
   header.width = reader.info.image_width;
   header.height = reader.info.image_height;
   header.cmyk = reader.info.jpeg_color_space == JCS_CMYK || reader.info.jpeg_color_space == JCS_YCCK;
-  header.adobe = reader.info.saw_Adobe_marker;
   // libjpeg-turbo turns gray and YCbCr into RGBA with opaque alpha itself; CMYK it only hands over.
   reader.info.out_color_space = header.cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   return true;
@@ -170,15 +168,12 @@ Image DecodeJpg(const std::filesystem::path& file, DepthRequest depth) {
   if (!ReadRows(reader, rows.data())) ThrowUnreadable(file, std::string("JPEG: ") + reader.error.message);
   if (reader.error.truncated) ThrowUnreadable(file, "JPEG: the file ends before the picture does.");
 
+  // CMYK files store ink inverted (255 for none), as Adobe's programs, which write nearly all of
+  // them, do; light is then each colour's value times black's.
   if (header.cmyk)
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
-      // Ink to light: an Adobe file stores 255 for no ink, others 0.
-      const auto light = [&](std::uint8_t v) {
-        return header.adobe ? v : static_cast<std::uint8_t>(255 - v);
-      };
-      const unsigned k = light(rgba[i + 3]);
-      for (int c = 0; c < 3; ++c)
-        rgba[i + c] = static_cast<std::uint8_t>((light(rgba[i + c]) * k + 127) / 255);
+      const unsigned k = rgba[i + 3];
+      for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<std::uint8_t>((rgba[i + c] * k + 127) / 255);
       rgba[i + 3] = 255;
     }
   return FromRgba8(width, height, std::move(rgba), depth);

@@ -9,7 +9,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "engine/Exceptions.h"
 #include "engine/image/ImageFormats.h"
@@ -25,8 +24,9 @@ namespace {
 /// next to nothing.
 constexpr int kStripRows = 64;
 
-/// The Up filter: the cheapest to compute, and on rendered textures it compresses as well as the
-/// costlier ones (Sub, Average, Paeth, or choosing per row) at zlib level 1.
+/// The Up filter: the cheapest to compute, and at zlib level 1 the smallest of the five on smooth
+/// 2048 x 2048 textures and within a few percent of the smallest on noisy ones. Choosing per row
+/// (libpng's default) costs half as much time again for no gain there.
 constexpr std::uint8_t kFilterUp = 2;
 
 /// One strip of the zlib stream: raw deflate ending on a byte boundary, with the checksums the
@@ -155,11 +155,19 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+/// libpng's own reader says only "Read Error" when the file ends early.
+void ReadPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, reader->file) != length)
+    png_error(png, std::ferror(reader->file) ? "the file cannot be read."
+                                             : "the file ends before the picture does.");
+}
+
 /// Reads the header and sets libpng up to deliver RGBA rows of 8 or 16 host-order bits, whatever
 /// the file stores. The size limits make libpng refuse a larger header before it allocates.
 bool ReadHeader(PngReader& reader, PngHeader& header) {
   if (setjmp(png_jmpbuf(reader.png))) return false;
-  png_init_io(reader.png, reader.file);
+  png_set_read_fn(reader.png, &reader, ReadPngBytes);
   png_set_user_limits(reader.png, ImageConversion::kMaxDecodedSide, ImageConversion::kMaxDecodedSide);
   png_set_chunk_malloc_max(reader.png, 8u << 20);
   png_read_info(reader.png, reader.info);
