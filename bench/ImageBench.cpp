@@ -81,6 +81,26 @@ void BM_ExrHalfFromFloat(benchmark::State& s) {
 }
 void BM_Tga8(benchmark::State& s) { EncodeAndWrite(s, PixelDepth::UInt8, "tga", Codecs::EncodeToTGA); }
 
+/// Reads back a file the matching encoder wrote of the picture.
+template <class Encode>
+void Read(benchmark::State& state, PixelDepth depth, const char* extension, Encode encode) {
+  const bool grainy = state.range(0) != 0;
+  const ImageView view = depth == PixelDepth::UInt8 ? ImageView::Of(kSide, kSide, Picture8(grainy))
+                                                    : ImageView::Of(kSide, kSide, Picture(grainy));
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("kiln-bench-" + Engine::Guid::NewGuid().ToString() + "." + extension);
+  Engine::File::WriteAllBytes(file, encode(view));
+  for (auto _ : state) benchmark::DoNotOptimize(Codecs::Decode(file, depth));
+  std::filesystem::remove(file);
+}
+
+void BM_ReadPng8(benchmark::State& s) { Read(s, PixelDepth::UInt8, "png", Codecs::EncodeToPNG); }
+void BM_ReadJpg(benchmark::State& s) {
+  Read(s, PixelDepth::UInt8, "jpg", [](const ImageView& v) { return Codecs::EncodeToJPG(v, 75); });
+}
+void BM_ReadExrHalfToFloat(benchmark::State& s) { Read(s, PixelDepth::Float32, "exr", Codecs::EncodeToEXR); }
+void BM_ReadTga8(benchmark::State& s) { Read(s, PixelDepth::UInt8, "tga", Codecs::EncodeToTGA); }
+
 }  // namespace
 
 // Argument: 0 smooth picture, 1 grainy. Real time, since the EXR encoder and the disk work beside
@@ -95,3 +115,7 @@ BENCHMARK(BM_ExrHalfFromFloat)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Tga8)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPng8)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadJpg)->ArgName("grainy")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadExrHalfToFloat)->ArgName("grainy")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadTga8)->ArgName("grainy")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,124 +1,83 @@
 #include "engine/ImageCodecs.h"
 
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
-#include <functional>
-#include <mutex>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fstream>
 #include <string>
-#include <thread>
 
 #include "engine/Exceptions.h"
+#include "engine/image/ImageFormats.h"
 
 namespace Engine {
 
 namespace {
 
-std::size_t SampleSize(PixelDepth depth) { return depth == PixelDepth::UInt8 ? 1 : sizeof(float); }
+namespace Formats = ImageFormats;
+using Formats::DepthRequest;
 
-OIIO::TypeDesc SampleType(PixelDepth depth) {
-  return depth == PixelDepth::UInt8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::FLOAT;
+enum class Kind { Png, Jpeg, Exr, Tga, Other };
+
+std::string LowerExtension(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  return extension;
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text.empty() ? "unknown error" : text;
+/// The format of `file` by its first bytes; TGA, which has none of its own, by its extension.
+/// A file named as one of our formats that does not start as one is refused here rather than
+/// handed to OpenImageIO, which would only say the same at a third of a second's cost.
+Kind KindOf(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (!std::filesystem::exists(status)) Formats::ThrowUnreadable(file, "the file does not exist.");
+  if (std::filesystem::is_directory(status)) Formats::ThrowUnreadable(file, "it is a folder, not a file.");
+  if (!std::filesystem::is_regular_file(status)) Formats::ThrowUnreadable(file, "it is not a regular file.");
+
+  std::array<char, 8> head{};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) Formats::ThrowUnreadable(file, "the file cannot be opened.");
+  in.read(head.data(), head.size());
+  const auto startsWith = [&](const char* signature, std::size_t n) {
+    return static_cast<std::size_t>(in.gcount()) >= n && std::memcmp(head.data(), signature, n) == 0;
+  };
+  if (startsWith("\x89PNG\r\n\x1a\n", 8)) return Kind::Png;
+  if (startsWith("\xff\xd8\xff", 3)) return Kind::Jpeg;
+  if (startsWith("\x76\x2f\x31\x01", 4)) return Kind::Exr;
+
+  const std::string extension = LowerExtension(file);
+  if (extension == "tga" || extension == "tpic") return Kind::Tga;
+  struct Named {
+    const char* format;  // with its article
+    std::array<const char*, 6> extensions;
+  };
+  static const Named ours[] = {{"a PNG", {"png"}},
+                               {"a JPEG", {"jpg", "jpeg", "jpe", "jif", "jfif", "jfi"}},
+                               {"an OpenEXR", {"exr", "sxr", "mxr"}}};
+  for (const Named& named : ours)
+    for (const char* known : named.extensions)
+      if (known && extension == known)
+        Formats::ThrowUnreadable(
+            file, std::string("it is not ") + named.format + " file (it does not start as one).");
+  return Kind::Other;
 }
 
-void CheckView(const ImageView& image) {
-  const std::size_t expected = static_cast<std::size_t>(std::max(image.width, 0)) *
-                               std::max(image.height, 0) * 4 * SampleSize(image.depth);
-  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != expected)
-    throw ArgumentException("The pixel buffer does not hold width x height RGBA samples.", "image");
-}
-
-void UseAllCoresForExr() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OIIO::attribute("exr_threads", static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-  });
-}
-
-/// Float samples clamped to 0..1 and rounded to 8 bits; NaN becomes 0.
-std::vector<std::uint8_t> Quantized(const ImageView& image) {
-  const std::span<const float> samples(reinterpret_cast<const float*>(image.pixels.data()),
-                                       image.pixels.size() / sizeof(float));
-  std::vector<std::uint8_t> bytes(samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const float v = samples[i] > 0 ? std::min(samples[i], 1.0f) : 0.0f;
-    bytes[i] = static_cast<std::uint8_t>(v * 255 + 0.5f);
+Image DecodeAs(const std::filesystem::path& file, DepthRequest depth) {
+  switch (KindOf(file)) {
+    case Kind::Png:
+      return Formats::DecodePng(file, depth);
+    case Kind::Jpeg:
+      return Formats::DecodeJpg(file, depth);
+    case Kind::Exr:
+      return Formats::DecodeExr(file, depth);
+    case Kind::Tga:
+      return Formats::DecodeTga(file, depth);
+    case Kind::Other:
+      break;
   }
-  return bytes;
-}
-
-/// Encodes `image` in the format OpenImageIO knows as `format`, as `fileType` samples of its first
-/// `channels` channels; `configure` adds the format's own settings.
-std::vector<std::uint8_t> Encode(const char* format, const ImageView& image, int channels,
-                                 OIIO::TypeDesc fileType,
-                                 const std::function<void(OIIO::ImageSpec&)>& configure) {
-  CheckView(image);
-  // OpenImageIO's own conversion hands each scanline to its thread pool and spends far longer
-  // handing it around than converting.
-  if (image.depth == PixelDepth::Float32 && fileType == OIIO::TypeDesc::UINT8) {
-    const auto bytes = Quantized(image);
-    return Encode(format, ImageView::Of(image.width, image.height, bytes), channels, fileType, configure);
-  }
-  // Room for the uncompressed picture up front: growing the buffer while the encoder writes costs
-  // as much as the encoding of an uncompressed format. Untouched capacity is never paged in.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(image.width) * image.height * channels * fileType.size() + 65536);
-  OIIO::Filesystem::IOVecOutput proxy(bytes);
-  auto out = OIIO::ImageOutput::create(format);
-  if (!out) throw Exception(std::string("No ") + format + " encoder: " + Trimmed(OIIO::geterror()));
-
-  OIIO::ImageSpec spec(image.width, image.height, channels, fileType);
-  spec.attribute("oiio:UnassociatedAlpha", 1);
-  configure(spec);
-
-  const auto pixelBytes = static_cast<OIIO::stride_t>(4 * SampleSize(image.depth));
-  const auto rowBytes = pixelBytes * image.width;
-  // The buffer's last row is the top of the picture, the first row a file stores.
-  const std::byte* top = image.pixels.data() + rowBytes * (image.height - 1);
-  const bool ok = out->set_ioproxy(&proxy) && out->open(std::string("memory.") + format, spec) &&
-                  out->write_image(SampleType(image.depth), top, pixelBytes, -rowBytes) && out->close();
-  if (!ok) throw Exception(std::string("Could not encode ") + format + ": " + Trimmed(out->geterror()));
-  return bytes;
-}
-
-template <class T>
-void ExpandToRgba(const std::vector<T>& samples, int channels, T opaque, std::vector<T>& rgba) {
-  const std::size_t pixels = samples.size() / channels;
-  rgba.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const T* s = &samples[i * channels];
-    T* d = &rgba[i * 4];
-    if (channels <= 2) {
-      d[0] = d[1] = d[2] = s[0];
-      d[3] = channels == 2 ? s[1] : opaque;
-    } else {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      d[3] = opaque;
-    }
-  }
-}
-
-template <class T>
-void ReadRgba(OIIO::ImageInput& in, const std::string& name, int channels, T opaque, std::vector<T>& rgba) {
-  const auto& spec = in.spec();
-  const auto pixelBytes = static_cast<OIIO::stride_t>(channels * sizeof(T));
-  const auto rowBytes = pixelBytes * spec.width;
-  std::vector<T> samples(static_cast<std::size_t>(spec.width) * spec.height * channels);
-  // Files store the top row first; the buffer wants it last.
-  auto* bottomRowLast = reinterpret_cast<std::byte*>(samples.data()) + rowBytes * (spec.height - 1);
-  if (!in.read_image(0, 0, 0, channels, OIIO::BaseTypeFromC<T>::value, bottomRowLast, pixelBytes, -rowBytes))
-    throw Exception("Could not read image '" + name + "': " + Trimmed(in.geterror()));
-  if (channels == 4)
-    rgba = std::move(samples);
-  else
-    ExpandToRgba(samples, channels, opaque, rgba);
+  return Formats::DecodeOther(file, depth);
 }
 
 }  // namespace
@@ -138,51 +97,33 @@ ImageView Image::View() const {
 
 namespace ImageConversion {
 
-std::vector<std::uint8_t> EncodeToPNG(const ImageView& image) {
-  return Encode("png", image, 4, OIIO::TypeDesc::UINT8, [](OIIO::ImageSpec& spec) {
-    spec.attribute("png:compressionLevel", 1);
-    spec.attribute("png:filter", 0x20);  // libpng's PNG_FILTER_UP: adaptive filtering doubles the time
-  });
-}
+std::vector<std::uint8_t> EncodeToPNG(const ImageView& image) { return Formats::EncodePng(image); }
 
 std::vector<std::uint8_t> EncodeToJPG(const ImageView& image, int quality) {
-  const int q = std::clamp(quality, 1, 100);
-  return Encode("jpeg", image, 3, OIIO::TypeDesc::UINT8,
-                [q](OIIO::ImageSpec& spec) { spec.attribute("compression", "jpeg:" + std::to_string(q)); });
+  return Formats::EncodeJpg(image, std::clamp(quality, 1, 100));
 }
 
-std::vector<std::uint8_t> EncodeToEXR(const ImageView& image) {
-  UseAllCoresForExr();
-  return Encode("openexr", image, 4, OIIO::TypeDesc::HALF,
-                [](OIIO::ImageSpec& spec) { spec.attribute("compression", "none"); });
-}
+std::vector<std::uint8_t> EncodeToEXR(const ImageView& image) { return Formats::EncodeExr(image); }
 
-std::vector<std::uint8_t> EncodeToTGA(const ImageView& image) {
-  return Encode("targa", image, 4, OIIO::TypeDesc::UINT8,
-                [](OIIO::ImageSpec& spec) { spec.attribute("compression", "none"); });
-}
+std::vector<std::uint8_t> EncodeToTGA(const ImageView& image) { return Formats::EncodeTga(image); }
 
-Image Decode(const std::filesystem::path& file, PixelDepth depth) {
-  const std::string name = file.string();
-  OIIO::ImageSpec config;
-  config.attribute("oiio:UnassociatedAlpha", 1);
-  auto in = OIIO::ImageInput::open(name, &config);
-  if (!in) throw Exception("Could not read image '" + name + "': " + Trimmed(OIIO::geterror()));
+Image Decode(const std::filesystem::path& file, PixelDepth depth) { return DecodeAs(file, depth); }
 
-  const auto& spec = in->spec();
-  if (spec.width < 1 || spec.height < 1 || spec.width > kMaxDecodedSide || spec.height > kMaxDecodedSide ||
-      spec.depth != 1 || spec.deep || spec.nchannels < 1)
-    throw Exception("Could not read image '" + name + "': unsupported size " + std::to_string(spec.width) +
-                    " x " + std::to_string(spec.height) + " (at most " + std::to_string(kMaxDecodedSide) +
-                    " on a side, flat, one layer).");
-  const int channels = std::min(spec.nchannels, 4);
+Image Decode(const std::filesystem::path& file) { return DecodeAs(file, std::nullopt); }
 
-  Image image{spec.width, spec.height, depth, {}, {}};
-  if (depth == PixelDepth::UInt8)
-    ReadRgba<std::uint8_t>(*in, name, channels, 255, image.rgba8);
-  else
-    ReadRgba<float>(*in, name, channels, 1.0f, image.rgbaF);
-  return image;
+const std::vector<std::string>& FileExtensions() {
+  // Debian's OpenImageIO 2.4 lists these (its "extension_list"); a test holds the two lists
+  // together.
+  static const std::vector<std::string> extensions{
+      "png",  "jpg",   "jpeg", "tga", "exr",  "sxr",  "mxr", "tif",  "tiff", "tx",   "env",  "sm",  "vsm",
+      "jpe",  "jif",   "jfif", "jfi", "bmp",  "dib",  "cin", "dds",  "dcm",  "dpx",  "fits", "gif", "heic",
+      "heif", "heics", "avif", "hdr", "rgbe", "ico",  "iff", "z",    "jp2",  "j2k",  "j2c",  "vdb", "ppm",
+      "pgm",  "pbm",   "pnm",  "pfm", "psd",  "pdd",  "psb", "bay",  "bmq",  "cr2",  "cr3",  "crw", "cs1",
+      "dc2",  "dcr",   "dng",  "erf", "fff",  "k25",  "kdc", "mdc",  "mos",  "mrw",  "nef",  "orf", "pef",
+      "pxn",  "raf",   "raw",  "rdc", "sr2",  "srf",  "x3f", "arw",  "3fr",  "cine", "ia",   "kc2", "mef",
+      "nrw",  "qtk",   "rw2",  "sti", "rwl",  "srw",  "drf", "dsc",  "ptx",  "cap",  "iiq",  "rwz", "rla",
+      "sgi",  "rgb",   "rgba", "bw",  "int",  "inta", "pic", "tpic", "webp", "zfile"};
+  return extensions;
 }
 
 }  // namespace ImageConversion

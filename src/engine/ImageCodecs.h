@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -45,20 +46,34 @@ namespace ImageConversion {
 inline constexpr int kMaxDecodedSide = 8192;
 
 /// 8-bit PNG at zlib level 1 with the Up filter (the default level costs seconds at 2048 x 2048,
-/// and so do 16-bit samples: EXR is the format that keeps float precision). Float samples are
-/// clamped to 0..1 and rounded.
+/// and so do 16-bit samples: EXR is the format that keeps float precision). Strips of rows are
+/// deflated on every core into one stream. Float samples are clamped to 0..1 and rounded.
 std::vector<std::uint8_t> EncodeToPNG(const ImageView& image);
 /// Baseline 8-bit JPEG, colour only (alpha is dropped); `quality` is clamped to 1..100.
 std::vector<std::uint8_t> EncodeToJPG(const ImageView& image, int quality = 75);
-/// OpenEXR with 16-bit float (half) samples, uncompressed; 8-bit samples become value / 255.
+/// OpenEXR with 16-bit float (half) samples, uncompressed, written on OpenEXR's thread pool; 8-bit
+/// samples become value / 255.
 std::vector<std::uint8_t> EncodeToEXR(const ImageView& image);
-/// Uncompressed 8-bit RGBA TGA.
+/// Uncompressed 8-bit RGBA TGA, rows bottom first (the format's own default). Throws
+/// `ArgumentException` beyond the 65535 pixels a side the format can state.
 std::vector<std::uint8_t> EncodeToTGA(const ImageView& image);
 
-/// Reads the first image of any file OpenImageIO reads into RGBA of `depth`: gray becomes gray in
-/// red, green and blue, and a missing alpha becomes opaque. Throws `Exception` naming the file
-/// when it is missing, is not an image, is damaged or exceeds `kMaxDecodedSide`.
+/// Reads the first image of a file into RGBA of `depth`: gray becomes gray in red, green and blue,
+/// and a missing alpha becomes opaque. PNG (8 and 16 bits, any colour type), JPEG (gray, colour,
+/// CMYK), EXR (half and float; RGB(A), or luminance) and TGA (raw and run-length, any origin) are
+/// told apart by their first bytes (TGA, which has none of its own, by its extension) and read
+/// in-process. Every other format OpenImageIO reads goes through its reader module, loaded on the
+/// first such file; without the module such a file fails saying that it needs OpenImageIO. Throws `Exception`
+/// naming the file when it is missing, is not an image, is damaged or exceeds `kMaxDecodedSide`; a header
+/// claiming more is refused before anything of its size is allocated.
 Image Decode(const std::filesystem::path& file, PixelDepth depth);
+/// As `Decode`, at the depth that keeps every sample: 8-bit files come out 8-bit, deeper ones
+/// (16-bit, half, float) as float.
+Image Decode(const std::filesystem::path& file);
+
+/// Extensions of the files `Decode` reads, lower case, most common first: those of our own codecs,
+/// then those of the formats Debian's OpenImageIO reads, less films and made-up pictures.
+const std::vector<std::string>& FileExtensions();
 
 }  // namespace ImageConversion
 

@@ -1,9 +1,7 @@
 #include "engine/Resources.h"
 
-#include <OpenImageIO/imageio.h>
-#include <OpenImageIO/strutil.h>
-
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "engine/Exceptions.h"
@@ -71,25 +69,17 @@ std::string AssetName(const fs::path& file) {
   return name;
 }
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
 bool HasImageExtension(const fs::path& file) {
   const std::string extension = file.extension().string();
   if (extension.size() < 2) return false;
   return std::ranges::any_of(Resources::ImageExtensions(), [&](const std::string& known) {
-    return OIIO::Strutil::iequals(std::string_view(extension).substr(1), known);
+    return EqualIgnoringCase(std::string_view(extension).substr(1), known);
   });
-}
-
-/// The depth that keeps every sample of `file`: 8-bit files stay 8-bit, anything deeper is read
-/// as float. A file whose header cannot be read gets 8-bit; decoding then reports why.
-PixelDepth NativeDepth(const fs::path& file) {
-  auto in = OIIO::ImageInput::open(file.string());
-  if (!in) {
-    OIIO::geterror();  // drop the message here; Decode raises its own for the same file
-    return PixelDepth::UInt8;
-  }
-  const auto base = static_cast<OIIO::TypeDesc::BASETYPE>(in->spec().format.basetype);
-  return base == OIIO::TypeDesc::UINT8 || base == OIIO::TypeDesc::INT8 ? PixelDepth::UInt8
-                                                                       : PixelDepth::Float32;
 }
 
 bool Within(const fs::path& root, const fs::path& path) {
@@ -105,7 +95,7 @@ std::optional<std::size_t> MatchRank(const std::string& file, const std::string&
     return std::nullopt;
   const std::string_view extension = std::string_view(file).substr(name.size() + 1);
   for (std::size_t i = 0; i < extensions.size(); ++i)
-    if (OIIO::Strutil::iequals(extension, extensions[i])) return i + 1;
+    if (EqualIgnoringCase(extension, extensions[i])) return i + 1;
   return std::nullopt;
 }
 
@@ -169,24 +159,7 @@ std::optional<Image> Resources::LoadImage(std::string_view path, PixelDepth dept
   }
 }
 
-const std::vector<std::string>& Resources::ImageExtensions() {
-  static const std::vector<std::string> extensions = [] {
-    std::vector<std::string> list{"png", "jpg", "jpeg", "tga", "exr"};
-    // OpenImageIO's list reads "format:ext,ext;format:ext;...". Formats that make pictures out of
-    // nothing, or read films, are no resource images.
-    std::string known;
-    OIIO::getattribute("extension_list", known);
-    for (const auto& entry : OIIO::Strutil::splits(known, ";")) {
-      const auto colon = entry.find(':');
-      const std::string format = entry.substr(0, colon);
-      if (colon == std::string::npos || format == "null" || format == "term" || format == "ffmpeg") continue;
-      for (const auto& extension : OIIO::Strutil::splits(entry.substr(colon + 1), ","))
-        if (std::ranges::find(list, extension) == list.end()) list.push_back(extension);
-    }
-    return list;
-  }();
-  return extensions;
-}
+const std::vector<std::string>& Resources::ImageExtensions() { return ImageConversion::FileExtensions(); }
 
 template <>
 std::shared_ptr<RenderTexture> Resources::Load<RenderTexture>(std::string_view path) {
@@ -220,7 +193,7 @@ std::shared_ptr<Texture2D> Resources::Load<Texture2D>(std::string_view path) {
 
   std::shared_ptr<Texture2D> texture;
   try {
-    texture = Texture2D::FromImage(ImageConversion::Decode(*file, NativeDepth(*file)));
+    texture = Texture2D::FromImage(ImageConversion::Decode(*file));
   } catch (const Exception& e) {
     Debug::LogError(e.what());
     return nullptr;

@@ -1,14 +1,19 @@
 #include <OpenImageIO/half.h>
+#include <OpenImageIO/strutil.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <set>
+#include <tuple>
 
 #include "Support.h"
 #include "engine/Exceptions.h"
 #include "engine/FileSystem.h"
 #include "engine/ImageCodecs.h"
+#include "engine/image/OiioReaderModule.h"
 
 namespace {
 
@@ -170,28 +175,48 @@ TEST(ImageCodecs, DecodeExpandsChannelsToRgbaUpright) {
     int channels;
     OIIO::TypeDesc type;
     std::array<float, 4> expectTop;  // RGBA of the file's first pixel, widened
+    float tolerance = 0.003f;
+    std::function<void(OIIO::ImageSpec&)> configure = {};
   };
   // 2 x 2 files, top row first: first pixel from {0.2, 0.4, 0.6, 0.8}, every other sample 1.
   const Case cases[] = {
       {"gray.png", 1, OIIO::TypeDesc::UINT8, {0.2f, 0.2f, 0.2f, 1}},
       {"grayalpha.png", 2, OIIO::TypeDesc::UINT8, {0.2f, 0.2f, 0.2f, 0.4f}},
       {"rgb.tga", 3, OIIO::TypeDesc::UINT8, {0.2f, 0.4f, 0.6f, 1}},
+      {"rle.tga",
+       4,
+       OIIO::TypeDesc::UINT8,
+       {0.2f, 0.4f, 0.6f, 0.8f},
+       0.003f,
+       [](OIIO::ImageSpec& spec) { spec.attribute("compression", "rle"); }},
+      {"gray.jpg", 1, OIIO::TypeDesc::UINT8, {0.2f, 0.2f, 0.2f, 1}, 0.05f},
       {"rgba.exr", 4, OIIO::TypeDesc::HALF, {0.2f, 0.4f, 0.6f, 0.8f}},
+      {"luminance.exr", 1, OIIO::TypeDesc::FLOAT, {0.2f, 0.2f, 0.2f, 1}},
+      // A data window away from the origin, as compositing programs write them.
+      {"window.exr",
+       3,
+       OIIO::TypeDesc::HALF,
+       {0.2f, 0.4f, 0.6f, 1},
+       0.003f,
+       [](OIIO::ImageSpec& spec) {
+         spec.x = 5;
+         spec.y = -3;
+       }},
   };
   TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<float> samples(4 * c.channels, 1.0f);
     for (int i = 0; i < c.channels; ++i) samples[i] = 0.2f * (i + 1);
-    KilnTest::WriteFile(dir / c.file, 2, 2, c.channels, c.type, samples);
+    KilnTest::WriteFile(dir / c.file, 2, 2, c.channels, c.type, samples, c.configure);
     for (PixelDepth depth : {PixelDepth::UInt8, PixelDepth::Float32}) {
       const Image image = Codecs::Decode(dir / c.file, depth);
       ASSERT_EQ(image.width, 2);
       ASSERT_EQ(image.height, 2);
       ASSERT_EQ(image.View().pixels.size(), 16u * (depth == PixelDepth::UInt8 ? 1 : 4));
       for (int k = 0; k < 4; ++k) {
-        EXPECT_NEAR(Stored(image, 0, 1, k), c.expectTop[k], 0.003f) << "top-left, channel " << k;
-        EXPECT_NEAR(Stored(image, 0, 0, k), 1.0f, 0.003f) << "bottom-left, channel " << k;
+        EXPECT_NEAR(Stored(image, 0, 1, k), c.expectTop[k], c.tolerance) << "top-left, channel " << k;
+        EXPECT_NEAR(Stored(image, 0, 0, k), 1.0f, c.tolerance) << "bottom-left, channel " << k;
       }
     }
   }
@@ -206,12 +231,365 @@ TEST(ImageCodecs, DecodeFailsClearlyOnWhatIsNoUsableImage) {
   std::filesystem::create_directory(dir / "folder.png");
   KilnTest::WriteFile(dir / "wide.png", Codecs::kMaxDecodedSide + 1, 1, 1, OIIO::TypeDesc::UINT8,
                       std::vector<float>(Codecs::kMaxDecodedSide + 1));
-  for (const char* name : {"missing.png", "text.png", "truncated.png", "folder.png", "wide.png"}) {
+  const Image picture = MakeImage(PixelDepth::Float32,
+                                  [](int x, int y, int c) { return Pattern(x, y, c, PixelDepth::Float32); });
+  // Cut inside the pixels; a JPEG's are its last few dozen bytes.
+  for (const auto& [name, bytes, kept] :
+       {std::tuple("truncated.jpg", Codecs::EncodeToJPG(picture.View()), -20),
+        std::tuple("truncated.exr", Codecs::EncodeToEXR(picture.View()), -300),
+        std::tuple("truncated.tga", Codecs::EncodeToTGA(picture.View()), -300)})
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()) + kept);
+  std::ofstream(dir / "text.jpg") << "not a picture";
+  std::ofstream(dir / "text.exr") << "not a picture";
+  std::ofstream(dir / "empty.tga");
+  for (const char* name :
+       {"missing.png", "text.png", "truncated.png", "folder.png", "wide.png", "text.jpg", "truncated.jpg",
+        "text.exr", "truncated.exr", "empty.tga", "truncated.tga", "missing.tif"}) {
     SCOPED_TRACE(name);
     const std::string message = KilnTest::ErrorOf([&] { Codecs::Decode(dir / name, PixelDepth::Float32); });
     EXPECT_NE(message.find("Could not read image '" + (dir / name).string() + "': "), std::string::npos)
         << message;
   }
+}
+
+using Bytes = std::vector<std::uint8_t>;
+using Rgba = std::array<std::uint8_t, 4>;
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+void Save(const std::filesystem::path& file, const Bytes& bytes) { Engine::File::WriteAllBytes(file, bytes); }
+
+/// A TGA file written by hand: the header's fields, the colour map and the pixel data as given.
+Bytes Tga(std::uint8_t type, std::uint8_t bits, std::uint8_t descriptor, const Bytes& data,
+          const Bytes& map = {}, int mapFirst = 0, std::uint8_t mapEntryBits = 0, int width = 3,
+          int height = 2) {
+  const int mapLength = mapEntryBits ? static_cast<int>(map.size()) / ((mapEntryBits + 7) / 8) : 0;
+  const auto lo = [](int v) { return static_cast<std::uint8_t>(v & 0xff); };
+  const auto hi = [](int v) { return static_cast<std::uint8_t>(v >> 8 & 0xff); };
+  Bytes header{0,
+               static_cast<std::uint8_t>(map.empty() ? 0 : 1),
+               type,
+               lo(mapFirst),
+               hi(mapFirst),
+               lo(mapLength),
+               hi(mapLength),
+               mapEntryBits,
+               0,
+               0,
+               0,
+               0,
+               lo(width),
+               hi(width),
+               lo(height),
+               hi(height),
+               bits,
+               descriptor};
+  return Cat({header, map, data});
+}
+
+TEST(ImageCodecs, TgaFilesOfEveryLayoutDecodeUpright) {
+  // 3 x 2 pictures, expected in buffer order: bottom row first, left to right.
+  const Rgba a{10, 20, 30, 40}, b{50, 60, 70, 80}, c{90, 100, 110, 120};
+  const Rgba d{130, 140, 150, 160}, e{170, 180, 190, 200}, f{210, 220, 230, 240};
+  const auto bgra = [](const Rgba& p) { return Bytes{p[2], p[1], p[0], p[3]}; };
+  const auto bgr = [](const Rgba& p) { return Bytes{p[2], p[1], p[0]}; };
+  const auto opaque = [](Rgba p) {
+    p[3] = 255;
+    return p;
+  };
+  const auto gray = [](std::uint8_t v) { return Rgba{v, v, v, 255}; };
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<Rgba> expected;
+  };
+  const Case cases[] = {
+      {"32-bit, bottom row first",
+       Tga(2, 32, 0x08, Cat({bgra(a), bgra(b), bgra(c), bgra(d), bgra(e), bgra(f)})),
+       {a, b, c, d, e, f}},
+      {"24-bit, top row first",
+       Tga(2, 24, 0x20, Cat({bgr(d), bgr(e), bgr(f), bgr(a), bgr(b), bgr(c)})),
+       {opaque(a), opaque(b), opaque(c), opaque(d), opaque(e), opaque(f)}},
+      {"32-bit, right to left",
+       Tga(2, 32, 0x18, Cat({bgra(c), bgra(b), bgra(a), bgra(f), bgra(e), bgra(d)})),
+       {a, b, c, d, e, f}},
+      {"32-bit declaring no alpha bits",
+       Tga(2, 32, 0x00, Cat({bgra(a), bgra(b), bgra(c), bgra(d), bgra(e), bgra(f)})),
+       {opaque(a), opaque(b), opaque(c), opaque(d), opaque(e), opaque(f)}},
+      // A run that carries on into the next row, then a raw packet.
+      {"run-length 32-bit",
+       Tga(10, 32, 0x08, Cat({{0x83}, bgra(a), {0x01}, bgra(e), bgra(f)})),
+       {a, a, a, a, e, f}},
+      {"run-length 24-bit, top row first",
+       Tga(10, 24, 0x20, Cat({{0x02}, bgr(d), bgr(e), bgr(f), {0x82}, bgr(b)})),
+       {opaque(b), opaque(b), opaque(b), opaque(d), opaque(e), opaque(f)}},
+      {"run-length gray, top row first",
+       Tga(11, 8, 0x20, {0x02, 10, 20, 30, 0x82, 40}),
+       {gray(40), gray(40), gray(40), gray(10), gray(20), gray(30)}},
+      {"colour-mapped, the map starting at index 2",
+       Tga(1, 8, 0x00, {2, 3, 2, 3, 3, 2}, Cat({bgr(a), bgr(b)}), 2, 24),
+       {opaque(a), opaque(b), opaque(a), opaque(b), opaque(b), opaque(a)}},
+      // Little-endian 1-5-5-5: the alpha bit, then 5 bits each of red, green and blue.
+      {"16-bit with an alpha bit",
+       Tga(2, 16, 0x01, {0x1f, 0x80, 0xe0, 0x03, 0x00, 0x7c, 0x00, 0x00, 0xff, 0xff, 0x00, 0x80}),
+       {{0, 0, 255, 255},
+        {0, 255, 0, 0},
+        {255, 0, 0, 0},
+        {0, 0, 0, 0},
+        {255, 255, 255, 255},
+        {0, 0, 0, 255}}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save(dir / "picture.tga", c.file);
+    const Image image = Codecs::Decode(dir / "picture.tga", PixelDepth::UInt8);
+    ASSERT_EQ(std::pair(image.width, image.height), std::pair(3, 2));
+    Bytes expected;
+    for (const Rgba& p : c.expected) expected.insert(expected.end(), p.begin(), p.end());
+    EXPECT_EQ(image.rgba8, expected);
+  }
+}
+
+std::uint32_t Crc32(const Bytes& bytes, std::size_t from) {
+  std::uint32_t crc = ~0u;
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xedb88320 ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+void PutBE32(Bytes& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+/// A PNG file written by hand: the header's fields, `chunks` (PLTE, tRNS) before the pixels, and
+/// `rows` (each with its filter byte) in one stored deflate block.
+Bytes Png(int size, std::uint8_t bitDepth, std::uint8_t colorType, bool interlaced,
+          const std::vector<std::pair<const char*, Bytes>>& chunks, const Bytes& rows) {
+  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto chunk = [&](const char* type, const Bytes& data) {
+    PutBE32(out, static_cast<std::uint32_t>(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    PutBE32(out, Crc32(typed, 0));
+  };
+  Bytes ihdr;
+  PutBE32(ihdr, size);
+  PutBE32(ihdr, size);
+  ihdr.insert(ihdr.end(), {bitDepth, colorType, 0, 0, static_cast<std::uint8_t>(interlaced)});
+  chunk("IHDR", ihdr);
+  for (const auto& [type, data] : chunks) chunk(type, data);
+  const auto n = static_cast<std::uint16_t>(rows.size());
+  Bytes zlib{0x78,
+             0x01,
+             0x01,
+             static_cast<std::uint8_t>(n),
+             static_cast<std::uint8_t>(n >> 8),
+             static_cast<std::uint8_t>(~n),
+             static_cast<std::uint8_t>(~n >> 8)};
+  zlib.insert(zlib.end(), rows.begin(), rows.end());
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t v : rows) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBE32(zlib, b << 16 | a);
+  chunk("IDAT", zlib);
+  chunk("IEND", {});
+  return out;
+}
+
+TEST(ImageCodecs, PngFilesOfEveryColourTypeDecodeToRgba) {
+  // 2 x 2 pictures; files list the top row first, `expected` holds buffer order (bottom first).
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<float> expected;
+  };
+  const float h = 128 / 255.0f;
+  const Case cases[] = {
+      {"palette with transparency",
+       Png(2, 8, 3, false, {{"PLTE", {255, 0, 0, 0, 0, 255}}, {"tRNS", {128}}}, {0, 0, 1, 0, 1, 0}),
+       {0, 0, 1, 1, 1, 0, 0, h, 1, 0, 0, h, 0, 0, 1, 1}},
+      {"palette of 2 bits, opaque",
+       Png(2, 2, 3, false, {{"PLTE", {255, 0, 0, 0, 0, 255}}}, {0, 0x40, 0, 0x00}),
+       {1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1}},
+      {"gray of 1 bit",
+       Png(2, 1, 0, false, {}, {0, 0x80, 0, 0x40}),
+       {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1}},
+      // Samples are stored big-endian.
+      {"gray and alpha of 16 bits",
+       Png(2, 16, 4, false, {},
+           {0, 0x12, 0x34, 0xfe, 0xdc, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0x80, 0x00, 0xff, 0xff, 0, 0}),
+       {0, 0, 0, 0x8000 / 65535.0f, 1, 1, 1, 0, 0x1234 / 65535.0f, 0x1234 / 65535.0f, 0x1234 / 65535.0f,
+        0xfedc / 65535.0f, 1, 1, 1, 1}},
+      // Adam7 at 2 x 2: pass 1 holds the top-left pixel, pass 6 the top-right, pass 7 the bottom row.
+      {"RGB, interlaced",
+       Png(2, 8, 2, true, {}, {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255, 255}),
+       {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 1}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Save(dir / "picture.png", c.file);
+    const Image image = Codecs::Decode(dir / "picture.png", PixelDepth::Float32);
+    ASSERT_EQ(std::pair(image.width, image.height), std::pair(2, 2));
+    ASSERT_EQ(image.rgbaF.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_NEAR(image.rgbaF[i], c.expected[i], 1e-6f) << "sample " << i;
+  }
+}
+
+TEST(ImageCodecs, CmykJpegsDecodeToTheColoursTheirInkMakes) {
+  // 2 x 2 at quality 100, stored inverted as Adobe's programs write CMYK: magenta and black above,
+  // white and yellow below.
+  const Image image = Codecs::Decode(KILN_SOURCE_DIR "/tests/assets/fixtures/cmyk.jpg", PixelDepth::UInt8);
+  ASSERT_EQ(std::pair(image.width, image.height), std::pair(2, 2));
+  const Bytes expected{255, 255, 255, 255, 255, 255, 0, 255, 255, 0, 255, 255, 0, 0, 0, 255};
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(image.rgba8[i], expected[i], 3) << "sample " << i;
+}
+
+/// `bytes` with `patch` written over them where `marker` starts, plus `offset`.
+Bytes Patched(Bytes bytes, const Bytes& marker, std::ptrdiff_t offset, const Bytes& patch) {
+  const auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+  EXPECT_NE(at, bytes.end());
+  std::copy(patch.begin(), patch.end(), at + offset);
+  return bytes;
+}
+
+Bytes Text(const char* text, std::size_t size) { return Bytes(text, text + size); }
+
+TEST(ImageCodecs, ForgedHeadersAreRefusedBeforeAnythingOfTheirSizeIsAllocated) {
+  // Valid files of 16 x 8 whose headers are made to claim tens of gigabytes of pixels: reading
+  // them fails at once with the size, or with what is forged.
+  const Image image =
+      MakeImage(PixelDepth::UInt8, [](int x, int y, int c) { return Pattern(x, y, c, PixelDepth::UInt8); });
+  const auto png = Codecs::EncodeToPNG(image.View());
+  const auto jpg = Codecs::EncodeToJPG(image.View());
+  const auto exr = Codecs::EncodeToEXR(image.View());
+  struct Case {
+    const char* file;
+    Bytes bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      // IHDR's width and height, 2^30 each.
+      {"huge.png", Patched(png, Text("IHDR", 4), 4, {0x40, 0, 0, 0, 0x40, 0, 0, 0}), "unsupported size"},
+      // Baseline SOF: length, precision, then height and width, 65000 each.
+      {"huge.jpg", Patched(jpg, {0xff, 0xc0}, 5, {0xfd, 0xe8, 0xfd, 0xe8}), "unsupported size"},
+      // The data window's xMax and yMax, after its minima.
+      {"huge.exr",
+       Patched(exr, Text("dataWindow\0box2i\0", 17), 17 + 4 + 8,
+               {0xff, 0xff, 0xff, 0x3f, 0xff, 0xff, 0xff, 0x3f}),
+       "unsupported size"},
+      {"attribute.exr", Patched(exr, Text("compression\0compression\0", 24), 24, {0xff, 0xff, 0xff, 0x7f}),
+       "runs past the end"},
+      {"huge.tga", Tga(2, 32, 0x08, {}, {}, 0, 0, 0xffff, 0xffff), "unsupported size"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Save(dir / c.file, c.bytes);
+    const std::string message = KilnTest::ErrorOf([&] { Codecs::Decode(dir / c.file, PixelDepth::Float32); });
+    EXPECT_NE(message.find("Could not read image '" + (dir / c.file).string() + "': "), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+  }
+}
+
+TEST(ImageCodecs, TallPicturesWrittenInManyStripsReadBackExactly) {
+  // Taller than several of the strips the encoders split a picture into, of an odd width, and
+  // noisy so that every strip of the PNG stream deflates differently.
+  constexpr int w = 37, h = 203;
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * h * 4);
+  for (auto& v : bytes) v = static_cast<std::uint8_t>(random());
+  std::vector<float> floats(bytes.size());
+  std::ranges::transform(bytes, floats.begin(), [](std::uint8_t v) { return v / 255.0f; });
+
+  struct Case {
+    const char* file;
+    std::vector<std::uint8_t> encoded;
+  };
+  const Case cases[] = {
+      {"a.png", Codecs::EncodeToPNG(ImageView::Of(w, h, bytes))},
+      {"f.png", Codecs::EncodeToPNG(ImageView::Of(w, h, floats))},
+      {"a.tga", Codecs::EncodeToTGA(ImageView::Of(w, h, bytes))},
+      {"f.exr", Codecs::EncodeToEXR(ImageView::Of(w, h, floats))},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Save(dir / c.file, c.encoded);
+    // Another program's reader, then our own.
+    const auto read = KilnTest::ReadFile(dir / c.file);
+    ASSERT_EQ(std::tuple(read.spec.width, read.spec.height, read.spec.nchannels), std::tuple(w, h, 4));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 4; ++k)
+          wrong += std::lround(read.At(x, h - 1 - y, k) * 255) !=
+                   bytes[(static_cast<std::size_t>(y) * w + x) * 4 + k];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Codecs::Decode(dir / c.file, PixelDepth::UInt8).rgba8, bytes);
+  }
+}
+
+TEST(ImageCodecs, OtherFormatsWithoutTheReaderModuleFailSayingTheyNeedOpenImageIO) {
+  TempDir dir;
+  KilnTest::WriteFile(dir / "scan.tif", 2, 2, 3, OIIO::TypeDesc::UINT8, std::vector<float>(12, 0.5f));
+  std::ofstream(dir / "fake.so") << "not a library";
+  const std::pair<std::filesystem::path, std::string> modules[] = {
+      {dir / "absent.so", (dir / "absent.so").string() + " does not exist"},
+      {dir / "fake.so", (dir / "fake.so").string()},  // with the loader's reason
+  };
+  for (const auto& [module, reason] : modules) {
+    SCOPED_TRACE(module);
+    Engine::ImageFormats::OiioReaderModule reader({module});
+    const std::string message =
+        KilnTest::ErrorOf([&] { reader.Decode(dir / "scan.tif", PixelDepth::UInt8); });
+    EXPECT_NE(message.find("Could not read image '" + (dir / "scan.tif").string() +
+                           "': reading TIF files needs OpenImageIO"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(reason), std::string::npos) << message;
+  }
+  // The module the program finds reads it.
+  EXPECT_EQ(Codecs::Decode(dir / "scan.tif", PixelDepth::UInt8).rgba8,
+            (std::vector<std::uint8_t>{128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255, 128, 128,
+                                       128, 255}));
+}
+
+TEST(ImageCodecs, FileExtensionsAreOursThenThoseOfEveryPictureFormatOpenImageIOReads) {
+  const auto& ours = Codecs::FileExtensions();
+  ASSERT_GE(ours.size(), 5u);
+  EXPECT_EQ(std::vector(ours.begin(), ours.begin() + 5),
+            (std::vector<std::string>{"png", "jpg", "jpeg", "tga", "exr"}));
+  EXPECT_EQ(std::set(ours.begin(), ours.end()).size(), ours.size()) << "an extension is listed twice";
+
+  // OpenImageIO's list reads "format:ext,ext;format:ext;...". Formats that make pictures out of
+  // nothing, or read films, are no resource images.
+  std::string list;
+  OIIO::getattribute("extension_list", list);
+  std::set<std::string> theirs{"png", "jpg", "jpeg", "tga", "exr"};
+  for (const auto& entry : OIIO::Strutil::splits(list, ";")) {
+    const auto colon = entry.find(':');
+    const std::string format = entry.substr(0, colon);
+    if (colon == std::string::npos || format == "null" || format == "term" || format == "ffmpeg") continue;
+    for (const auto& extension : OIIO::Strutil::splits(entry.substr(colon + 1), ","))
+      theirs.insert(extension);
+  }
+  EXPECT_EQ(std::set(ours.begin(), ours.end()), theirs);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,12 +73,15 @@ inline FileImage ReadFile(const std::filesystem::path& file) {
   return image;
 }
 
-/// Writes `samples` (top row first) straight through OpenImageIO, as another program would.
+/// Writes `samples` (top row first) straight through OpenImageIO, as another program would;
+/// `configure` may add to the file's description (an origin, a compression).
 inline void WriteFile(const std::filesystem::path& file, int width, int height, int channels,
-                      OIIO::TypeDesc type, const std::vector<float>& samples) {
+                      OIIO::TypeDesc type, const std::vector<float>& samples,
+                      const std::function<void(OIIO::ImageSpec&)>& configure = {}) {
   auto out = OIIO::ImageOutput::create(file.string());
   OIIO::ImageSpec spec(width, height, channels, type);
   spec.attribute("oiio:UnassociatedAlpha", 1);
+  if (configure) configure(spec);
   if (!out || !out->open(file.string(), spec) || !out->write_image(OIIO::TypeDesc::FLOAT, samples.data()) ||
       !out->close())
     throw std::runtime_error("cannot write " + file.string());

@@ -1,0 +1,263 @@
+// OpenEXR through the OpenEXR library, on its thread pool.
+#include <Imath/half.h>
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfThreading.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/Exceptions.h"
+#include "engine/image/ImageFormats.h"
+
+namespace Engine::ImageFormats {
+
+namespace {
+
+void StartThreadPool() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Imf::setGlobalThreadCount(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  });
+}
+
+/// An OpenEXR output stream into a byte vector. OpenEXR seeks back once to fill in the table of
+/// line offsets, so writes may land inside what is already there.
+class VectorStream final : public Imf::OStream {
+ public:
+  explicit VectorStream(std::vector<std::uint8_t>& bytes) : Imf::OStream("memory"), bytes_(bytes) {}
+
+  void write(const char c[], int n) override {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(c);
+    const std::size_t inside = std::min<std::size_t>(n, bytes_.size() - std::min(position_, bytes_.size()));
+    std::memcpy(bytes_.data() + position_, data, inside);
+    bytes_.insert(bytes_.end(), data + inside, data + n);
+    position_ += n;
+  }
+  uint64_t tellp() override { return position_; }
+  void seekp(uint64_t position) override {
+    if (position > bytes_.size()) throw Exception("EXR: seek past the end of the output.");
+    position_ = position;
+  }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+  std::size_t position_ = 0;
+};
+
+// ---- the header check ----
+
+/// Reads little-endian fields of an EXR header from a file, refusing to read past its end.
+class HeaderReader {
+ public:
+  explicit HeaderReader(const std::filesystem::path& file) : file_(file), in_(file, std::ios::binary) {
+    in_.seekg(0, std::ios::end);
+    size_ = in_ ? static_cast<std::uint64_t>(in_.tellg()) : 0;
+    in_.seekg(0);
+    if (!in_) ThrowUnreadable(file, "the file cannot be opened.");
+  }
+
+  std::uint64_t Remaining() { return size_ - static_cast<std::uint64_t>(in_.tellg()); }
+
+  void Read(void* target, std::size_t n) {
+    if (Remaining() < n || !in_.read(static_cast<char*>(target), static_cast<std::streamsize>(n)))
+      Fail("the header is cut short.");
+  }
+  std::int32_t Int() {
+    std::uint8_t b[4];
+    Read(b, 4);
+    return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+  }
+  /// A zero-terminated name of at most 255 characters.
+  std::string Name() {
+    std::string name;
+    for (char c; Read(&c, 1), c != '\0';) {
+      if (name.size() == 255) Fail("a header name is too long.");
+      name.push_back(c);
+    }
+    return name;
+  }
+  void Skip(std::uint64_t n) {
+    if (Remaining() < n) Fail("an attribute runs past the end of the file.");
+    in_.seekg(static_cast<std::streamoff>(n), std::ios::cur);
+  }
+  [[noreturn]] void Fail(const std::string& reason) { ThrowUnreadable(file_, "EXR: " + reason); }
+
+ private:
+  std::filesystem::path file_;
+  std::ifstream in_;
+  std::uint64_t size_ = 0;
+};
+
+/// Checks what in an EXR header makes OpenEXR allocate: every part's data window and tile size
+/// against `kMaxDecodedSide`, every attribute's size and the chunk count against the file's
+/// length, a preview's size against its attribute's. OpenEXR allocates by these figures before it
+/// reads the pixels, so a forged header must be refused before OpenEXR sees it.
+void CheckExrHeader(const std::filesystem::path& file) {
+  HeaderReader in(file);
+  std::uint8_t magic[4];
+  in.Read(magic, 4);
+  if (std::memcmp(magic, "\x76\x2f\x31\x01", 4) != 0) in.Fail("not an OpenEXR file.");
+  const std::int32_t version = in.Int();
+  if ((version & 0xff) != 2) in.Fail("unsupported version " + std::to_string(version & 0xff) + ".");
+  if (version & 0x800) in.Fail("deep pictures are not supported.");
+  const bool multipart = version & 0x1000;
+
+  for (int part = 0;; ++part) {
+    if (part == 64) in.Fail("too many parts.");
+    bool window = false;
+    std::string name = in.Name();
+    if (name.empty()) {
+      if (part > 0) return;  // the empty header that ends a multi-part file's list
+      in.Fail("the header holds no attributes.");
+    }
+    for (; !name.empty(); name = in.Name()) {
+      const std::string type = in.Name();
+      const std::int32_t size = in.Int();
+      if (size < 0 || static_cast<std::uint64_t>(size) > in.Remaining())
+        in.Fail("attribute '" + name + "' runs past the end of the file.");
+      if (name == "dataWindow" && type == "box2i" && size == 16) {
+        const std::int64_t minX = in.Int(), minY = in.Int(), maxX = in.Int(), maxY = in.Int();
+        CheckDecodedSize(file, maxX - minX + 1, maxY - minY + 1);
+        window = true;
+      } else if (name == "tiles" && type == "tiledesc" && size == 9) {
+        const std::int64_t tileX = static_cast<std::uint32_t>(in.Int()),
+                           tileY = static_cast<std::uint32_t>(in.Int());
+        in.Skip(1);
+        if (tileX < 1 || tileY < 1 || tileX > ImageConversion::kMaxDecodedSide ||
+            tileY > ImageConversion::kMaxDecodedSide)
+          in.Fail("unsupported tile size.");
+      } else if (name == "chunkCount" && type == "int" && size == 4) {
+        const std::int32_t chunks = in.Int();
+        if (chunks < 0 || static_cast<std::uint64_t>(chunks) * 8 > in.Remaining())
+          in.Fail("forged chunk count.");
+      } else if (type == "preview" && size >= 8) {
+        const std::uint64_t w = static_cast<std::uint32_t>(in.Int()),
+                            h = static_cast<std::uint32_t>(in.Int());
+        if (w * h * 4 != static_cast<std::uint64_t>(size) - 8) in.Fail("forged preview size.");
+        in.Skip(size - 8);
+      } else {
+        in.Skip(static_cast<std::uint64_t>(size));
+      }
+    }
+    if (!window) in.Fail("the header has no data window.");
+    if (!multipart) return;
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeExr(const ImageView& image) {
+  CheckView(image);
+  StartThreadPool();
+  const int width = image.width;
+  const int height = image.height;
+  const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
+
+  // Halves top row first, converted a strip at a time on every core; OpenEXR's own threads then
+  // only copy them into its line buffers. Left uninitialised, so that the workers rather than one
+  // zero-filling thread take the page faults of the first touch.
+  const std::unique_ptr<Imath::half[]> halves(new Imath::half[rowSamples * height]);
+  constexpr int kStripRows = 64;
+  ParallelFor((height + kStripRows - 1) / kStripRows, [&](std::size_t strip) {
+    const int first = static_cast<int>(strip) * kStripRows;
+    for (int y = first; y < std::min(height, first + kStripRows); ++y) {
+      const std::size_t source = static_cast<std::size_t>(height - 1 - y) * rowSamples;
+      Imath::half* target = &halves[static_cast<std::size_t>(y) * rowSamples];
+      if (image.depth == PixelDepth::UInt8) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.pixels.data()) + source;
+        for (std::size_t i = 0; i < rowSamples; ++i) target[i] = Imath::half(bytes[i] / 255.0f);
+      } else {
+        const auto* floats = reinterpret_cast<const float*>(image.pixels.data()) + source;
+        for (std::size_t i = 0; i < rowSamples; ++i) target[i] = Imath::half(floats[i]);
+      }
+    }
+  });
+
+  std::vector<std::uint8_t> bytes;
+  // The header and the line offsets need a few kilobytes, every line 8 bytes of its own.
+  bytes.reserve(rowSamples * height * sizeof(Imath::half) + static_cast<std::size_t>(height) * 16 + 4096);
+  try {
+    Imf::Header header(width, height);
+    header.compression() = Imf::NO_COMPRESSION;
+    Imf::FrameBuffer frame;
+    const char* names[] = {"R", "G", "B", "A"};
+    for (int c = 0; c < 4; ++c) {
+      header.channels().insert(names[c], Imf::Channel(Imf::HALF));
+      frame.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(halves.get() + c),
+                                        4 * sizeof(Imath::half), rowSamples * sizeof(Imath::half)));
+    }
+    VectorStream stream(bytes);
+    Imf::OutputFile out(stream, header, Imf::globalThreadCount());
+    out.setFrameBuffer(frame);
+    out.writePixels(height);
+  } catch (const std::exception& e) {
+    throw Exception(std::string("Could not encode EXR: ") + e.what());
+  }
+  return bytes;
+}
+
+Image DecodeExr(const std::filesystem::path& file, DepthRequest depth) {
+  CheckExrHeader(file);
+  StartThreadPool();
+  try {
+    Imf::InputFile in(file.c_str(), Imf::globalThreadCount());
+    const Imath::Box2i window = in.header().dataWindow();
+    const std::int64_t width64 = std::int64_t(window.max.x) - window.min.x + 1;
+    const std::int64_t height64 = std::int64_t(window.max.y) - window.min.y + 1;
+    CheckDecodedSize(file, width64, height64);
+    const int width = static_cast<int>(width64);
+    const int height = static_cast<int>(height64);
+
+    // Colour channels where there are any, else luminance, else the first channel as gray.
+    const Imf::ChannelList& channels = in.header().channels();
+    const bool color = channels.findChannel("R") || channels.findChannel("G") || channels.findChannel("B");
+    std::array<std::string, 4> sources = {"R", "G", "B", "A"};
+    bool gray = false;
+    if (!color) {
+      gray = true;
+      sources[0] = channels.findChannel("Y")            ? "Y"
+                   : channels.begin() != channels.end() ? channels.begin().name()
+                                                        : "";
+      sources[1] = sources[2] = "";
+      if (sources[0] == "A") sources[0] = "";  // alpha alone: black, at its own opacity
+    }
+    for (const auto& name : sources)
+      if (const Imf::Channel* channel = name.empty() ? nullptr : channels.findChannel(name);
+          channel && (channel->xSampling != 1 || channel->ySampling != 1))
+        ThrowUnreadable(file, "EXR: subsampled channels are not supported.");
+
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
+    std::vector<float> rgba(rowSamples * height);
+    Imf::FrameBuffer frame;
+    for (int c = 0; c < 4; ++c)
+      if (!sources[c].empty())
+        frame.insert(sources[c], Imf::Slice::Make(Imf::FLOAT, rgba.data() + c, window, 4 * sizeof(float),
+                                                  rowSamples * sizeof(float), 1, 1, c == 3 ? 1.0 : 0.0));
+    in.setFrameBuffer(frame);
+    in.readPixels(window.min.y, window.max.y);
+
+    // The file's top row came first; the buffer keeps it last.
+    for (int y = 0; y < height / 2; ++y)
+      std::swap_ranges(rgba.begin() + y * rowSamples, rgba.begin() + (y + 1) * rowSamples,
+                       rgba.begin() + (height - 1 - y) * rowSamples);
+    if (gray)
+      for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i + 1] = rgba[i + 2] = rgba[i];
+    return FromRgbaF(width, height, std::move(rgba), depth);
+  } catch (const Exception&) {
+    throw;
+  } catch (const std::exception& e) {
+    ThrowUnreadable(file, std::string("EXR: ") + e.what());
+  }
+}
+
+}  // namespace Engine::ImageFormats

@@ -1,0 +1,182 @@
+// JPEG through libjpeg(-turbo). libjpeg reports errors by longjmp, so every function that calls it
+// holds only plain data; their callers own the buffers and turn a failure into an exception.
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "engine/Exceptions.h"
+#include "engine/image/ImageFormats.h"
+
+namespace Engine::ImageFormats {
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = "";
+  bool truncated = false;
+};
+
+void OnJpegError(j_common_ptr info) {
+  auto* error = reinterpret_cast<JpegError*>(info->err);
+  info->err->format_message(info, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+/// Warnings are corrupt data libjpeg recovers from; only a file that ends before its picture does
+/// is worth failing for, since libjpeg would fill the rest with gray.
+void OnJpegMessage(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    reinterpret_cast<JpegError*>(info->err)->truncated = true;
+}
+
+JpegError& Errors(JpegError& error) {
+  jpeg_std_error(&error.manager);
+  error.manager.error_exit = OnJpegError;
+  error.manager.emit_message = OnJpegMessage;
+  return error;
+}
+
+/// What `Compress` needs: the picture, a row of scratch for float samples, libjpeg's state, and
+/// where the encoded bytes go (malloc'd by libjpeg). The state lives here rather than in
+/// `Compress` because locals of the function that calls setjmp are indeterminate after longjmp.
+struct CompressJob {
+  const ImageView* image;
+  int quality;
+  std::uint8_t* scratchRow;
+  jpeg_compress_struct info{};
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+};
+
+bool Compress(CompressJob& job, JpegError& error) {
+  jpeg_compress_struct& info = job.info;
+  info.err = &Errors(error).manager;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &job.out, &job.outSize);
+  const ImageView& image = *job.image;
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
+  // RGBX reads our RGBA rows as they are and leaves alpha out.
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_RGBX;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, job.quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const std::size_t rowSamples = static_cast<std::size_t>(image.width) * 4;
+  while (info.next_scanline < info.image_height) {
+    // The file's first row is the buffer's last.
+    const std::size_t offset = (image.height - 1 - info.next_scanline) * rowSamples;
+    JSAMPROW row;
+    if (image.depth == PixelDepth::UInt8) {
+      row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(image.pixels.data()) + offset);
+    } else {
+      const float* source = reinterpret_cast<const float*>(image.pixels.data()) + offset;
+      for (std::size_t i = 0; i < rowSamples; ++i) job.scratchRow[i] = Quantize(source[i]);
+      row = job.scratchRow;
+    }
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+struct JpegHeader {
+  JDIMENSION width = 0;
+  JDIMENSION height = 0;
+  bool cmyk = false;
+};
+
+/// libjpeg's state for one file; the owner of what `ReadHeader` and `ReadRows` set up.
+struct JpegReader {
+  std::FILE* file = nullptr;
+  jpeg_decompress_struct info{};
+  bool created = false;
+  JpegError error;
+
+  ~JpegReader() {
+    if (created) jpeg_destroy_decompress(&info);
+    if (file) std::fclose(file);
+  }
+};
+
+bool ReadHeader(JpegReader& reader, JpegHeader& header) {
+  reader.info.err = &Errors(reader.error).manager;
+  if (setjmp(reader.error.jump)) return false;
+  jpeg_create_decompress(&reader.info);
+  reader.created = true;
+  jpeg_stdio_src(&reader.info, reader.file);
+  jpeg_read_header(&reader.info, TRUE);
+  header.width = reader.info.image_width;
+  header.height = reader.info.image_height;
+  header.cmyk = reader.info.jpeg_color_space == JCS_CMYK || reader.info.jpeg_color_space == JCS_YCCK;
+  // libjpeg-turbo turns gray and YCbCr into RGBA with opaque alpha itself; CMYK it only hands over.
+  reader.info.out_color_space = header.cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  return true;
+}
+
+bool ReadRows(JpegReader& reader, JSAMPARRAY rows) {
+  if (setjmp(reader.error.jump)) return false;
+  jpeg_start_decompress(&reader.info);
+  while (reader.info.output_scanline < reader.info.output_height)
+    jpeg_read_scanlines(&reader.info, rows + reader.info.output_scanline,
+                        reader.info.output_height - reader.info.output_scanline);
+  jpeg_finish_decompress(&reader.info);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpg(const ImageView& image, int quality) {
+  CheckView(image);
+  std::vector<std::uint8_t> scratch(
+      image.depth == PixelDepth::Float32 ? static_cast<std::size_t>(image.width) * 4 : 0);
+  CompressJob job{&image, quality, scratch.data()};
+  JpegError error;
+  const bool ok = Compress(job, error);
+  std::vector<std::uint8_t> bytes;
+  if (ok) bytes.assign(job.out, job.out + job.outSize);
+  std::free(job.out);
+  if (!ok) throw Exception(std::string("Could not encode JPEG: ") + error.message);
+  return bytes;
+}
+
+Image DecodeJpg(const std::filesystem::path& file, DepthRequest depth) {
+  JpegReader reader;
+  reader.file = std::fopen(file.c_str(), "rb");
+  if (!reader.file) ThrowUnreadable(file, std::strerror(errno));
+  JpegHeader header;
+  if (!ReadHeader(reader, header)) ThrowUnreadable(file, std::string("JPEG: ") + reader.error.message);
+  CheckDecodedSize(file, header.width, header.height);
+
+  const int width = static_cast<int>(header.width);
+  const int height = static_cast<int>(header.height);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  std::vector<JSAMPROW> rows(height);
+  for (int y = 0; y < height; ++y) rows[y] = &rgba[static_cast<std::size_t>(height - 1 - y) * width * 4];
+  if (!ReadRows(reader, rows.data())) ThrowUnreadable(file, std::string("JPEG: ") + reader.error.message);
+  if (reader.error.truncated) ThrowUnreadable(file, "JPEG: the file ends before the picture does.");
+
+  // CMYK files store ink inverted (255 for none), as Adobe's programs, which write nearly all of
+  // them, do; light is then each colour's value times black's.
+  if (header.cmyk)
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const unsigned k = rgba[i + 3];
+      for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<std::uint8_t>((rgba[i + c] * k + 127) / 255);
+      rgba[i + 3] = 255;
+    }
+  return FromRgba8(width, height, std::move(rgba), depth);
+}
+
+}  // namespace Engine::ImageFormats
