@@ -37,12 +37,12 @@ void ExpandToRgba(const std::vector<T>& samples, int channels, T opaque, std::ve
 
 template <class T>
 bool ReadRgba(OIIO::ImageInput& in, int channels, T opaque, std::vector<T>& rgba, std::string& error) {
-  const auto& spec = in.spec();
+  const auto& header = in.spec();
   const auto pixelBytes = static_cast<OIIO::stride_t>(channels * sizeof(T));
-  const auto rowBytes = pixelBytes * spec.width;
-  std::vector<T> samples(static_cast<std::size_t>(spec.width) * spec.height * channels);
+  const auto rowBytes = pixelBytes * header.width;
+  std::vector<T> samples(static_cast<std::size_t>(header.width) * header.height * channels);
   // Files store the top row first; the buffer wants it last.
-  auto* bottomRowLast = reinterpret_cast<std::byte*>(samples.data()) + rowBytes * (spec.height - 1);
+  auto* bottomRowLast = reinterpret_cast<std::byte*>(samples.data()) + rowBytes * (header.height - 1);
   if (!in.read_image(0, 0, 0, channels, OIIO::BaseTypeFromC<T>::value, bottomRowLast, pixelBytes,
                      -rowBytes)) {
     error = Trimmed(in.geterror());
@@ -63,19 +63,19 @@ bool Decode(const char* file, int depth, int maxSide, Engine::Image& image, std:
     error = Trimmed(OIIO::geterror());
     return false;
   }
-  const auto& spec = in->spec();
-  if (spec.width < 1 || spec.height < 1 || spec.width > maxSide || spec.height > maxSide || spec.depth != 1 ||
-      spec.deep || spec.nchannels < 1) {
-    error = "unsupported size " + std::to_string(spec.width) + " x " + std::to_string(spec.height) +
+  const auto& header = in->spec();
+  if (header.width < 1 || header.height < 1 || header.width > maxSide || header.height > maxSide ||
+      header.depth != 1 || header.deep || header.nchannels < 1) {
+    error = "unsupported size " + std::to_string(header.width) + " x " + std::to_string(header.height) +
             " (at most " + std::to_string(maxSide) + " on a side, flat, one layer).";
     return false;
   }
-  const int channels = std::min(spec.nchannels, 4);
+  const int channels = std::min(header.nchannels, 4);
   const bool eightBit =
-      spec.format.basetype == OIIO::TypeDesc::UINT8 || spec.format.basetype == OIIO::TypeDesc::INT8;
+      header.format.basetype == OIIO::TypeDesc::UINT8 || header.format.basetype == OIIO::TypeDesc::INT8;
   const bool narrow = depth == 0 || (depth < 0 && eightBit);
   image = Engine::Image{
-      spec.width, spec.height, narrow ? Engine::PixelDepth::UInt8 : Engine::PixelDepth::Float32, {}, {}};
+      header.width, header.height, narrow ? Engine::PixelDepth::UInt8 : Engine::PixelDepth::Float32, {}, {}};
   return narrow ? ReadRgba<std::uint8_t>(*in, channels, 255, image.rgba8, error)
                 : ReadRgba<float>(*in, channels, 1.0f, image.rgbaF, error);
 }
