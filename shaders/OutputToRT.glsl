@@ -1,5 +1,6 @@
 // The input copied into a render-texture asset, a single-channel input widened to gray. An
 // unconnected input reads as transparent black.
+#include "KilnInput.glsl"
 #property texture _MainTex black
 #keywords RRR
 
@@ -8,9 +9,5 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec4 c = texture(_MainTex, v_uv);
-#ifdef RRR
-  c = vec4(c.rrr, c.a);
-#endif
-  fragColor = c;
+  fragColor = KilnReadInput(_MainTex, v_uv, RRR);
 }

@@ -14,6 +14,8 @@
 
 #include "assets/Support.h"
 #include "engine/Exceptions.h"
+#include "engine/gpu/EmbeddedShaders.h"
+#include "engine/gpu/Shader.h"
 #include "engine/gpu/ShaderSource.h"
 
 namespace {
@@ -27,10 +29,12 @@ struct Dialect {
 };
 constexpr Dialect kDialects[] = {{false, "GLSL 330 core", "core"}, {true, "GLSL ES 3.00", "es"}};
 
-/// One program to link: the two stage files and what to call it in a report.
+/// One program to link: the two stage files, what to call it in a report and which file each
+/// source string number of glslang's messages stands for.
 struct Job {
   std::string what;
   fs::path vertex, fragment;
+  std::string legend;
 };
 
 std::string ReadText(const fs::path& file) {
@@ -54,22 +58,37 @@ std::pair<int, std::string> Validate(const Job& job) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-/// Every problem of the shader files in `dir`, one text each, in file order: a file that does not
-/// parse, or a pass that does not compile and link under some combination of its keywords in one
-/// of the dialects. Stage texts go to `work`. glslang's line numbers are lines of the .glsl file.
-std::vector<std::string> CheckShaderFiles(const fs::path& dir, const fs::path& work) {
+std::vector<fs::path> GlslFiles(const fs::path& dir) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".glsl") files.push_back(entry.path());
+  if (fs::is_directory(dir))
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".glsl") files.push_back(entry.path());
   std::ranges::sort(files);
+  return files;
+}
+
+/// Every problem of the shader files in `dir`, one text each, in file order: a file that does not
+/// parse, a pass that does not compile and link under some combination of its keywords in one
+/// of the dialects, or a file of `includeDir` that no shader includes and so nothing compiles.
+/// Stage texts go to `work`. glslang's line numbers are lines of the .glsl file the source string
+/// number stands for.
+std::vector<std::string> CheckShaderFiles(const fs::path& dir, const fs::path& work,
+                                          const fs::path& includeDir) {
+  std::vector<std::string> included;
+  const auto includes = [&](std::string_view name) -> std::optional<std::string> {
+    const fs::path file = includeDir / name;
+    if (!fs::is_regular_file(file)) return std::nullopt;
+    included.emplace_back(name);
+    return ReadText(file);
+  };
 
   std::vector<std::string> problems;
   std::vector<Job> jobs;
-  for (const fs::path& file : files) {
+  for (const fs::path& file : GlslFiles(dir)) {
     const std::string stem = file.stem().string();
     Engine::ShaderSource source;
     try {
-      source = Engine::ShaderSource::Parse(stem, ReadText(file));
+      source = Engine::ShaderSource::Parse(stem, ReadText(file), includes);
     } catch (const Engine::Exception& e) {
       problems.push_back(file.filename().string() + ": " + e.what());
       continue;
@@ -90,7 +109,7 @@ std::vector<std::string> CheckShaderFiles(const fs::path& dir, const fs::path& w
           what += std::string(" as ") + dialect.name;
           const std::string base =
               stem + "." + std::to_string(pass) + "." + std::to_string(mask) + "." + dialect.tag;
-          Job job{what, work / (base + ".vert"), work / (base + ".frag")};
+          Job job{what, work / (base + ".vert"), work / (base + ".frag"), source.SourceStringLegend()};
           std::ofstream(job.vertex) << source.StageText(false, pass, keywords, dialect.es);
           std::ofstream(job.fragment) << source.StageText(true, pass, keywords, dialect.es);
           jobs.push_back(std::move(job));
@@ -110,7 +129,7 @@ std::vector<std::string> CheckShaderFiles(const fs::path& dir, const fs::path& w
       std::string text = output;
       const std::string prefix = work.string() + "/";
       for (std::size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
-      failures[i] = jobs[i].what + ":\n" + text;
+      failures[i] = jobs[i].what + ":\n" + text + jobs[i].legend;
     }
   };
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -119,6 +138,10 @@ std::vector<std::string> CheckShaderFiles(const fs::path& dir, const fs::path& w
   pool.clear();
   for (auto& failure : failures)
     if (!failure.empty()) problems.push_back(std::move(failure));
+  for (const fs::path& file : GlslFiles(includeDir))
+    if (std::ranges::find(included, file.filename().string()) == included.end())
+      problems.push_back("include/" + file.filename().string() +
+                         ": no shader file includes it, so nothing compiles it");
   std::ranges::sort(problems);
   return problems;
 }
@@ -179,31 +202,74 @@ void main() { float one = 1; fragColor = vec4(one); }
 )");
   Write(dir / "shaders/Unparsed.glsl", "out vec4 fragColor;\n");
   Write(dir / "shaders/notes.txt", "not a shader");
+  // Half.glsl reaches the fragment stage twice, through the shared section and directly; and in
+  // code a keyword is a number in every variant.
+  fs::create_directories(dir / "shaders/include");
+  Write(dir / "shaders/include/Half.glsl", "float Half(float x) { return 0.5 * x; }\n");
+  Write(dir / "shaders/include/Tint.glsl",
+        "#include \"Half.glsl\"\nvec4 Tint(vec4 c) { return vec4(Half(c.r), c.gba); }\n");
+  Write(dir / "shaders/Included.glsl", R"(#keywords RRR
+#include "Tint.glsl"
+out vec4 fragColor;
+#fragment
+#include "Half.glsl"
+void main() { fragColor = Tint(vec4(Half(1.0))) * float(RRR + 1); }
+)");
+  Write(dir / "shaders/include/Broken.glsl",
+        "// Reads a name nobody declares.\nfloat Broken() { return missingName; }\n");
+  Write(dir / "shaders/BrokenUse.glsl", R"(out vec4 fragColor;
+#fragment
+#include "Broken.glsl"
+void main() { fragColor = vec4(Broken()); }
+)");
+  Write(dir / "shaders/include/Unused.glsl", "float Unused() { return 0.0; }\n");
 
-  const auto problems = CheckShaderFiles(dir / "shaders", dir / "work");
+  const auto problems = CheckShaderFiles(dir / "shaders", dir / "work", dir / "shaders/include");
   std::vector<std::string> headlines;
   for (const auto& p : problems) headlines.push_back(p.substr(0, p.find_first_of(":")));
   const std::vector<std::string> expected{
+      "BrokenUse.glsl pass 0 as GLSL 330 core",
+      "BrokenUse.glsl pass 0 as GLSL ES 3.00",
       "DesktopOnly.glsl pass 0 as GLSL ES 3.00",
       "Keyword.glsl pass 0 (keywords FANCY PLAIN) as GLSL 330 core",
       "Keyword.glsl pass 0 (keywords FANCY PLAIN) as GLSL ES 3.00",
       "Mismatch.glsl pass 0 as GLSL 330 core",
       "Mismatch.glsl pass 0 as GLSL ES 3.00",
       "Unparsed.glsl",
+      "include/Unused.glsl",
   };
-  EXPECT_EQ(headlines, expected) << Joined(problems);
-  // Compile errors point at the line of the .glsl file.
-  ASSERT_GE(problems.size(), 2u);
-  EXPECT_NE(problems[1].find(":6:"), std::string::npos) << problems[1];
-  EXPECT_NE(problems[5].find("line 2: the file has no #fragment section"), std::string::npos) << problems[5];
+  ASSERT_EQ(headlines, expected) << Joined(problems);
+  // Compile errors point at the line of the .glsl file, naming an include file by its source string.
+  EXPECT_NE(problems[3].find("0:6:"), std::string::npos) << problems[3];
+  EXPECT_NE(problems[0].find("1:2:"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[0].find("1 is include file \"Broken.glsl\""), std::string::npos) << problems[0];
+  EXPECT_NE(problems[7].find("line 2: the file has no #fragment section"), std::string::npos) << problems[7];
 }
 
 TEST(ShaderFilesTest, EveryShaderFileCompilesInEveryPassAndKeywordCombination) {
   const fs::path shaders = fs::path(KILN_SOURCE_DIR) / "shaders";
   ASSERT_TRUE(fs::exists(shaders / "BlitCopy.glsl"));
   KilnTest::TempDir work;
-  const auto problems = CheckShaderFiles(shaders, work.Path());
+  const auto problems = CheckShaderFiles(shaders, work.Path(), shaders / "include");
   EXPECT_TRUE(problems.empty()) << Joined(problems);
+}
+
+TEST(ShaderFilesTest, TheLibraryHoldsEveryShaderAndIncludeFileAsItIsButFindsOnlyShaders) {
+  const fs::path shaders = fs::path(KILN_SOURCE_DIR) / "shaders";
+  std::vector<std::pair<std::string, std::string>> onDisk, embedded;
+  for (const fs::path& file : GlslFiles(shaders)) onDisk.emplace_back(file.stem().string(), ReadText(file));
+  for (const fs::path& file : GlslFiles(shaders / "include"))
+    onDisk.emplace_back("include/" + file.filename().string(), ReadText(file));
+  for (const auto& shader : Engine::EmbeddedShaders()) embedded.emplace_back(shader.stem, shader.source);
+  for (const auto& include : Engine::EmbeddedShaderIncludes())
+    embedded.emplace_back("include/" + std::string(include.name), include.source);
+  EXPECT_EQ(embedded, onDisk) << "the embedded copy is stale";
+
+  ASSERT_FALSE(Engine::EmbeddedShaderIncludes().empty());
+  const std::string include(Engine::EmbeddedShaderIncludes().front().name);
+  EXPECT_EQ(Engine::Shader::Find("Hidden/Kiln/" + include), nullptr);
+  EXPECT_EQ(Engine::Shader::Find("Hidden/Kiln/" + fs::path(include).stem().string()), nullptr);
+  EXPECT_NE(Engine::Shader::Find("Hidden/Kiln/Invert"), nullptr);
 }
 
 TEST(ShaderFilesTest, TheExampleOfTheFormatNotesCompiles) {
@@ -215,7 +281,10 @@ TEST(ShaderFilesTest, TheExampleOfTheFormatNotesCompiles) {
   KilnTest::TempDir dir;
   fs::create_directories(dir / "shaders");
   Write(dir / "shaders/Example.glsl", notes.substr(begin + 8, end - begin - 8));
-  const auto problems = CheckShaderFiles(dir / "shaders", dir.Path());
+  // The example includes only some of the include files.
+  auto problems =
+      CheckShaderFiles(dir / "shaders", dir.Path(), fs::path(KILN_SOURCE_DIR) / "shaders/include");
+  std::erase_if(problems, [](const std::string& p) { return p.starts_with("include/"); });
   EXPECT_TRUE(problems.empty()) << Joined(problems);
   EXPECT_EQ(Engine::ShaderSource::Parse("Example", ReadText(dir / "shaders/Example.glsl")).passes.size(), 2u);
 }

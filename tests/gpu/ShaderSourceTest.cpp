@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/Exceptions.h"
 #include "engine/gpu/ShaderSource.h"
 
@@ -60,9 +62,93 @@ TEST(ShaderSourceTest, AFileWithoutPassesHasOneAndStagesCarryTheirDefinesAndLine
   EXPECT_NE(fragment.find("#define KILN_PASS 0\n"), std::string::npos);
   EXPECT_NE(fragment.find("#define RRR 1\n"), std::string::npos);
   EXPECT_NE(fragment.find("in vec2 v_uv;"), std::string::npos);
-  EXPECT_NE(fragment.find("#line 3\nvoid main() {}"), std::string::npos);
+  EXPECT_NE(fragment.find("#line 3 0\nvoid main() {}"), std::string::npos);
   EXPECT_NE(source.StageText(false, 0, {}).find("gl_Position"), std::string::npos);
   EXPECT_EQ(source.StageText(true, 0, {}, true).rfind("#version 300 es\n", 0), 0u);
+}
+
+TEST(ShaderSourceTest, InCodeAKeywordIsOneWhenEnabledAndZeroWhenNot) {
+  const auto source =
+      ShaderSource::Parse("Test/Keywords", "#keywords RRR MASK_RRR\n#fragment\nvoid main() {}\n");
+  const std::string fragment = source.StageText(true, 0, {"MASK_RRR"});
+  EXPECT_NE(fragment.find("#define MASK_RRR 1\n"), std::string::npos);
+  EXPECT_NE(fragment.find("const int RRR = 0;\n"), std::string::npos);
+  EXPECT_EQ(fragment.find("#define RRR"), std::string::npos) << "#ifdef RRR must stay false";
+  EXPECT_EQ(fragment.find("const int MASK_RRR"), std::string::npos);
+}
+
+/// Include files of the tests below, by name.
+std::optional<std::string> TestInclude(std::string_view name) {
+  static const std::map<std::string, std::string, std::less<>> files = {
+      {"A.glsl", "float a() { return 1.0; }\n"},
+      {"B.glsl", "// B uses A.\n#include \"A.glsl\"\nfloat b() { return a(); }\n"},
+      {"Cycle1.glsl", "#include \"Cycle2.glsl\"\n"},
+      {"Cycle2.glsl", "\n#include \"Cycle1.glsl\"\n"},
+      {"Self.glsl", "#include \"Self.glsl\"\n"},
+      {"Missing.glsl", "float m;\n#include \"Nowhere.glsl\"\n"},
+      {"Property.glsl", "#property float _X 1\n"},
+  };
+  const auto it = files.find(name);
+  return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+TEST(ShaderSourceTest, IncludedCodeIsPastedWithTheLinesOfItsOwnFile) {
+  const auto source = ShaderSource::Parse("Test/Include", R"(#include "B.glsl"
+uniform float _Shared;
+#fragment
+#include "A.glsl"
+out vec4 c;
+void main() {}
+)",
+                                          TestInclude);
+  EXPECT_EQ(source.includes, (std::vector<std::string>{"B.glsl", "A.glsl"}));
+  EXPECT_EQ(
+      source.SourceStringLegend(),
+      "Source string 0 is the shader file, 1 is include file \"B.glsl\", 2 is include file \"A.glsl\".");
+  // Each file's lines carry its own source string, and its lines resume after an include.
+  for (const char* expected : {"#line 1 1\n// B uses A.\n", "#line 1 2\nfloat a()", "#line 3 1\nfloat b()",
+                               "#line 2 0\nuniform float _Shared;"})
+    EXPECT_NE(source.common.find(expected), std::string::npos) << expected << " in\n" << source.common;
+  EXPECT_NE(source.fragment.find("#line 5 0\nout vec4 c;"), std::string::npos) << source.fragment;
+  EXPECT_EQ(source.uniforms, std::vector<std::string>{"_Shared"});
+  EXPECT_EQ(ShaderSource::Parse("Test/Plain", "#fragment\n").SourceStringLegend(), "");
+}
+
+TEST(ShaderSourceTest, BadIncludesNameTheFileAndLineOfTheInclude) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"#fragment\n#include \"Nowhere.glsl\"\n",
+       "Shader \"Test/Bad\" line 2: no include file \"Nowhere.glsl\"."},
+      {"#include \"Missing.glsl\"\n#fragment\n",
+       "Shader \"Test/Bad\" include \"Missing.glsl\" line 2: no include file \"Nowhere.glsl\"."},
+      {"#include \"Cycle1.glsl\"\n#fragment\n",
+       "include \"Cycle2.glsl\" line 2: include cycle: \"Cycle1.glsl\" includes \"Cycle2.glsl\" includes "
+       "\"Cycle1.glsl\"."},
+      {"#include \"Self.glsl\"\n#fragment\n",
+       "include \"Self.glsl\" line 1: include cycle: \"Self.glsl\" includes"},
+      {"#include \"Property.glsl\"\n#fragment\n",
+       "include \"Property.glsl\" line 1: an include file holds only code; #property belongs in the shader "
+       "file."},
+      {"#include <A.glsl>\n#fragment\n", "line 1: #include takes a file name in double quotes"},
+      {"#include \"A.glsl\n#fragment\n", "line 1: #include takes a file name in double quotes"},
+      {"#include \"../A.glsl\"\n#fragment\n",
+       "line 1: #include names a file of shaders/include/ without a folder"},
+      {"#include \"A.glsl\" again\n#fragment\n", "line 1: unexpected 'again' after #include"},
+      {"#fragment\n#pass\n#include \"A.glsl\"\n", "line 3: #include must come before the first #pass"},
+      // After an include, lines count in the shader file again.
+      {"#include \"B.glsl\"\n#fragment\n#blend One\n", "Shader \"Test/Bad\" line 3: #blend takes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ShaderSource::Parse("Test/Bad", c.text, TestInclude);
+      ADD_FAILURE() << "parsed";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(ShaderSourceTest, MalformedFilesNameTheShaderAndTheLine) {

@@ -55,7 +55,8 @@ std::string InfoLog(GLuint object, bool program) {
   return log;
 }
 
-GLuint CompileStage(GLenum stage, const std::string& text, const std::string& what) {
+GLuint CompileStage(GLenum stage, const std::string& text, const std::string& what,
+                    const std::string& legend) {
   GLuint shader = glCreateShader(stage);
   const char* source = text.c_str();
   glShaderSource(shader, 1, &source, nullptr);
@@ -66,7 +67,7 @@ GLuint CompileStage(GLenum stage, const std::string& text, const std::string& wh
     const std::string log = InfoLog(shader, false);
     glDeleteShader(shader);
     throw Exception(what + " does not compile its " + (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                    " stage:\n" + log);
+                    " stage:\n" + log + (legend.empty() ? "" : "\n" + legend));
   }
   return shader;
 }
@@ -186,10 +187,11 @@ GpuProgram& Shader::Program(int pass, const std::vector<std::string>& enabled) {
 
   GpuDevice::EnsureContext();
   const std::string what = Describe(*this, pass, keywords);
-  GLuint vertex = CompileStage(GL_VERTEX_SHADER, source_.StageText(false, pass, keywords), what);
+  const std::string legend = source_.SourceStringLegend();
+  GLuint vertex = CompileStage(GL_VERTEX_SHADER, source_.StageText(false, pass, keywords), what, legend);
   GLuint fragment = 0;
   try {
-    fragment = CompileStage(GL_FRAGMENT_SHADER, source_.StageText(true, pass, keywords), what);
+    fragment = CompileStage(GL_FRAGMENT_SHADER, source_.StageText(true, pass, keywords), what, legend);
   } catch (...) {
     glDeleteShader(vertex);
     throw;

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "engine/Exceptions.h"
+#include "engine/gpu/EmbeddedShaders.h"
 
 namespace Engine {
 
@@ -83,21 +84,19 @@ std::vector<std::string_view> Tokens(std::string_view text) {
   return tokens;
 }
 
+/// Words of the directives that shape the shader file itself, which include files may not use.
+constexpr std::string_view kFileDirectives[] = {"vertex",   "fragment", "shared", "property",
+                                                "keywords", "pass",     "blend",  "blendop",
+                                                "cull",     "ztest",    "zwrite"};
+
 class Parser {
  public:
-  Parser(std::string_view shaderName, std::string_view text) : shaderName_(shaderName), text_(text) {}
+  Parser(std::string_view shaderName, std::string_view text, const ShaderSource::IncludeLookup& includes)
+      : shaderName_(shaderName), text_(text), includes_(includes) {}
 
   ShaderSource Run() {
-    std::size_t begin = 0;
-    while (begin <= text_.size()) {
-      std::size_t end = text_.find('\n', begin);
-      if (end == std::string_view::npos) end = text_.size();
-      std::string_view line = text_.substr(begin, end - begin);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      ++lineNumber_;
-      Line(line);
-      begin = end + 1;
-    }
+    files_.push_back({"", 0, 0});
+    Text(text_);
     if (source_.fragment.empty()) Fail("the file has no #fragment section");
     if (source_.passes.empty()) source_.passes.push_back({"", defaults_});
     FindUniforms();
@@ -107,9 +106,33 @@ class Parser {
  private:
   enum class Section { Common, Vertex, Fragment };
 
+  /// A file being read: the shader file (no name) or an include file, with its source string.
+  struct File {
+    std::string name;
+    int sourceString = 0;
+    int line = 0;
+  };
+
+  void Text(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+      std::size_t end = text.find('\n', begin);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(begin, end - begin);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ++files_.back().line;
+      Line(line);
+      begin = end + 1;
+    }
+  }
+
+  bool InInclude() const { return files_.size() > 1; }
+
   [[noreturn]] void Fail(const std::string& what) const {
-    throw Exception("Shader \"" + std::string(shaderName_) + "\" line " + std::to_string(lineNumber_) + ": " +
-                    what + ".");
+    const File& file = files_.back();
+    std::string where = "Shader \"" + std::string(shaderName_) + "\"";
+    if (InInclude()) where += " include \"" + file.name + "\"";
+    throw Exception(where + " line " + std::to_string(file.line) + ": " + what + ".");
   }
 
   void Line(std::string_view line) {
@@ -127,7 +150,9 @@ class Parser {
     }
     std::string& code = Code();
     if (chunkStart_) {
-      code += "#line " + std::to_string(lineNumber_) + "\n";
+      // The source string number goes on every #line: a chunk may follow one of an include file.
+      code += "#line " + std::to_string(files_.back().line) + " " +
+              std::to_string(files_.back().sourceString) + "\n";
       chunkStart_ = false;
     }
     code.append(line);
@@ -148,6 +173,9 @@ class Parser {
 
   bool Directive(const std::string& word, std::string_view args) {
     if (word == "version") Fail("files never write #version: the engine writes it");
+    if (word == "include") return Include(args), true;
+    if (InInclude() && std::ranges::find(kFileDirectives, word) != std::end(kFileDirectives))
+      Fail("an include file holds only code; #" + word + " belongs in the shader file");
     if (word == "vertex" || word == "fragment" || word == "shared") {
       if (inPasses_) Fail("code sections must come before the first #pass");
       if (!args.empty()) Fail("#" + word + " takes no arguments");
@@ -212,6 +240,41 @@ class Parser {
       return true;
     }
     return false;
+  }
+
+  void Include(std::string_view args) {
+    if (inPasses_) Fail("#include must come before the first #pass");
+    const std::size_t close = args.starts_with('"') ? args.find('"', 1) : std::string_view::npos;
+    if (close == std::string_view::npos) Fail("#include takes a file name in double quotes");
+    const std::string name(args.substr(1, close - 1));
+    const std::string_view rest = Trim(args.substr(close + 1));
+    if (!rest.empty() && !rest.starts_with("//"))
+      Fail("unexpected '" + std::string(rest) + "' after #include");
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos)
+      Fail("#include names a file of shaders/include/ without a folder, not '" + name + "'");
+    for (std::size_t i = 1; i < files_.size(); ++i) {
+      if (files_[i].name != name) continue;
+      std::string cycle;
+      for (std::size_t j = i; j < files_.size(); ++j) cycle += "\"" + files_[j].name + "\" includes ";
+      Fail("include cycle: " + cycle + "\"" + name + "\"");
+    }
+    const std::optional<std::string> text = includes_(name);
+    if (!text) Fail("no include file \"" + name + "\"");
+
+    if (std::ranges::find(source_.includes, name) == source_.includes.end()) source_.includes.push_back(name);
+    const int sourceString =
+        static_cast<int>(std::ranges::find(source_.includes, name) - source_.includes.begin()) + 1;
+    // The guard gives include-once per stage whatever the order of sections and #if blocks: the
+    // shared section comes first in both stages, so the parser cannot tell which copy is first.
+    const std::string guard = "KILN_INCLUDE_" + std::to_string(sourceString);
+    std::string& code = Code();
+    code += "#ifndef " + guard + "\n#define " + guard + "\n";
+    files_.push_back({name, sourceString, 0});
+    chunkStart_ = true;
+    Text(*text);
+    files_.pop_back();
+    code += "#endif\n";
+    chunkStart_ = true;
   }
 
   template <std::size_t N>
@@ -286,13 +349,16 @@ class Parser {
     static const std::regex uniform(R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?\w+\s+(\w+))");
     for (const std::string* code : {&source_.common, &source_.vertex, &source_.fragment}) {
       for (std::sregex_iterator it(code->begin(), code->end(), uniform), end; it != end; ++it)
-        source_.uniforms.push_back((*it)[1].str());
+        if (std::ranges::find(source_.uniforms, (*it)[1].str()) == source_.uniforms.end())
+          source_.uniforms.push_back((*it)[1].str());
     }
   }
 
   std::string_view shaderName_;
   std::string_view text_;
-  int lineNumber_ = 0;
+  const ShaderSource::IncludeLookup& includes_;
+  /// The shader file, then each include file being read inside the one before it.
+  std::vector<File> files_;
   Section section_ = Section::Common;
   bool chunkStart_ = true;
   bool inPasses_ = false;
@@ -309,7 +375,26 @@ const ShaderPropertyDecl* ShaderSource::FindProperty(std::string_view name) cons
 }
 
 ShaderSource ShaderSource::Parse(std::string_view shaderName, std::string_view text) {
-  return Parser(shaderName, text).Run();
+  return Parse(shaderName, text, EmbeddedInclude);
+}
+
+ShaderSource ShaderSource::Parse(std::string_view shaderName, std::string_view text,
+                                 const IncludeLookup& includes) {
+  return Parser(shaderName, text, includes).Run();
+}
+
+std::optional<std::string> ShaderSource::EmbeddedInclude(std::string_view name) {
+  for (const auto& include : EmbeddedShaderIncludes())
+    if (include.name == name) return std::string(include.source);
+  return std::nullopt;
+}
+
+std::string ShaderSource::SourceStringLegend() const {
+  if (includes.empty()) return {};
+  std::string text = "Source string 0 is the shader file";
+  for (std::size_t i = 0; i < includes.size(); ++i)
+    text += ", " + std::to_string(i + 1) + " is include file \"" + includes[i] + "\"";
+  return text + ".";
 }
 
 std::string ShaderSource::StageText(bool fragmentStage, int pass, const std::vector<std::string>& keywords,
@@ -319,6 +404,10 @@ std::string ShaderSource::StageText(bool fragmentStage, int pass, const std::vec
   text += "#define KILN_PASS " + std::to_string(pass) + "\n";
   for (const auto& keyword : keywords) text += "#define " + keyword + " 1\n";
   text += "precision highp float;\nprecision highp int;\n";
+  // A keyword is a 0 or 1 in code so that one helper can take any keyword as an argument; #ifdef
+  // still sees only the enabled ones.
+  for (const auto& keyword : this->keywords)
+    if (std::ranges::find(keywords, keyword) == keywords.end()) text += "const int " + keyword + " = 0;\n";
   if (StandardVertex()) text += fragmentStage ? kStandardFragmentInputs : kStandardVertex;
   if (fragmentStage || !StandardVertex()) {
     text += common;

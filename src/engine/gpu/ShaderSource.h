@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,9 +63,12 @@ struct ShaderSource {
   std::vector<ShaderPropertyDecl> properties;
   std::vector<std::string> keywords;
   std::vector<ShaderPassDecl> passes;
-  /// Code of both stages, of the vertex stage and of the fragment stage, each starting with a
-  /// `#line` so compile errors name lines of the file.
+  /// Code of both stages, of the vertex stage and of the fragment stage, with the include files
+  /// pasted in. `#line` directives keep compile errors on lines of the file they came from.
   std::string common, vertex, fragment;
+  /// Include files in the order they were first included. The i-th is GLSL source string i + 1 in
+  /// `#line` directives and compile errors; the shader file itself is source string 0.
+  std::vector<std::string> includes;
   /// Names of the uniforms the code declares, for `HasProperty` before anything compiles.
   std::vector<std::string> uniforms;
 
@@ -71,8 +76,21 @@ struct ShaderSource {
   bool StandardVertex() const { return vertex.empty(); }
   const ShaderPropertyDecl* FindProperty(std::string_view name) const;
 
-  /// Parses `text`; throws `Exception` naming `shaderName` and the line for a malformed file.
+  /// Text of the include file written as `#include "name"`, or nothing when there is no such file.
+  using IncludeLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+  /// Parses `text`, taking include files from those compiled into the library (shaders/include/);
+  /// throws `Exception` naming `shaderName`, the file and the line for a malformed file.
   static ShaderSource Parse(std::string_view shaderName, std::string_view text);
+  /// Parses `text`, taking include files from `includes`.
+  static ShaderSource Parse(std::string_view shaderName, std::string_view text,
+                            const IncludeLookup& includes);
+  /// The include files compiled into the library, by file name.
+  static std::optional<std::string> EmbeddedInclude(std::string_view name);
+
+  /// Which file each GLSL source string number of a compile error stands for, one sentence;
+  /// empty when the file includes nothing and every number is 0.
+  std::string SourceStringLegend() const;
 
   /// The complete GLSL of one stage of `pass` with the `keywords` defined. `es` gives the
   /// GLSL ES 3.00 form used to check that a file stays inside the shared subset.
