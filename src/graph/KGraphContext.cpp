@@ -13,14 +13,18 @@ namespace {
 KSlotReference Bare(const KSlotReference& ref) { return KSlotReference::Create(ref.nodeGuid, ref.slotId); }
 
 // Calls `visit(input, output)` for each edge in list order whose two slots resolve, the input
-// slot looked up first; references come without their stored text, cheaper to copy.
+// slot looked up first; references come without their stored text, cheaper to copy. An end that
+// names a slot of the other direction does not resolve: execution would pull through such a
+// link, but the loop tests follow output slots only and would never see a loop made with it.
 template <class Visit>
 void ForEachResolvedEdge(const KGraphData& data, Visit&& visit) {
   for (const auto& edge : data.Edges()) {
     const KSlotReference input = edge->InputSlot();
-    if (!data.FindSlot(input)) continue;
+    const auto inputSlot = data.FindSlot(input);
+    if (!inputSlot || inputSlot->SlotType() != KSlotType::Input) continue;
     const KSlotReference output = edge->OutputSlot();
-    if (!data.FindSlot(output)) continue;
+    const auto outputSlot = data.FindSlot(output);
+    if (!outputSlot || outputSlot->SlotType() != KSlotType::Output) continue;
     visit(Bare(input), Bare(output));
   }
 }

@@ -122,6 +122,28 @@ TEST(KGraphContext, LinkTablesHoldOnlyResolvableEdges) {
   EXPECT_EQ(context.GetInputTexture(a->In()), nullptr);
 }
 
+// A stored edge may name an input slot as its output end. Pulled through, A -> B.in plus
+// B.in -> A.in would make A and B run each other without end, and no loop test sees it.
+TEST(KGraphContext, AnEdgeEndOfTheWrongDirectionLinksNothing) {
+  KGraph graph;
+  auto a = AddNode(graph, "A"), b = AddNode(graph, "B"), self = AddNode(graph, "self");
+  Link(graph, *a, *b);
+  Link(graph, b->In(), a->In());
+  Link(graph, self->In(), self->In());
+  Link(graph, a->Out(), a->Out());
+  auto context = KGraphContext::Create(graph);
+  EXPECT_EQ(context.GetInputLink(a->In()), KSlotReference{});
+  EXPECT_EQ(context.GetInputLink(self->In()), KSlotReference{});
+  EXPECT_EQ(context.GetInputLink(a->Out()), KSlotReference{});
+  EXPECT_EQ(context.GetInputLink(b->In()), a->Out());
+
+  graph.Execute();
+  for (auto& node : {a, b, self}) EXPECT_EQ(node->runs, 1) << node->label;
+  EXPECT_EQ(a->lastInput, nullptr);
+  EXPECT_EQ(self->lastInput, nullptr);
+  EXPECT_EQ(graph.GraphData()->Edges().size(), 4u) << "the edges are kept, and stored again as they were";
+}
+
 TEST(KGraphContext, AnUnlinkedInputReadsNothingEvenBesideANodeWithTheEmptyGuid) {
   RegisterTestKinds();
   KGraph graph;
