@@ -106,10 +106,10 @@ TEST(ImageCodecs, EachFormatRoundTripsUprightWithinItsTolerance) {
     const Image image =
         MakeImage(f.depth, [&](int x, int y, int c) { return Pattern(x, y, c, f.depth, !lossy); });
     const auto read = KilnTest::ReadFile(Save(dir, f, image));
-    ASSERT_EQ(read.spec.width, kW);
-    ASSERT_EQ(read.spec.height, kH);
-    ASSERT_EQ(read.spec.nchannels, f.channels);
-    EXPECT_EQ(read.spec.format, f.fileType);
+    ASSERT_EQ(read.header.width, kW);
+    ASSERT_EQ(read.header.height, kH);
+    ASSERT_EQ(read.header.nchannels, f.channels);
+    EXPECT_EQ(read.header.format, f.fileType);
     float worst = 0, sum = 0;
     for (int fy = 0; fy < kH; ++fy)
       for (int x = 0; x < kW; ++x)
@@ -147,7 +147,7 @@ TEST(ImageCodecs, ExrIsUncompressedHalfAndJpgUsesQuality75) {
       MakeImage(PixelDepth::UInt8, [](int x, int y, int c) { return Pattern(x, y, c, PixelDepth::UInt8); });
   TempDir dir;
   Engine::File::WriteAllBytes(dir / "a.exr", Codecs::EncodeToEXR(image.View()));
-  EXPECT_EQ(KilnTest::ReadFile(dir / "a.exr").spec.get_string_attribute("compression"), "none");
+  EXPECT_EQ(KilnTest::ReadFile(dir / "a.exr").header.get_string_attribute("compression"), "none");
 
   // libjpeg scales its luminance table by 200 - 2 * quality percent: the DC step 16 becomes 8 at
   // quality 75 (and 1 at OpenImageIO's default of 98).
@@ -188,7 +188,7 @@ TEST(ImageCodecs, DecodeExpandsChannelsToRgbaUpright) {
        OIIO::TypeDesc::UINT8,
        {0.2f, 0.4f, 0.6f, 0.8f},
        0.003f,
-       [](OIIO::ImageSpec& spec) { spec.attribute("compression", "rle"); }},
+       [](OIIO::ImageSpec& header) { header.attribute("compression", "rle"); }},
       {"gray.jpg", 1, OIIO::TypeDesc::UINT8, {0.2f, 0.2f, 0.2f, 1}, 0.05f},
       {"rgba.exr", 4, OIIO::TypeDesc::HALF, {0.2f, 0.4f, 0.6f, 0.8f}},
       {"luminance.exr", 1, OIIO::TypeDesc::FLOAT, {0.2f, 0.2f, 0.2f, 1}},
@@ -198,9 +198,9 @@ TEST(ImageCodecs, DecodeExpandsChannelsToRgbaUpright) {
        OIIO::TypeDesc::HALF,
        {0.2f, 0.4f, 0.6f, 1},
        0.003f,
-       [](OIIO::ImageSpec& spec) {
-         spec.x = 5;
-         spec.y = -3;
+       [](OIIO::ImageSpec& header) {
+         header.x = 5;
+         header.y = -3;
        }},
   };
   TempDir dir;
@@ -533,7 +533,7 @@ TEST(ImageCodecs, TallPicturesWrittenInManyStripsReadBackExactly) {
     Save(dir / c.file, c.encoded);
     // Another program's reader, then our own.
     const auto read = KilnTest::ReadFile(dir / c.file);
-    ASSERT_EQ(std::tuple(read.spec.width, read.spec.height, read.spec.nchannels), std::tuple(w, h, 4));
+    ASSERT_EQ(std::tuple(read.header.width, read.header.height, read.header.nchannels), std::tuple(w, h, 4));
     int wrong = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)

@@ -54,10 +54,10 @@ std::string ErrorOf(F&& f) {
 
 /// A file as OpenImageIO reads it, top row first, samples as stored (alpha not premultiplied).
 struct FileImage {
-  OIIO::ImageSpec spec;
+  OIIO::ImageSpec header;
   std::vector<float> samples;
   float At(int x, int y, int c) const {
-    return samples[(static_cast<size_t>(y) * spec.width + x) * spec.nchannels + c];
+    return samples[(static_cast<size_t>(y) * header.width + x) * header.nchannels + c];
   }
 };
 
@@ -67,8 +67,9 @@ inline FileImage ReadFile(const std::filesystem::path& file) {
   auto in = OIIO::ImageInput::open(file.string(), &config);
   if (!in) throw std::runtime_error("cannot open " + file.string() + ": " + OIIO::geterror());
   FileImage image{in->spec(), {}};
-  image.samples.resize(static_cast<size_t>(image.spec.width) * image.spec.height * image.spec.nchannels);
-  if (!in->read_image(0, 0, 0, image.spec.nchannels, OIIO::TypeDesc::FLOAT, image.samples.data()))
+  image.samples.resize(static_cast<size_t>(image.header.width) * image.header.height *
+                       image.header.nchannels);
+  if (!in->read_image(0, 0, 0, image.header.nchannels, OIIO::TypeDesc::FLOAT, image.samples.data()))
     throw std::runtime_error("cannot read " + file.string() + ": " + in->geterror());
   return image;
 }
@@ -79,10 +80,10 @@ inline void WriteFile(const std::filesystem::path& file, int width, int height, 
                       OIIO::TypeDesc type, const std::vector<float>& samples,
                       const std::function<void(OIIO::ImageSpec&)>& configure = {}) {
   auto out = OIIO::ImageOutput::create(file.string());
-  OIIO::ImageSpec spec(width, height, channels, type);
-  spec.attribute("oiio:UnassociatedAlpha", 1);
-  if (configure) configure(spec);
-  if (!out || !out->open(file.string(), spec) || !out->write_image(OIIO::TypeDesc::FLOAT, samples.data()) ||
+  OIIO::ImageSpec header(width, height, channels, type);
+  header.attribute("oiio:UnassociatedAlpha", 1);
+  if (configure) configure(header);
+  if (!out || !out->open(file.string(), header) || !out->write_image(OIIO::TypeDesc::FLOAT, samples.data()) ||
       !out->close())
     throw std::runtime_error("cannot write " + file.string());
 }

@@ -93,16 +93,16 @@ ImageFile ReadImage(const std::filesystem::path& file) {
     ADD_FAILURE() << file << ": " << OIIO::geterror();
     return image;
   }
-  const OIIO::ImageSpec& spec = in->spec();
-  image.channels = spec.nchannels;
-  image.format = spec.format.c_str();
-  image.pixels.resize(static_cast<std::size_t>(spec.width) * spec.height * spec.nchannels);
-  if (!in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, image.pixels.data())) {
+  const OIIO::ImageSpec& header = in->spec();
+  image.channels = header.nchannels;
+  image.format = header.format.c_str();
+  image.pixels.resize(static_cast<std::size_t>(header.width) * header.height * header.nchannels);
+  if (!in->read_image(0, 0, 0, header.nchannels, OIIO::TypeDesc::FLOAT, image.pixels.data())) {
     ADD_FAILURE() << file << ": " << in->geterror();
     return image;
   }
-  image.width = spec.width;
-  image.height = spec.height;
+  image.width = header.width;
+  image.height = header.height;
   return image;
 }
 

@@ -59,13 +59,13 @@ TEST(OutputTest, SaveToImageWritesEachFormatFromTheOutputsTexture) {
       g.Save(dir / "out", c.ext);
       EXPECT_EQ(dir.Entries(), std::vector<std::string>{std::string("out.") + c.extension});
       const FileImage image = ReadFile(dir / (std::string("out.") + c.extension));
-      EXPECT_EQ(image.spec.width, 8);
-      EXPECT_EQ(image.spec.height, 4);
-      ASSERT_EQ(image.spec.nchannels, c.channels);
+      EXPECT_EQ(image.header.width, 8);
+      EXPECT_EQ(image.header.height, 4);
+      ASSERT_EQ(image.header.nchannels, c.channels);
       const bool keepsFloat = high && c.ext == KImageExtension::EXR;
       if (c.ext == KImageExtension::EXR) {
-        EXPECT_EQ(image.spec.format, OIIO::TypeDesc::HALF);
-        EXPECT_EQ(image.spec.get_string_attribute("compression"), "none");
+        EXPECT_EQ(image.header.format, OIIO::TypeDesc::HALF);
+        EXPECT_EQ(image.header.get_string_attribute("compression"), "none");
       }
       const float expected[4] = {keepsFloat ? color.r : red8, keepsFloat ? 2.5f : 1.0f,
                                  keepsFloat ? 0.75f : blue8, keepsFloat ? 0.8f : alpha8};
