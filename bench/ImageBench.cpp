@@ -52,13 +52,23 @@ const std::vector<std::uint8_t>& Picture8(bool grainy) {
   return pictures[grainy];
 }
 
+/// The picture of the benchmark's argument (0 smooth, 1 grainy) at `depth`.
+ImageView PictureOf(const benchmark::State& state, PixelDepth depth) {
+  const bool grainy = state.range(0) != 0;
+  return depth == PixelDepth::UInt8 ? ImageView::Of(kSide, kSide, Picture8(grainy))
+                                    : ImageView::Of(kSide, kSide, Picture(grainy));
+}
+
+/// A file name of its own in the temporary folder, so that runs side by side do not collide.
+std::filesystem::path TempFile(const char* extension) {
+  return std::filesystem::temp_directory_path() /
+         ("kiln-bench-" + Engine::Guid::NewGuid().ToString() + "." + extension);
+}
+
 template <class Encode>
 void EncodeAndWrite(benchmark::State& state, PixelDepth depth, const char* extension, Encode encode) {
-  const bool grainy = state.range(0) != 0;
-  const ImageView view = depth == PixelDepth::UInt8 ? ImageView::Of(kSide, kSide, Picture8(grainy))
-                                                    : ImageView::Of(kSide, kSide, Picture(grainy));
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("kiln-bench-" + Engine::Guid::NewGuid().ToString() + "." + extension);
+  const ImageView view = PictureOf(state, depth);
+  const auto file = TempFile(extension);
   std::size_t size = 0;
   for (auto _ : state) {
     const auto bytes = encode(view);
@@ -84,12 +94,8 @@ void BM_Tga8(benchmark::State& s) { EncodeAndWrite(s, PixelDepth::UInt8, "tga", 
 /// Reads back a file the matching encoder wrote of the picture.
 template <class Encode>
 void Read(benchmark::State& state, PixelDepth depth, const char* extension, Encode encode) {
-  const bool grainy = state.range(0) != 0;
-  const ImageView view = depth == PixelDepth::UInt8 ? ImageView::Of(kSide, kSide, Picture8(grainy))
-                                                    : ImageView::Of(kSide, kSide, Picture(grainy));
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("kiln-bench-" + Engine::Guid::NewGuid().ToString() + "." + extension);
-  Engine::File::WriteAllBytes(file, encode(view));
+  const auto file = TempFile(extension);
+  Engine::File::WriteAllBytes(file, encode(PictureOf(state, depth)));
   for (auto _ : state) benchmark::DoNotOptimize(Codecs::Decode(file, depth));
   std::filesystem::remove(file);
 }

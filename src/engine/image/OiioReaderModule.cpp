@@ -26,10 +26,13 @@ OiioReaderModule& OiioReaderModule::Shared() {
 }
 
 void OiioReaderModule::Load() {
+  const auto note = [this](const std::string& reason) {
+    loadError_ += (loadError_.empty() ? "" : "; ") + reason;
+  };
   for (const auto& candidate : candidates_) {
     std::error_code missing;
     if (!std::filesystem::exists(candidate, missing)) {
-      loadError_ += (loadError_.empty() ? "" : "; ") + candidate.string() + " does not exist";
+      note(candidate.string() + " does not exist");
       continue;
     }
     // Local: OpenImageIO's symbols stay out of the way of everything loaded after it. The handle
@@ -37,15 +40,14 @@ void OiioReaderModule::Load() {
     void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char* reason = dlerror();
-      loadError_ += (loadError_.empty() ? "" : "; ") + std::string(reason ? reason : candidate.string());
+      note(reason ? reason : candidate.string());
       continue;
     }
     if (auto* entry = reinterpret_cast<OiioReaderDecode>(dlsym(handle, kOiioReaderEntryPoint))) {
       decode_ = entry;
       return;
     }
-    loadError_ += (loadError_.empty() ? "" : "; ") + candidate.string() + " has no entry point " +
-                  kOiioReaderEntryPoint;
+    note(candidate.string() + " has no entry point " + kOiioReaderEntryPoint);
     dlclose(handle);
   }
   if (candidates_.empty()) loadError_ = "no place to look for it is known";
