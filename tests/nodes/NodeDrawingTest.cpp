@@ -99,7 +99,7 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       ASSERT_NE(rt, nullptr);
       EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32);
       EXPECT_EQ(RenderTexture::Active(), nullptr);
-      const auto pixels = ReadFloat(rt);
+      const auto pixels = ReadBack(rt);
       for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {4, 2}, {1, 3}, {6, 0}}) {
         const Color expected = found->second.expected((x + 0.5f) / 8, (y + 0.5f) / 4);
         EXPECT_TRUE(PixelNear(*pixels, x, y, expected, Tolerance(high)));
@@ -170,7 +170,7 @@ TEST(NodeDrawingTest, AGrayInputSetsRrrUntilTheInputIsRelinkedOrUnlinked) {
       ASSERT_NE(material, nullptr);
       EXPECT_TRUE(material->IsKeywordEnabled("RRR"));
       const float g = 51 / 255.0f;  // 0.2 through the 8-bit fill
-      EXPECT_TRUE(PixelNear(*ReadFloat(graph->GetMainRT(node->GUID())), 2, 1, c.expected(Color(g, g, g, 1)),
+      EXPECT_TRUE(PixelNear(*ReadBack(graph->GetMainRT(node->GUID())), 2, 1, c.expected(Color(g, g, g, 1)),
                             tolerance));
 
       graph->GraphData()->RemoveEdges({edge->GUID()});
@@ -178,7 +178,7 @@ TEST(NodeDrawingTest, AGrayInputSetsRrrUntilTheInputIsRelinkedOrUnlinked) {
       edge = Link(*graph, *rgba, *rgba->outputSlot, *node, input);
       graph->Execute();
       EXPECT_FALSE(material->IsKeywordEnabled("RRR"));
-      EXPECT_TRUE(PixelNear(*ReadFloat(graph->GetMainRT(node->GUID())), 2, 1, c.expected(kColor), tolerance));
+      EXPECT_TRUE(PixelNear(*ReadBack(graph->GetMainRT(node->GUID())), 2, 1, c.expected(kColor), tolerance));
 
       // Unconnected: the shader's default, transparent black, and no flag.
       graph->GraphData()->RemoveEdges({edge->GUID()});
@@ -188,7 +188,7 @@ TEST(NodeDrawingTest, AGrayInputSetsRrrUntilTheInputIsRelinkedOrUnlinked) {
       graph->GraphData()->RemoveEdges({grayAgain->GUID()});
       graph->Execute();
       EXPECT_FALSE(material->IsKeywordEnabled("RRR"));
-      EXPECT_TRUE(PixelNear(*ReadFloat(graph->GetMainRT(node->GUID())), 3, 3, c.expected(Color(0, 0, 0, 0)),
+      EXPECT_TRUE(PixelNear(*ReadBack(graph->GetMainRT(node->GUID())), 3, 3, c.expected(Color(0, 0, 0, 0)),
                             tolerance));
       EXPECT_EQ(MaterialOf(*node), material);
       Engine::EndOfFrame();
@@ -251,7 +251,7 @@ TEST(NodeDrawingTest, APassTheShaderLacksIsLoggedAndDrawsNothing) {
   ASSERT_EQ(log.Errors().size(), 1u);
   EXPECT_EQ(log.Errors()[0], "Shader \"Hidden/Kiln/SolidColor\" has no pass 1; nothing drawn.");
   EXPECT_EQ(RenderTexture::Active(), nullptr);
-  EXPECT_TRUE(PixelNear(*ReadFloat(target), 1, 1, kColor, 1e-6f));
+  EXPECT_TRUE(PixelNear(*ReadBack(target), 1, 1, kColor, 1e-6f));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/Resources.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
+#include "gpu/GpuTestSupport.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KEdge.h"
 #include "graph/KGraph.h"
@@ -75,12 +76,7 @@ inline std::shared_ptr<KEdge> Link(KGraph& graph, const KAbstractTextureNode& fr
 }
 
 /// The whole texture as floats; single-channel textures read as (value, 0, 0, 1).
-inline std::shared_ptr<Engine::Texture2D> ReadFloat(const std::shared_ptr<Engine::RenderTexture>& rt) {
-  auto pixels = std::make_shared<Engine::Texture2D>(rt->Width(), rt->Height(),
-                                                    Engine::TextureFormat::RGBAFloat, false, true);
-  KDrawing::CopyFromRT(*pixels, rt);
-  return pixels;
-}
+using Engine::Testing::ReadBack;
 
 /// Half an 8-bit step, or float rounding.
 inline float Tolerance(bool highPrecision) { return highPrecision ? 1e-5f : 0.5f / 255 + 1e-5f; }
@@ -88,13 +84,9 @@ inline float Tolerance(bool highPrecision) { return highPrecision ? 1e-5f : 0.5f
 inline ::testing::AssertionResult PixelNear(const Engine::Texture2D& pixels, int x, int y,
                                             const Engine::Color& expected, float tolerance) {
   const Engine::Color p = pixels.GetPixel(x, y);
-  if (std::abs(p.r - expected.r) <= tolerance && std::abs(p.g - expected.g) <= tolerance &&
-      std::abs(p.b - expected.b) <= tolerance && std::abs(p.a - expected.a) <= tolerance)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "pixel (" << x << ", " << y << ") is (" << p.r << ", " << p.g << ", " << p.b << ", " << p.a
-         << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b << ", " << expected.a
-         << ") within " << tolerance;
+  if (Engine::Testing::Near(p, expected, tolerance)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << p << ", expected "
+                                       << expected << " within " << tolerance;
 }
 
 /// Exact in 8 bits: 51, 102, 153 and 204 of 255.

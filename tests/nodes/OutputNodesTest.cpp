@@ -167,17 +167,17 @@ TEST(OutputToRTTest, DrawsItsInputIntoTheAssetAndCopiesTheAssetIntoItsOutput) {
   EXPECT_EQ(g.Execute(), (std::vector<std::string>{"KSolidColorNode", "KOutputToRTNode"}));
   auto asset = Engine::Resources::Load<RenderTexture>("Targets/float");
   ASSERT_NE(asset, nullptr);
-  const auto inAsset = ReadFloat(asset);
+  const auto inAsset = ReadBack(asset);
   for (const Color& p : inAsset->GetPixels()) ASSERT_EQ(p, kColor);
   auto output = g.graph->GetMainRT(g.node->GUID());
   ASSERT_NE(output, asset);
-  const auto inOutput = ReadFloat(output);
+  const auto inOutput = ReadBack(output);
   for (const Color& p : inOutput->GetPixels()) ASSERT_EQ(p, kColor);
 
   // What was drawn stays in the asset after the graph lets go of its textures.
   g.graph->CleanUp();
   Engine::EndOfFrame();
-  EXPECT_EQ(ReadFloat(asset)->GetPixel(3, 3), kColor);
+  EXPECT_EQ(ReadBack(asset)->GetPixel(3, 3), kColor);
 }
 
 TEST(OutputToRTTest, WithoutASuitableAssetTheOutputIsBlackAndTheInputIsNotPulled) {
@@ -202,7 +202,7 @@ TEST(OutputToRTTest, WithoutASuitableAssetTheOutputIsBlackAndTheInputIsNotPulled
     g.node->FilePath().value = c.path;
     Engine::LogCapture log;  // a plain asset is refused with an error line
     EXPECT_EQ(g.Execute(), (std::vector<std::string>{"KOutputToRTNode", "KSolidColorNode"}));
-    const auto pixels = ReadFloat(g.graph->GetMainRT(g.node->GUID()));
+    const auto pixels = ReadBack(g.graph->GetMainRT(g.node->GUID()));
     for (const Color& p : pixels->GetPixels()) ASSERT_EQ(p, Color(0, 0, 0, 0));
     Engine::EndOfFrame();
   }

@@ -21,13 +21,13 @@ TEST(SolidColorTest, ANewNodeIsOpaqueWhiteAndASetColourReplacesTheParameter) {
   auto graph = MakeGraph(true, 4, 4);
   auto node = Add<KSolidColorNode>(*graph);
   graph->Execute();
-  auto pixels = ReadFloat(graph->GetMainRT(node->GUID()));
+  auto pixels = ReadBack(graph->GetMainRT(node->GUID()));
   for (const Color& p : pixels->GetPixels()) ASSERT_EQ(p, Color::White());
 
   node->SetColor(KColorParameter(Color(0.5f, 0.25f, 0.125f, 0.0f)));
   node->Color().value.g = 3.0f;  // the node's own object now, and high precision keeps it
   graph->Execute();
-  pixels = ReadFloat(graph->GetMainRT(node->GUID()));
+  pixels = ReadBack(graph->GetMainRT(node->GUID()));
   EXPECT_EQ(pixels->GetPixel(3, 0), Color(0.5f, 3.0f, 0.125f, 0.0f));
 }
 
@@ -71,7 +71,7 @@ TEST(LoadTextureTest, AResourcePathLoadsTheImageUpright) {
   auto node = Add<KLoadTextureNode>(*graph);
   node->SetPath("C:/Game/Assets/Resources/Textures/Stone.png");
   graph->Execute();
-  const auto pixels = ReadFloat(graph->GetMainRT(node->GUID()));
+  const auto pixels = ReadBack(graph->GetMainRT(node->GUID()));
   // Sampled bilinearly, these pixels are more than three quarters their own texel.
   EXPECT_TRUE(PixelNear(*pixels, 2, 2, Color(1, 0, 0, 1), 0.25f));
   EXPECT_TRUE(PixelNear(*pixels, 5, 2, Color(0, 1, 0, 1), 0.25f));
@@ -89,7 +89,7 @@ TEST(LoadTextureTest, ACustomTextureIsStretchedOverTheWholeTargetWithItsAlpha) {
   auto rt = graph->GetMainRT(node->GUID());
   ASSERT_EQ(rt->Width(), 512);
   ASSERT_EQ(rt->Height(), 512);
-  const auto pixels = ReadFloat(rt);
+  const auto pixels = ReadBack(rt);
   for (auto [x, y] : {std::pair{0, 0}, {511, 511}, {7, 15}, {8, 16}, {300, 100}, {511, 0}}) {
     SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
     EXPECT_TRUE(PixelNear(*pixels, x, y, Color((x / 8) / 64.0f, (y / 16) / 32.0f, 0.5f, 0.25f), 1e-6f));
@@ -124,7 +124,7 @@ TEST(LoadTextureTest, WithoutAUsableSourceTheOutputIsBlack) {
     node->SetCustomTexture(c.custom);
     node->FilePath().value = c.path;
     graph->Execute();
-    const auto pixels = ReadFloat(graph->GetMainRT(node->GUID()));
+    const auto pixels = ReadBack(graph->GetMainRT(node->GUID()));
     for (const Color& p : pixels->GetPixels()) ASSERT_EQ(p, Color(0, 0, 0, 0));
     Engine::EndOfFrame();
   }
