@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assets/Support.h"
 #include "engine/Exceptions.h"
+#include "engine/FileSystem.h"
 #include "engine/gpu/EmbeddedShaders.h"
 #include "engine/gpu/Shader.h"
 #include "engine/gpu/ShaderSource.h"
@@ -36,13 +36,6 @@ struct Job {
   fs::path vertex, fragment;
   std::string legend;
 };
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// Exit status and output of glslangValidator linking the two stages of `job`. The paths are
 /// ours (a fresh temporary folder, names made of file stems and numbers), so quoting suffices.
@@ -79,7 +72,7 @@ std::vector<std::string> CheckShaderFiles(const fs::path& dir, const fs::path& w
     const fs::path file = includeDir / name;
     if (!fs::is_regular_file(file)) return std::nullopt;
     included.emplace_back(name);
-    return ReadText(file);
+    return Engine::File::ReadAllText(file);
   };
 
   std::vector<std::string> problems;
@@ -88,7 +81,7 @@ std::vector<std::string> CheckShaderFiles(const fs::path& dir, const fs::path& w
     const std::string stem = file.stem().string();
     Engine::ShaderSource source;
     try {
-      source = Engine::ShaderSource::Parse(stem, ReadText(file), includes);
+      source = Engine::ShaderSource::Parse(stem, Engine::File::ReadAllText(file), includes);
     } catch (const Engine::Exception& e) {
       problems.push_back(file.filename().string() + ": " + e.what());
       continue;
@@ -257,9 +250,10 @@ TEST(ShaderFilesTest, EveryShaderFileCompilesInEveryPassAndKeywordCombination) {
 TEST(ShaderFilesTest, TheLibraryHoldsEveryShaderAndIncludeFileAsItIsButFindsOnlyShaders) {
   const fs::path shaders = fs::path(KILN_SOURCE_DIR) / "shaders";
   std::vector<std::pair<std::string, std::string>> onDisk, embedded;
-  for (const fs::path& file : GlslFiles(shaders)) onDisk.emplace_back(file.stem().string(), ReadText(file));
+  for (const fs::path& file : GlslFiles(shaders))
+    onDisk.emplace_back(file.stem().string(), Engine::File::ReadAllText(file));
   for (const fs::path& file : GlslFiles(shaders / "include"))
-    onDisk.emplace_back("include/" + file.filename().string(), ReadText(file));
+    onDisk.emplace_back("include/" + file.filename().string(), Engine::File::ReadAllText(file));
   for (const auto& shader : Engine::EmbeddedShaders()) embedded.emplace_back(shader.stem, shader.source);
   for (const auto& include : Engine::EmbeddedShaderIncludes())
     embedded.emplace_back("include/" + std::string(include.name), include.source);
@@ -273,7 +267,7 @@ TEST(ShaderFilesTest, TheLibraryHoldsEveryShaderAndIncludeFileAsItIsButFindsOnly
 }
 
 TEST(ShaderFilesTest, TheExampleOfTheFormatNotesCompiles) {
-  const std::string notes = ReadText(fs::path(KILN_SOURCE_DIR) / "shaders/README.md");
+  const std::string notes = Engine::File::ReadAllText(fs::path(KILN_SOURCE_DIR) / "shaders/README.md");
   const std::size_t begin = notes.find("```glsl\n");
   ASSERT_NE(begin, std::string::npos);
   const std::size_t end = notes.find("```", begin + 8);
@@ -286,7 +280,9 @@ TEST(ShaderFilesTest, TheExampleOfTheFormatNotesCompiles) {
       CheckShaderFiles(dir / "shaders", dir.Path(), fs::path(KILN_SOURCE_DIR) / "shaders/include");
   std::erase_if(problems, [](const std::string& p) { return p.starts_with("include/"); });
   EXPECT_TRUE(problems.empty()) << Joined(problems);
-  EXPECT_EQ(Engine::ShaderSource::Parse("Example", ReadText(dir / "shaders/Example.glsl")).passes.size(), 2u);
+  EXPECT_EQ(Engine::ShaderSource::Parse("Example", Engine::File::ReadAllText(dir / "shaders/Example.glsl"))
+                .passes.size(),
+            2u);
 }
 
 }  // namespace

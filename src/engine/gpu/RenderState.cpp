@@ -25,7 +25,7 @@ constexpr GLenum kFactors[] = {
     GL_ONE_MINUS_SRC_ALPHA,
 };
 constexpr GLenum kEquations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-constexpr int kFirstLogicOp = 5;
+constexpr int kFirstLogicOp = static_cast<int>(BlendOp::LogicalClear);
 constexpr GLenum kLogicOps[] = {
     GL_CLEAR,       GL_SET,          GL_COPY,       GL_COPY_INVERTED, GL_NOOP, GL_INVERT,
     GL_AND,         GL_NAND,         GL_OR,         GL_NOR,           GL_XOR,  GL_EQUIV,
@@ -85,12 +85,12 @@ void ApplyBlend(const PassRenderState& state, const std::function<float(const st
 }
 
 void ApplyCull(int mode) {
-  if (mode == 1 || mode == 2) {
+  if (mode == static_cast<int>(CullMode::Front) || mode == static_cast<int>(CullMode::Back)) {
     glEnable(GL_CULL_FACE);
-    glCullFace(mode == 1 ? GL_FRONT : GL_BACK);
+    glCullFace(mode == static_cast<int>(CullMode::Front) ? GL_FRONT : GL_BACK);
     return;
   }
-  if (mode != 0) ReportOnce("Cull mode", mode, "Off");
+  if (mode != static_cast<int>(CullMode::Off)) ReportOnce("Cull mode", mode, "Off");
   glDisable(GL_CULL_FACE);
 }
 

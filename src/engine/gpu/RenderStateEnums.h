@@ -11,6 +11,18 @@ enum class TextureWrapMode : int { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce
 /// Which faces are culled.
 enum class CullMode : int { Off = 0, Front = 1, Back = 2 };
 
+/// Depth comparisons.
+enum class CompareFunction : int {
+  Never = 1,
+  Less = 2,
+  Equal = 3,
+  LessEqual = 4,
+  Greater = 5,
+  NotEqual = 6,
+  GreaterEqual = 7,
+  Always = 8,
+};
+
 /// Fixed-function blend factor.
 enum class BlendMode : int {
   Zero = 0,

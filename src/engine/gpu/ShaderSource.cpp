@@ -29,30 +29,43 @@ void main() {
 
 constexpr std::string_view kStandardFragmentInputs = "in vec2 v_uv;\nin vec4 v_texcoord;\nin vec4 v_color;\n";
 
+/// A word a render-state directive accepts, with the stored number of the value it names.
 struct Named {
+  constexpr Named(std::string_view word, auto value) : name(word), value(static_cast<int>(value)) {}
   std::string_view name;
   int value;
 };
 
 constexpr Named kBlendFactors[] = {
-    {"zero", 0},
-    {"one", 1},
-    {"dstcolor", 2},
-    {"srccolor", 3},
-    {"oneminusdstcolor", 4},
-    {"srcalpha", 5},
-    {"oneminussrccolor", 6},
-    {"dstalpha", 7},
-    {"oneminusdstalpha", 8},
-    {"srcalphasaturate", 9},
-    {"oneminussrcalpha", 10},
+    {"zero", BlendMode::Zero},
+    {"one", BlendMode::One},
+    {"dstcolor", BlendMode::DstColor},
+    {"srccolor", BlendMode::SrcColor},
+    {"oneminusdstcolor", BlendMode::OneMinusDstColor},
+    {"srcalpha", BlendMode::SrcAlpha},
+    {"oneminussrccolor", BlendMode::OneMinusSrcColor},
+    {"dstalpha", BlendMode::DstAlpha},
+    {"oneminusdstalpha", BlendMode::OneMinusDstAlpha},
+    {"srcalphasaturate", BlendMode::SrcAlphaSaturate},
+    {"oneminussrcalpha", BlendMode::OneMinusSrcAlpha},
 };
 constexpr Named kBlendOps[] = {
-    {"add", 0}, {"sub", 1}, {"subtract", 1}, {"revsub", 2}, {"reversesubtract", 2}, {"min", 3}, {"max", 4},
+    {"add", BlendOp::Add},
+    {"sub", BlendOp::Subtract},
+    {"subtract", BlendOp::Subtract},
+    {"revsub", BlendOp::ReverseSubtract},
+    {"reversesubtract", BlendOp::ReverseSubtract},
+    {"min", BlendOp::Min},
+    {"max", BlendOp::Max},
 };
-constexpr Named kCullModes[] = {{"off", 0}, {"front", 1}, {"back", 2}};
-constexpr Named kCompare[] = {{"never", 1},    {"less", 2},   {"equal", 3},  {"lequal", 4}, {"greater", 5},
-                              {"notequal", 6}, {"gequal", 7}, {"always", 8}, {"off", 8}};
+constexpr Named kCullModes[] = {{"off", CullMode::Off}, {"front", CullMode::Front}, {"back", CullMode::Back}};
+constexpr Named kCompare[] = {
+    {"never", CompareFunction::Never},         {"less", CompareFunction::Less},
+    {"equal", CompareFunction::Equal},         {"lequal", CompareFunction::LessEqual},
+    {"greater", CompareFunction::Greater},     {"notequal", CompareFunction::NotEqual},
+    {"gequal", CompareFunction::GreaterEqual}, {"always", CompareFunction::Always},
+    {"off", CompareFunction::Always},
+};
 
 std::string Lower(std::string_view text) {
   std::string out(text);

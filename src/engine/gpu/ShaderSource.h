@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/gpu/RenderStateEnums.h"
 
 namespace Engine {
 
@@ -20,24 +21,15 @@ struct RenderStateValue {
 /// Fixed-function state a pass draws with.
 struct PassRenderState {
   bool blend = false;
-  RenderStateValue srcColor{1, {}}, dstColor{0, {}}, srcAlpha{1, {}}, dstAlpha{0, {}};
-  RenderStateValue colorOp{0, {}}, alphaOp{0, {}};
-  RenderStateValue cull{0, {}};
+  RenderStateValue srcColor{static_cast<int>(BlendMode::One), {}};
+  RenderStateValue dstColor{static_cast<int>(BlendMode::Zero), {}};
+  RenderStateValue srcAlpha{static_cast<int>(BlendMode::One), {}};
+  RenderStateValue dstAlpha{static_cast<int>(BlendMode::Zero), {}};
+  RenderStateValue colorOp{static_cast<int>(BlendOp::Add), {}}, alphaOp{static_cast<int>(BlendOp::Add), {}};
+  RenderStateValue cull{static_cast<int>(CullMode::Off), {}};
   /// Depth comparison as a `CompareFunction` number; `Always` with no write means no depth test.
-  int zTest = 8;
+  int zTest = static_cast<int>(CompareFunction::Always);
   bool zWrite = false;
-};
-
-/// Depth comparisons, numbered as the engine numbers them.
-enum class CompareFunction : int {
-  Never = 1,
-  Less = 2,
-  Equal = 3,
-  LessEqual = 4,
-  Greater = 5,
-  NotEqual = 6,
-  GreaterEqual = 7,
-  Always = 8,
 };
 
 /// The built-in texture a texture property samples while a material leaves it unset.
