@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "engine/Exceptions.h"
 #include "engine/gpu/GpuDevice.h"
@@ -148,7 +149,7 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
   }
 }
 
-std::shared_ptr<Texture2D> Texture2D::FromImage(const Image& image, bool mipChain) {
+std::shared_ptr<Texture2D> Texture2D::FromImage(Image image, bool mipChain) {
   const bool isFloat = image.depth == PixelDepth::Float32;
   auto texture = std::make_shared<Texture2D>(
       image.width, image.height, isFloat ? TextureFormat::RGBAFloat : TextureFormat::RGBA32, mipChain, true);
@@ -156,9 +157,9 @@ std::shared_ptr<Texture2D> Texture2D::FromImage(const Image& image, bool mipChai
               : image.rgba8.size() != texture->pixels8_.size())
     throw ArgumentException("The image's pixels do not match its size.", "image");
   if (isFloat)
-    texture->pixelsF_ = image.rgbaF;
+    texture->pixelsF_ = std::move(image.rgbaF);
   else
-    texture->pixels8_ = image.rgba8;
+    texture->pixels8_ = std::move(image.rgba8);
   return texture;
 }
 

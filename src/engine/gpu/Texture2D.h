@@ -29,8 +29,9 @@ class Texture2D : public Texture {
   /// 1..kMaxSize or an unknown format.
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true,
             bool linear = false);
-  /// A linear texture holding `image`: RGBA32 for 8-bit images, RGBAFloat for float ones.
-  static std::shared_ptr<Texture2D> FromImage(const Image& image, bool mipChain = false);
+  /// A linear texture holding `image`: RGBA32 for 8-bit images, RGBAFloat for float ones. Taken
+  /// by value so a decoded picture moves in instead of being copied.
+  static std::shared_ptr<Texture2D> FromImage(Image image, bool mipChain = false);
   ~Texture2D() override;
 
   int Width() const override { return width_; }
