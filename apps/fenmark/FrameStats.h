@@ -19,35 +19,30 @@ class FrameStats {
     if (frames_.empty()) return;
     // The first frames compile shaders and fill caches; they are reported apart.
     const std::size_t warm = std::min<std::size_t>(frames_.size() - 1, 10);
-    std::vector<Frame> steady(frames_.begin() + static_cast<long>(warm), frames_.end());
-    auto column = [&](double Frame::*field) {
-      std::vector<double> v;
-      for (const Frame& f : steady) v.push_back(f.*field);
-      std::sort(v.begin(), v.end());
-      double sum = 0;
-      for (double x : v) sum += x;
-      return std::vector<double>{sum / v.size(), v[v.size() / 2], v[v.size() * 95 / 100], v.back()};
-    };
-    std::fprintf(out, "frames: %zu (first %zu not counted: %.1f ms)\n", frames_.size(), warm,
-                 WarmTotal(warm));
+    double warmTotal = 0;
+    for (std::size_t i = 0; i < warm; ++i) warmTotal += frames_[i].total;
+    std::fprintf(out, "frames: %zu (first %zu not counted: %.1f ms)\n", frames_.size(), warm, warmTotal);
     std::fprintf(out, "%-8s %8s %8s %8s %8s\n", "ms", "mean", "median", "p95", "max");
     const std::pair<const char*, double Frame::*> rows[] = {{"update", &Frame::update},
                                                             {"draw", &Frame::draw},
                                                             {"present", &Frame::present},
                                                             {"frame", &Frame::total}};
+    double meanFrame = 0;
     for (const auto& [name, field] : rows) {
-      const auto c = column(field);
-      std::fprintf(out, "%-8s %8.2f %8.2f %8.2f %8.2f\n", name, c[0], c[1], c[2], c[3]);
+      std::vector<double> v;
+      for (std::size_t i = warm; i < frames_.size(); ++i) v.push_back(frames_[i].*field);
+      std::sort(v.begin(), v.end());
+      double sum = 0;
+      for (double x : v) sum += x;
+      const double mean = sum / v.size();
+      std::fprintf(out, "%-8s %8.2f %8.2f %8.2f %8.2f\n", name, mean, v[v.size() / 2], v[v.size() * 95 / 100],
+                   v.back());
+      if (field == &Frame::total) meanFrame = mean;
     }
-    std::fprintf(out, "fps: %.1f\n", 1000.0 / column(&Frame::total)[0]);
+    std::fprintf(out, "fps: %.1f\n", 1000.0 / meanFrame);
   }
 
  private:
-  double WarmTotal(std::size_t warm) const {
-    double sum = 0;
-    for (std::size_t i = 0; i < warm; ++i) sum += frames_[i].total;
-    return sum;
-  }
   std::vector<Frame> frames_;
 };
 

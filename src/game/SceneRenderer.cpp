@@ -110,36 +110,37 @@ struct SceneRenderer::Impl {
         camera.ProjectionMatrix(static_cast<float>(screen.x) / screen.y) * camera.WorldToCameraMatrix();
     const double time = Engine::Time::CurrentTime();
 
+    // What is the same for every object of a kind is set once a frame; the loops set the rest.
+    SetLighting(*water, camera, sun);
+    water->SetMatrix("_WorldToClip", worldToClip);
+    water->SetFloat("_Time", static_cast<float>(std::fmod(time, 3600.0)));
+    if (detail) {
+      water->EnableKeyword("WATER_TEXTURE");
+      water->SetTexture("_DetailTex", detail);
+      water->SetFloat("_DetailScale", 1 / detailTile);
+    }
+    const float snap = grid.CoarsestSpacing();
     for (WaterSurface* surface : scene.FindComponents<WaterSurface>()) {
       const Engine::Transform& t = surface->GetTransform();
       const Vector3 eye = t.InverseTransformPoint(camera.GetTransform().Position());
-      const float snap = grid.CoarsestSpacing();
       grid.Displace(*surface, {std::round(eye.x / snap) * snap, std::round(eye.z / snap) * snap}, time);
       waterMesh->SetVertices(grid.Positions());
       waterMesh->SetNormals(grid.Normals());
-      SetLighting(*water, camera, sun);
       water->SetMatrix("_ObjectToWorld", t.LocalToWorldMatrix());
-      water->SetMatrix("_WorldToClip", worldToClip);
       water->SetColor("_DeepColor", surface->deepColor);
       water->SetColor("_ShallowColor", surface->shallowColor);
-      water->SetFloat("_Time", static_cast<float>(std::fmod(time, 3600.0)));
-      if (detail) {
-        water->EnableKeyword("WATER_TEXTURE");
-        water->SetTexture("_DetailTex", detail);
-        water->SetFloat("_DetailScale", 1 / detailTile);
-      }
       if (water->SetPass(0)) waterMesh->Draw();
     }
 
+    SetLighting(*lit, camera, sun);
+    lit->SetMatrix("_WorldToClip", worldToClip);
+    lit->SetColor("_BandColor", Color(0.92f, 0.92f, 0.88f));
+    lit->SetVector("_Band", Vector4(0.55f, 0.75f, 0, 0));
     for (Beacon* beacon : scene.FindComponents<Beacon>()) {
-      SetLighting(*lit, camera, sun);
       lit->SetMatrix("_ObjectToWorld",
                      beacon->GetTransform().LocalToWorldMatrix() *
                          glm::scale(Matrix4x4(1), {beacon->radius, beacon->height, beacon->radius}));
-      lit->SetMatrix("_WorldToClip", worldToClip);
       lit->SetColor("_Color", beacon->color);
-      lit->SetColor("_BandColor", Color(0.92f, 0.92f, 0.88f));
-      lit->SetVector("_Band", Vector4(0.55f, 0.75f, 0, 0));
       if (lit->SetPass(0)) cylinder->Draw();
     }
 
