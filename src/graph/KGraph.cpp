@@ -17,13 +17,6 @@ std::string LoopAtMessage(const KAbstractTextureNode& node) {
   return "The graph has connection loop at " + std::string(node.ClassName()) + ". Abort execution!";
 }
 
-Engine::RenderTextureFormat FormatFor(KSlotDataType dataType, bool highPrecision) {
-  using Engine::RenderTextureFormat;
-  if (dataType == KSlotDataType::Gray)
-    return highPrecision ? RenderTextureFormat::RFloat : RenderTextureFormat::R8;
-  return highPrecision ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
-}
-
 int ClampSize(int value, int min, int max) { return std::clamp(value, min, max); }
 
 }  // namespace
@@ -112,10 +105,16 @@ void KGraph::ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>
 
 KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
                                                  const KRenderTextureRequest& request) {
+  return RequestTargetRT(slot, request, baseResolution, useHighPrecision);
+}
+
+KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
+                                                 const KRenderTextureRequest& request,
+                                                 Engine::Vector2Int resolution, bool highPrecision) {
   // A stored resolution is taken as stored, but no texture is ever made outside the size limits.
-  const int width = ClampSize(baseResolution.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x);
-  const int height = ClampSize(baseResolution.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y);
-  const Engine::RenderTextureFormat format = FormatFor(request.DataType(), useHighPrecision);
+  const int width = ClampSize(resolution.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x);
+  const int height = ClampSize(resolution.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y);
+  const Engine::RenderTextureFormat format = KTargetFormat(request.DataType(), highPrecision);
 
   auto it = rtPool.find(slot);
   if (it != rtPool.end() && Engine::Object::IsAlive(it->second)) {

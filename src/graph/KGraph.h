@@ -71,6 +71,10 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   /// The pooled texture a node draws `slot` into: the base resolution (kept within 1..4096) in
   /// the format of the request's data type at the graph's precision, re-created when either changed.
   RenderTexturePtr RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request);
+  /// The same for an execution, at the resolution and precision its context took when it began, so
+  /// that a host changing either mid-run cannot give one execution targets of two sizes.
+  RenderTexturePtr RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request,
+                                   Engine::Vector2Int resolution, bool highPrecision);
   /// The pooled texture of the slot, or null.
   RenderTexturePtr GetRT(const KSlotReference& slot) const;
   /// The pooled texture of the node's main output, or null.

@@ -228,7 +228,7 @@ bool KGraphContext::HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid
 
 std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestTargetRT(
     const KSlotReference& slot, const KRenderTextureRequest& request) const {
-  return graph->RequestTargetRT(slot, request);
+  return graph->RequestTargetRT(slot, request, baseResolution, useHighPrecision);
 }
 
 std::shared_ptr<Engine::RenderTexture> KGraphContext::GetRT(const KSlotReference& slot) const {
