@@ -8,15 +8,13 @@
 #include "KilnCli.h"
 #include "engine/Exceptions.h"
 #include "engine/FileSystem.h"
-#include "graph/KEdge.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
 #include "graph/KNodeDescription.h"
 #include "nodes/KGraphHost.h"
+#include "nodes/KNodeExample.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/outputs/KOutputNode.h"
-#include "nodes/outputs/KOutputToRTNode.h"
-#include "nodes/sources/KLoadTextureNode.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -25,47 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPictureSize = 128;
-// Built-in sample pictures: a colour picture and a soft gray pattern.
-constexpr std::string_view kColorsSample = "Resources/Kiln/Samples/Colors";
-constexpr std::string_view kMaskSample = "Resources/Kiln/Samples/Mask";
-constexpr std::string_view kTargetSample = "Resources/Kiln/Samples/Target";
 
 std::string Stem(const KNodeDescriptor& descriptor) {
   return fs::path(std::string(descriptor.documentation)).stem().string();
-}
-
-void Link(KGraph& graph, const KAbstractTextureNode& from, const KSlot& out, const KAbstractTextureNode& to,
-          const KSlot& in) {
-  graph.GraphData()->AddEdge(std::make_shared<KEdge>(KSlotReference::Create(from.GUID(), out.Id()),
-                                                     KSlotReference::Create(to.GUID(), in.Id())));
-}
-
-/// The kind's example: a node with default parameters whose first input reads the colour picture
-/// and whose other inputs, and Gray ones, read the gray pattern; its main output goes through an
-/// Output node. Sources that load something load the samples.
-std::shared_ptr<KGraph> ExampleGraph(const KNodeKind& kind, std::shared_ptr<KOutputNode>& output) {
-  auto graph = std::make_shared<KGraph>();
-  graph->SetBaseResolution({kPictureSize, kPictureSize});
-  auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
-  graph->GraphData()->AddNode(node);
-  if (auto load = std::dynamic_pointer_cast<KLoadTextureNode>(node)) load->FilePath().value = kColorsSample;
-  if (auto toRT = std::dynamic_pointer_cast<KOutputToRTNode>(node)) toRT->FilePath().value = kTargetSample;
-
-  const auto inputs = node->GetInputSlots();
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    auto sample = std::make_shared<KLoadTextureNode>();
-    const bool gray = inputs[i]->DataType() == KSlotDataType::Gray;
-    sample->FilePath().value = i == 0 && !gray ? kColorsSample : kMaskSample;
-    graph->GraphData()->AddNode(sample);
-    Link(*graph, *sample, *sample->outputSlot, *node, *inputs[i]);
-  }
-  output = std::dynamic_pointer_cast<KOutputNode>(node);
-  if (!output) {
-    output = std::make_shared<KOutputNode>();
-    graph->GraphData()->AddNode(output);
-    Link(*graph, *node, *node->GetMainOutputSlot(), *output, *output->inputSlot);
-  }
-  return graph;
 }
 
 std::string Cell(std::string text) {
@@ -133,11 +93,11 @@ std::string Index(const std::vector<KNodeDescription>& kinds) {
 }
 
 void WritePicture(const KNodeKind& kind, const fs::path& file) {
-  std::shared_ptr<KOutputNode> output;
-  KGraphHost host(ExampleGraph(kind, output));
+  KNodeExample example(kind, kPictureSize);
+  KGraphHost host(example.graph);
   host.Execute();
-  if (!output->SaveToImage(KGraphContext::Create(host.Graph()), file.parent_path() / file.stem(),
-                           KImageExtension::PNG))
+  if (!example.output->SaveToImage(KGraphContext::Create(host.Graph()), file.parent_path() / file.stem(),
+                                   KImageExtension::PNG))
     throw Engine::Exception("the example of " + std::string(kind.fullName) + " drew nothing.");
 }
 

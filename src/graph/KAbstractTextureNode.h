@@ -83,6 +83,8 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   virtual const KNodeDescriptor& Descriptor() const = 0;
   /// Lists the kind's stored parameters (see `KNodeDescription`).
   virtual void DescribeStored(KParameterDescriber& describer) = 0;
+  /// Sets one stored parameter by name (see `SetNodeParameter`).
+  virtual void SetStoredParameter(KParameterSetter& setter) = 0;
 
   /// Writes the GUID as text into `guidString`.
   void OnBeforeSerialize() override;
@@ -157,15 +159,16 @@ struct GuidComparer {
 /// "Quorvel.Kiln.<Class>", its stored JSON read and written through the class's `VisitStored`, its
 /// descriptor `kDescriptor`, its editor metadata `Metadata()` made from it, and its description.
 /// It opens a public section.
-#define KILN_NODE_KIND(Class, ...)                                                                    \
-  KILN_STORED_OBJECT(Class, #Class)                                                                   \
-  static constexpr ::Quorvel::Kiln::KNodeDescriptor kDescriptor{__VA_ARGS__};                         \
-  static const ::Quorvel::Kiln::KNodeMetadataAttribute& Metadata() {                                  \
-    static const ::Quorvel::Kiln::KNodeMetadataAttribute metadata = kDescriptor.Metadata();           \
-    return metadata;                                                                                  \
-  }                                                                                                   \
-  const ::Quorvel::Kiln::KNodeMetadataAttribute& NodeMetadata() const override { return Metadata(); } \
-  const ::Quorvel::Kiln::KNodeDescriptor& Descriptor() const override { return kDescriptor; }         \
-  void DescribeStored(::Quorvel::Kiln::KParameterDescriber& describer) override { VisitStored(describer); }
+#define KILN_NODE_KIND(Class, ...)                                                                          \
+  KILN_STORED_OBJECT(Class, #Class)                                                                         \
+  static constexpr ::Quorvel::Kiln::KNodeDescriptor kDescriptor{__VA_ARGS__};                               \
+  static const ::Quorvel::Kiln::KNodeMetadataAttribute& Metadata() {                                        \
+    static const ::Quorvel::Kiln::KNodeMetadataAttribute metadata = kDescriptor.Metadata();                 \
+    return metadata;                                                                                        \
+  }                                                                                                         \
+  const ::Quorvel::Kiln::KNodeMetadataAttribute& NodeMetadata() const override { return Metadata(); }       \
+  const ::Quorvel::Kiln::KNodeDescriptor& Descriptor() const override { return kDescriptor; }               \
+  void DescribeStored(::Quorvel::Kiln::KParameterDescriber& describer) override { VisitStored(describer); } \
+  void SetStoredParameter(::Quorvel::Kiln::KParameterSetter& setter) override { VisitStored(setter); }
 
 }  // namespace Quorvel::Kiln

@@ -22,6 +22,12 @@ KNodeDescription DescribeNodeKind(const KNodeKind& kind) {
   return description;
 }
 
+bool SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value) {
+  KParameterSetter setter(node, name, value);
+  node.SetStoredParameter(setter);
+  return setter.Found();
+}
+
 Engine::Json::Value ToJson(const KNodeDescription& description) {
   using Engine::Json::Value;
   const KNodeDescriptor& d = description.descriptor;

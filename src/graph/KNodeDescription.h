@@ -19,6 +19,16 @@
 namespace Quorvel::Kiln {
 
 struct KNodeKind;
+class KAbstractTextureNode;
+
+/// True for the parameter classes (`KGenericParameter<T>` and its subclasses).
+template <class P>
+inline constexpr bool kIsParameter = std::is_base_of_v<KGenericParameter<>, P>;
+/// True for a list of parameters stored as one field (a quad's four points, say).
+template <class P>
+inline constexpr bool kIsParameterList = false;
+template <class P>
+inline constexpr bool kIsParameterList<std::vector<P>> = kIsParameter<P>;
 
 /// One member of an enumeration parameter.
 struct KEnumMemberDescription {
@@ -68,36 +78,36 @@ KNodeDescription DescribeNodeKind(const KNodeKind& kind);
 /// [{name, type, default, min?, max?, members? [{name, value}]}].
 Engine::Json::Value ToJson(const KNodeDescription& description);
 
+/// Sets the parameter stored under `name` from `value`, in the stored form of its `value` (of the
+/// whole list for a list), as the kind's setter does: through the setter the kind names beside the
+/// field in `VisitStored`, else clamped to the range it names there, else replaced. Returns false
+/// when the node has no parameter of that name; throws `FormatException` for a value of the wrong
+/// shape, leaving the parameter as it was.
+bool SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value);
+
 /// The stored-field visitor that lists a node's parameters. Fields that are not parameters (the
 /// GUID text, the editor layout) are not parameters of the kind and are left out.
 class KParameterDescriber {
  public:
   explicit KParameterDescriber(std::vector<KParameterDescription>& out) : out_(out) {}
 
-  template <class P, class... Range>
-  void operator()(const char* name, P& field, const Range&... range) {
-    if constexpr (IsParameter<P>::value) {
+  template <class P, class... Extras>
+  void operator()(const char* name, P& field, const Extras&... extras) {
+    if constexpr (kIsParameter<P>) {
       KParameterDescription& d = Add(name, TypeName<typename P::ValueType>(), field);
-      (SetRange(d, range), ...);
+      (SetRange(d, extras), ...);
       if constexpr (std::is_enum_v<typename P::ValueType>)
         for (const auto& member : EnumMembers(typename P::ValueType{}))
           d.members.push_back({std::string(member.name), static_cast<int>(member.value)});
-    } else if constexpr (IsParameterList<P>::value) {
+    } else if constexpr (kIsParameterList<P>) {
       using Element = typename P::value_type;
       KParameterDescription& d =
           Add(name, std::string(TypeName<typename Element::ValueType>()) + "[]", field);
-      (SetRange(d, range), ...);
+      (SetRange(d, extras), ...);
     }
   }
 
  private:
-  template <class P>
-  using IsParameter = std::is_base_of<KGenericParameter<>, P>;
-  template <class P>
-  struct IsParameterList : std::false_type {};
-  template <class P>
-  struct IsParameterList<std::vector<P>> : IsParameter<P> {};
-
   template <class P>
   KParameterDescription& Add(const char* name, std::string type, P& field) {
     KParameterDescription& d = out_.emplace_back();
@@ -105,7 +115,7 @@ class KParameterDescriber {
     d.type = std::move(type);
     Engine::Json::Value stored;
     Engine::Json::Codec<P>::Write(stored, field);
-    d.defaultValue = IsParameter<P>::value ? stored["value"] : stored;
+    d.defaultValue = kIsParameter<P> ? stored["value"] : stored;
     return d;
   }
 
@@ -114,6 +124,9 @@ class KParameterDescriber {
     if (range.HasMin()) d.min = static_cast<double>(range.min);
     if (range.HasMax()) d.max = static_cast<double>(range.max);
   }
+  // A setter named beside the field describes nothing of its own.
+  template <class Setter>
+  static void SetRange(KParameterDescription&, const Setter&) {}
 
   template <class T>
   static std::string TypeName() {
@@ -145,6 +158,66 @@ class KParameterDescriber {
   }
 
   std::vector<KParameterDescription>& out_;
+};
+
+/// The stored-field visitor behind `SetNodeParameter`.
+class KParameterSetter {
+ public:
+  KParameterSetter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value)
+      : node_(node), name_(name), value_(value) {}
+  bool Found() const { return found_; }
+
+  template <class P, class... Extras>
+  void operator()(const char* name, P& field, const Extras&... extras) {
+    if constexpr (kIsParameter<P> || kIsParameterList<P>) {
+      if (found_ || name_ != name) return;
+      found_ = true;
+      P copy = field;
+      try {
+        if constexpr (kIsParameter<P>)
+          Engine::Json::Codec<typename P::ValueType>::Read(value_, copy.value);
+        else
+          Engine::Json::Codec<P>::Read(value_, copy);
+      } catch (const Engine::FormatException& e) {
+        throw Engine::FormatException(std::string("Field '") + name + "': " + e.what());
+      }
+      if constexpr ((IsSetter<Extras>::value || ...))
+        (CallSetter(copy, extras), ...);
+      else
+        field = Clamped(std::move(copy), extras...);
+    }
+  }
+
+ private:
+  template <class E>
+  struct IsSetter : std::false_type {};
+  template <class C, class P>
+  struct IsSetter<void (C::*)(const P&)> : std::true_type {};
+
+  template <class P, class C>
+  void CallSetter(const P& value, void (C::*setter)(const P&)) {
+    (static_cast<C&>(node_).*setter)(value);
+  }
+  template <class P, class Other>
+  void CallSetter(const P&, const Other&) {}
+
+  template <class P>
+  static P Clamped(P value) {
+    return value;
+  }
+  template <class P, class T>
+  static P Clamped(P p, const KRange<T>& range) {
+    if constexpr (std::is_same_v<typename P::ValueType, Engine::Vector2>)
+      p.value = {range.Clamp(p.value.x), range.Clamp(p.value.y)};
+    else
+      p.value = range.Clamp(p.value);
+    return p;
+  }
+
+  KAbstractTextureNode& node_;
+  std::string_view name_;
+  const Engine::Json::Value& value_;
+  bool found_ = false;
 };
 
 }  // namespace Quorvel::Kiln

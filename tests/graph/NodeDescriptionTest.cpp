@@ -33,12 +33,18 @@ class KDescribedNode : public KAbstractTextureNode {
   void VisitStored(V& v) {
     KAbstractTextureNode::VisitStored(v);
     v("opacity", opacity, kOpacityRange);
-    v("count", count, kCountRange);
+    v("count", count, kCountRange, &KDescribedNode::SetCount);
     v("mode", mode);
     v("wrap", wrap);
     v("tint", tint);
     v("points", points);
   }
+
+  const KFloatParameter& Opacity() const { return opacity; }
+  const KIntParameter& Count() const { return count; }
+  const KModeParameter& Mode() const { return mode; }
+  /// A setter that does more than its range: even counts only.
+  void SetCount(const KIntParameter& value) { count.value = kCountRange.Clamp(value.value) / 2 * 2; }
 
  protected:
   void Execute(KGraphContext) override {}
@@ -99,6 +105,27 @@ TEST(NodeDescriptionTest, RangesClampAndEnumerationsReadByName) {
   EXPECT_EQ(Engine::EnumFromName<KDescribedNode::KMode>("Soft"), KDescribedNode::KMode::Soft);
   EXPECT_FALSE(Engine::EnumFromName<KDescribedNode::KMode>("soft").has_value());
   EXPECT_EQ(Engine::EnumFromName<Engine::BlendOp>("HSLLuminosity"), Engine::BlendOp::HSLLuminosity);
+}
+
+TEST(NodeDescriptionTest, SettingAParameterByNameGoesThroughItsSetterOrRange) {
+  KDescribedNode node;
+  using Engine::Json::Value;
+  EXPECT_TRUE(SetNodeParameter(node, "opacity", 3.5));
+  EXPECT_EQ(node.Opacity().value, 1.0f);  // the declared range
+  EXPECT_TRUE(SetNodeParameter(node, "count", 7));
+  EXPECT_EQ(node.Count().value, 6);  // the named setter
+  EXPECT_TRUE(SetNodeParameter(node, "mode", 0));
+  EXPECT_EQ(node.Mode().value, KDescribedNode::KMode::Soft);
+  EXPECT_FALSE(SetNodeParameter(node, "guidString", "x"));  // not a parameter
+  EXPECT_FALSE(SetNodeParameter(node, "Opacity", 0.5));     // stored names only
+  try {
+    SetNodeParameter(node, "opacity", "half");
+    ADD_FAILURE() << "a text was taken for a float";
+  } catch (const Engine::FormatException& e) {
+    EXPECT_EQ(std::string(e.what()), "Field 'opacity': Expected a number, found string.");
+  }
+  EXPECT_EQ(node.Opacity().value, 1.0f);
+  EXPECT_TRUE(SetNodeParameter(node, "points", Value::parse(R"([{"value":{"x":5,"y":6}}])")));
 }
 
 TEST(NodeDescriptionTest, TheBuiltInKindsAreKnownWithoutARegistrationCall) {
