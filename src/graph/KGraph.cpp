@@ -89,6 +89,24 @@ void KGraph::ExecuteAt(const std::vector<Engine::Guid>& nodeGuids) {
   ExecuteFrom(context, nodeGuids);
 }
 
+void KGraph::ExecuteFor(const std::vector<Engine::Guid>& nodeGuids) {
+  KGraphContext context = KGraphContext::Create(*this);
+  if (context.HasConnectionLoop()) throw Engine::Exception(kLoopMessage);
+  const KGraphData& data = *GraphData();
+  std::vector<Engine::Guid> pending = nodeGuids;
+  while (!pending.empty()) {
+    const auto node = data.GetNodeByGUID(pending.back());
+    pending.pop_back();
+    if (!node || context.IsNodeDirty(node->GUID())) continue;
+    context.SetNodeDirtyState(node->GUID(), true);
+    for (const auto& slot : node->GetInputSlots()) {
+      const KSlotReference link = context.GetInputLink(KSlotReference::Create(node->GUID(), slot->Id()));
+      if (link.nodeGuid != Engine::Guid()) pending.push_back(link.nodeGuid);
+    }
+  }
+  RunDirtyNodes(context);
+}
+
 void KGraph::ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>& nodeGuids) {
   const KGraphData& data = *GraphData();
   for (const Engine::Guid& guid : nodeGuids) {

@@ -67,6 +67,10 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   void ExecuteAt(const Engine::Guid& nodeGuid);
   /// The same from several nodes; nothing runs when any GUID names no node.
   void ExecuteAt(const std::vector<Engine::Guid>& nodeGuids);
+  /// Runs the nodes and every node upstream of them, and nothing else: what a host needs to read
+  /// those nodes' textures in a graph that has never run. GUIDs that name no node add nothing.
+  /// Refuses a graph with a loop as `Execute` does.
+  void ExecuteFor(const std::vector<Engine::Guid>& nodeGuids);
 
   /// The pooled texture a node draws `slot` into: the base resolution (kept within 1..4096) in
   /// the format of the request's data type at the graph's precision, re-created when either changed.

@@ -18,6 +18,7 @@ TEST(CliUsage, BadCommandLinesExitWithTwoAndOneErrorLine) {
       {"render", "a.kiln", "--format", "bmp"},
       {"render", "a.kiln", "--resolution", "0x512"},
       {"render", "a.kiln", "--resolution", "big"},
+      {"render", "a.kiln", "--resolution", "9000x3"},
       {"render", "a.kiln", "--high-precision", "--low-precision"},
       {"render", "a.kiln", "--resources", "/no/such/folder"},
       {"render", "a.kiln", "--frobnicate"},

@@ -58,7 +58,7 @@ TEST_F(GraphCommandsTest, ValidateReportsEachGraphAndFailsForAnyProblem) {
                          "\n"
                          "  on a connection loop: KCliProbeNode " +
                          kB + "\n" + good.string() + ": 2 nodes, 1 edge, 64x32, low precision\n");
-  EXPECT_THAT(all.err, StartsWith("error: " + broken.string() + ": "));
+  EXPECT_THAT(all.err, StartsWith("error: " + broken.string() + ":1:25: "));
   EXPECT_THAT(log.Errors(), ::testing::ElementsAre(HasSubstr("object type not found")));
 }
 
@@ -81,7 +81,7 @@ TEST_F(GraphCommandsTest, FmtRefusesToRewriteWhatItCouldNotLoadWhole) {
     const std::string before = ReadFile(file);
     auto result = RunKiln({"fmt", file.string(), "-o", file.string()});
     EXPECT_EQ(result.status, kFailure) << file;
-    EXPECT_THAT(result.err, StartsWith("error: " + file.string() + ": ")) << file;
+    EXPECT_THAT(result.err, StartsWith("error: " + file.string() + ":")) << file;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(file), before) << file;
   }

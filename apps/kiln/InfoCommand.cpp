@@ -1,0 +1,140 @@
+// info: what a graph holds, readably or as JSON, without a GPU.
+#include <istream>
+#include <map>
+#include <ostream>
+
+#include "CliOptions.h"
+#include "Commands.h"
+#include "GraphEdits.h"
+#include "GraphInputs.h"
+#include "KilnCli.h"
+#include "graph/KAbstractTextureNode.h"
+#include "graph/KEdge.h"
+#include "graph/KGraphData.h"
+#include "nodes/outputs/KOutputNode.h"
+
+namespace Quorvel::Kiln::Cli {
+
+namespace {
+
+using Engine::Json::Value;
+
+const char* UsageName(KTextureUsage usage) {
+  switch (usage) {
+    case KTextureUsage::Albedo:
+      return "albedo";
+    case KTextureUsage::Height:
+      return "height";
+    case KTextureUsage::Normal:
+      return "normal";
+    case KTextureUsage::None:
+      break;
+  }
+  return "none";
+}
+
+std::string Count(std::size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+Value SlotJson(const KSlotReference& slot) {
+  return {{"node", slot.nodeGuid.ToString()}, {"slot", slot.slotId}};
+}
+
+/// The stable form documented in docs/cli.md.
+Value GraphJson(const GraphSource& source, KGraphHost& host) {
+  KGraph& graph = host.Graph();
+  const KGraphData& data = *graph.GraphData();
+  Value nodes = Value::array();
+  for (const auto& node : data.Nodes()) {
+    Value parameters = Value::object();
+    for (const auto& p : CurrentParameters(*node)) parameters[p.name] = p.defaultValue;
+    Value slots = Value::array();
+    for (const auto& slot : node->Slots())
+      slots.push_back({{"id", slot->Id()},
+                       {"name", slot->Name()},
+                       {"direction", slot->SlotType() == KSlotType::Input ? "input" : "output"},
+                       {"dataType", slot->DataType() == KSlotDataType::Gray ? "Gray" : "RGBA"}});
+    nodes.push_back({{"guid", node->GUID().ToString()},
+                     {"class", std::string(node->ClassName())},
+                     {"title", std::string(node->Descriptor().title)},
+                     {"slots", std::move(slots)},
+                     {"parameters", std::move(parameters)}});
+  }
+  Value edges = Value::array();
+  for (const auto& edge : data.Edges())
+    edges.push_back({{"guid", edge->GUID().ToString()},
+                     {"from", SlotJson(edge->OutputSlot())},
+                     {"to", SlotJson(edge->InputSlot())}});
+  Value outputs = Value::array();
+  for (const auto& output : host.Outputs())
+    outputs.push_back({{"id", output->OutputId().value ? Value(*output->OutputId().value) : Value(nullptr)},
+                       {"usage", UsageName(output->Usage().value)},
+                       {"node", output->GUID().ToString()}});
+  return {{"graph", source.Name()},
+          {"resolution", {{"width", graph.BaseResolution().x}, {"height", graph.BaseResolution().y}}},
+          {"highPrecision", graph.UseHighPrecision()},
+          {"nodes", std::move(nodes)},
+          {"edges", std::move(edges)},
+          {"outputs", std::move(outputs)}};
+}
+
+void WriteText(const Value& g, std::ostream& out) {
+  const Value& size = g["resolution"];
+  out << g["graph"].get<std::string>() << ": " << size["width"] << "x" << size["height"] << ", "
+      << (g["highPrecision"].get<bool>() ? "high" : "low") << " precision, " << g["nodes"].size() << " node"
+      << (g["nodes"].size() == 1 ? "" : "s") << ", " << g["edges"].size() << " edge"
+      << (g["edges"].size() == 1 ? "" : "s") << "\n";
+  std::map<std::string, std::string> titles;
+  for (const Value& node : g["nodes"]) titles[node["guid"]] = node["title"];
+  for (const Value& node : g["nodes"]) {
+    out << "  " << node["guid"].get<std::string>() << "  " << node["title"].get<std::string>() << " ("
+        << node["class"].get<std::string>() << ")\n";
+    for (const auto& [name, value] : node["parameters"].items())
+      out << "    " << name << " = " << value.dump() << "\n";
+    for (const Value& edge : g["edges"]) {
+      if (edge["to"]["node"] != node["guid"]) continue;
+      const std::string from = edge["from"]["node"];
+      out << "    input " << edge["to"]["slot"] << " <- " << from << " ("
+          << (titles.contains(from) ? titles[from] : std::string("no such node")) << ") slot "
+          << edge["from"]["slot"] << "\n";
+    }
+  }
+  out << "  outputs:" << (g["outputs"].empty() ? " none" : "") << "\n";
+  for (const Value& output : g["outputs"])
+    out << "    " << (output["id"].is_string() ? output["id"].get<std::string>() : std::string("(no id)"))
+        << "  usage " << output["usage"].get<std::string>() << "  node " << output["node"].get<std::string>()
+        << "\n";
+}
+
+}  // namespace
+
+int Info(const std::vector<std::string>& graphs, bool json, std::istream& in, std::ostream& out,
+         std::ostream& err) {
+  int status = kSuccess;
+  Value all = Value::array();
+  for (const GraphSource& source : ExpandGraphArguments(graphs)) {
+    try {
+      KGraphHost host = LoadGraphSource(source, in);
+      for (const auto& warning : host.LoadWarnings())
+        err << "warning: " << source.Name() << ": " << warning << "\n";
+      if (host.LostElements()) {
+        err << "error: " << source.Name() << ": " << Count(host.DroppedNodes(), "node") << " and "
+            << Count(host.DroppedEdges(), "edge") << " could not be loaded; shown without them.\n";
+        status = kFailure;
+      }
+      Value g = GraphJson(source, host);
+      if (json)
+        all.push_back(std::move(g));
+      else
+        WriteText(g, out);
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << "\n";
+      status = kFailure;
+    }
+  }
+  if (json) out << all.dump(2) << "\n";
+  return status;
+}
+
+}  // namespace Quorvel::Kiln::Cli
