@@ -127,8 +127,8 @@ const std::map<std::string_view, KindCase>& KindCases() {
           auto source = Add<KLoadTextureNode>(g);
           source->SetCustomTexture(texture);
           auto node = Add<KTransform2dNode>(g);
-          // Two pixels right, one down, then mirrored about both axes through the centre: every
-          // pixel centre lands on a texel centre, wrapping around.
+          // Half a turn about the centre, then two pixels right and one down: every pixel centre
+          // lands on a texel centre, wrapping around.
           node->SetOffset(KVector2Parameter({50, -50}));
           node->SetRotation(KFloatParameter(180));
           Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
