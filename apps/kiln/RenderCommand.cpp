@@ -263,7 +263,7 @@ class RenderRun {
         for (const PlannedOutput& output : graph.outputs) guids.push_back(output.node->GUID());
         host.Graph().ExecuteFor(guids);
       } else {
-        host.Execute();
+        host.ExecuteForOutputs();
       }
       if (times_) report.nodes = times_->Take();
       const auto executed = std::chrono::steady_clock::now();

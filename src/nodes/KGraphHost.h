@@ -48,8 +48,11 @@ class KGraphHost {
   /// What the load took otherwise than stored, one sentence each (`KGraphFile::KStoredCounts`).
   const std::vector<std::string>& LoadWarnings() const { return loadWarnings_; }
 
-  /// Runs every node (`KGraph::Execute`).
+  /// Runs every node (`KGraph::Execute`); every slot's texture can be read afterwards.
   void Execute() { graph_->Execute(); }
+  /// Runs every node for a host that reads only the Output nodes afterwards
+  /// (`KGraph::ExecuteForResults`): intermediate textures are reused along the way.
+  void ExecuteForOutputs();
 
   /// The graph's Output nodes in node-list order.
   std::vector<std::shared_ptr<KOutputNode>> Outputs() const;

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -21,6 +26,13 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    // noise
+    KNodeKind::Of<KPerlinNoiseNode>(),
+    KNodeKind::Of<KBillowNoiseNode>(),
+    KNodeKind::Of<KRidgedNoiseNode>(),
+    KNodeKind::Of<KValueNoiseNode>(),
+    // transform
+    KNodeKind::Of<KTransform2dNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {
