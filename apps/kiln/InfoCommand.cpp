@@ -79,7 +79,15 @@ Value GraphJson(const GraphSource& source, KGraphHost& host) {
           {"outputs", std::move(outputs)}};
 }
 
-void WriteText(const Value& g, std::ostream& out) {
+/// "2 (Height)" for an enumeration, the stored JSON otherwise.
+std::string ValueText(const KParameterDescription& p) {
+  for (const auto& member : p.members)
+    if (p.defaultValue.is_number_integer() && p.defaultValue.get<int>() == member.value)
+      return p.defaultValue.dump() + " (" + member.name + ")";
+  return p.defaultValue.dump();
+}
+
+void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
   const Value& size = g["resolution"];
   out << g["graph"].get<std::string>() << ": " << size["width"] << "x" << size["height"] << ", "
       << (g["highPrecision"].get<bool>() ? "high" : "low") << " precision, " << g["nodes"].size() << " node"
@@ -87,11 +95,13 @@ void WriteText(const Value& g, std::ostream& out) {
       << (g["edges"].size() == 1 ? "" : "s") << "\n";
   std::map<std::string, std::string> titles;
   for (const Value& node : g["nodes"]) titles[node["guid"]] = node["title"];
-  for (const Value& node : g["nodes"]) {
+  const auto& nodes = host.Graph().GraphData()->Nodes();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Value& node = g["nodes"][i];
     out << "  " << node["guid"].get<std::string>() << "  " << node["title"].get<std::string>() << " ("
         << node["class"].get<std::string>() << ")\n";
-    for (const auto& [name, value] : node["parameters"].items())
-      out << "    " << name << " = " << value.dump() << "\n";
+    for (const auto& p : CurrentParameters(*nodes[i]))
+      out << "    " << p.name << " = " << ValueText(p) << "\n";
     for (const Value& edge : g["edges"]) {
       if (edge["to"]["node"] != node["guid"]) continue;
       const std::string from = edge["from"]["node"];
@@ -127,7 +137,7 @@ int Info(const std::vector<std::string>& graphs, bool json, std::istream& in, st
       if (json)
         all.push_back(std::move(g));
       else
-        WriteText(g, out);
+        WriteText(g, host, out);
     } catch (const std::exception& e) {
       err << "error: " << e.what() << "\n";
       status = kFailure;
