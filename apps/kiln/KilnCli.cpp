@@ -54,7 +54,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-/// "error: 'rendr' is not a kiln command; did you mean 'render'?" when a command is near enough.
+/// "error: 'rendr' is not a kiln command; did you mean 'render'? See 'kiln --help'.", the question
+/// only when a command is near enough.
 std::string UnknownCommandLine(const CLI::App& app, const std::string& name) {
   std::string best;
   std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
@@ -67,8 +68,8 @@ std::string UnknownCommandLine(const CLI::App& app, const std::string& name) {
     }
   }
   std::string line = "error: '" + name + "' is not a kiln command";
-  if (!best.empty()) line += "; did you mean '" + best + "'?";
-  return line + "\nRun 'kiln --help' for the commands.\n";
+  if (!best.empty()) return line + "; did you mean '" + best + "'? See 'kiln --help'.\n";
+  return line + "; see 'kiln --help'.\n";
 }
 
 }  // namespace
@@ -192,8 +193,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
   } catch (const CLI::Success& e) {
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
-    err << "error: " << e.what() << "\nRun 'kiln " << (command.empty() ? "" : command + " ") << "--help' for "
-        << (command.empty() ? "the commands and their options" : "its options") << ".\n";
+    err << "error: " << e.what() << "; see 'kiln " << (command.empty() ? "" : command + " ") << "--help'.\n";
     return kUsage;
   }
 

@@ -20,9 +20,10 @@ struct CliResult {
 
 /// Runs the command in this process.
 CliResult RunKiln(std::vector<std::string> args);
-/// Runs the built program as a child process, with `env` added to its environment. Safe to call
-/// from several threads at once.
-CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+/// Runs the built program as a child process, with `env` added to its environment and standard
+/// input read from `input` (empty when none is given). Safe to call from several threads at once.
+CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                         const std::filesystem::path& input = "/dev/null");
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
