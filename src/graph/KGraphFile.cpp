@@ -1,5 +1,6 @@
 #include "graph/KGraphFile.h"
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -74,10 +75,29 @@ std::string CanonicalText(const Value& object) {
   return object.dump(-1, ' ', false, Value::error_handler_t::replace);
 }
 
+// Whether JSON text holds an element whose "jsonData" is an object: a canonical graph data text
+// holds none, and is then left alone rather than parsed twice.
+bool HoldsExpandedElement(std::string_view text) {
+  constexpr std::string_view kKey = "\"jsonData\"";
+  for (auto at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+    std::size_t i = at + kKey.size();
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size() || text[i] != ':') continue;
+    ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == '{') return true;
+  }
+  return false;
+}
+
 void CollapseElement(Value& element, bool withMembers) {
   if (!element.is_object()) return;
   auto data = element.find("jsonData");
-  if (data == element.end() || !data->is_object()) return;
+  if (data == element.end()) return;
+  // Graph data kept as text may still hold expanded nodes and edges: a hand edit of one of them.
+  if (withMembers && data->is_string() && HoldsExpandedElement(data->get_ref<const std::string&>()))
+    *data = Engine::Json::Parse(data->get<std::string>());
+  if (!data->is_object()) return;
   if (withMembers)
     for (const char* list : {"nodesSerialized", "edgesSerialized"})
       if (auto it = data->find(list); it != data->end() && it->is_array())

@@ -26,6 +26,8 @@ CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector
                          const std::filesystem::path& input = "/dev/null");
 
 std::string ReadFile(const std::filesystem::path& file);
+/// `text` with every `from` replaced by `to`.
+std::string Replace(std::string text, const std::string& from, const std::string& to);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 
 /// An image file as OpenImageIO reads it, samples as floats, rows top first as in the file.

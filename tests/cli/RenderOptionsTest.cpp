@@ -241,9 +241,13 @@ TEST_F(RenderOptionsTest, EachOptionDoesWhatItSaysOrExitsWithTwoAndOneLine) {
     const CliResult result = results[i].get();
     const fs::path out = dir / std::to_string(i);
     EXPECT_EQ(result.status, row.status) << result.err;
-    if (row.errors.empty()) EXPECT_EQ(result.err, "");
+    if (row.errors.empty()) {
+      EXPECT_EQ(result.err, "");
+    }
     for (const char* expected : row.errors) EXPECT_THAT(result.err, ::testing::HasSubstr(expected));
-    if (row.status == kUsage) EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+    if (row.status == kUsage) {
+      EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+    }
 
     std::set<std::string> expected(row.files.begin(), row.files.end());
     EXPECT_EQ(fs::exists(out) ? FilesUnder(out) : std::set<std::string>{}, expected);
@@ -251,7 +255,9 @@ TEST_F(RenderOptionsTest, EachOptionDoesWhatItSaysOrExitsWithTwoAndOneLine) {
     for (const char* file : row.files)
       if (fs::path(file).has_extension()) listed += (out / file).string() + "\n";
     const bool quiet = std::ranges::find(row.args, "-q") != row.args.end();
-    if (row.status == kSuccess) EXPECT_EQ(result.out, quiet ? "" : listed);
+    if (row.status == kSuccess) {
+      EXPECT_EQ(result.out, quiet ? "" : listed);
+    }
     for (const Pixel& pixel : row.pixels) {
       const ImageFile image = ReadImage(out / pixel.file);
       EXPECT_LE(image.MaxDifference(pixel.rgba), pixel.tolerance) << pixel.file;
@@ -284,6 +290,53 @@ TEST_F(RenderOptionsTest, SeedOffsetsEverySeedReproduciblyAndZeroKeepsTheGraph) 
   EXPECT_EQ(render("five-again", {"--seed", "5"}), five);
   // The noise's seed is stored as 1: an offset of 5 is the seed 6 set by hand.
   EXPECT_EQ(render("six", {"--set", "PerlinNoise.seed=6"}), five);
+}
+
+// A high-precision noise, written at every depth and compression and read back with OpenImageIO.
+TEST_F(RenderOptionsTest, DepthsKeepWhatTheyHoldAndCompressionLosesNothing) {
+  auto render = [&](const std::string& name, std::vector<std::string> options) {
+    std::vector<std::string> args = {"render",
+                                     Fixture("options.kiln").string(),
+                                     "-o",
+                                     (dir / name).string(),
+                                     "--outputs",
+                                     "height",
+                                     "--high-precision",
+                                     "--resolution",
+                                     "64"};
+    args.insert(args.end(), options.begin(), options.end());
+    const CliResult result = RunKilnProcess(args);
+    EXPECT_EQ(result.status, kSuccess) << result.err;
+    return dir / name / fs::path(result.out.substr(0, result.out.size() - 1)).filename();
+  };
+  const fs::path plain =
+      render("plain", {"--format", "exr", "--bit-depth", "32f", "--exr-compression", "none"});
+  const ImageFile reference = ReadImage(plain);
+  ASSERT_EQ(reference.format, "float");
+  for (const char* compression : {"zip", "piz"}) {
+    SCOPED_TRACE(compression);
+    const fs::path file =
+        render(compression, {"--format", "exr", "--bit-depth", "32f", "--exr-compression", compression});
+    EXPECT_EQ(ReadImage(file).pixels, reference.pixels);
+    EXPECT_LT(fs::file_size(file), fs::file_size(plain));
+  }
+
+  auto largestDifference = [&](const ImageFile& image) {
+    float worst = 0;
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+      worst = std::max(worst, std::abs(image.pixels[i] - std::clamp(reference.pixels[i], 0.0f, 1.0f)));
+    return worst;
+  };
+  const ImageFile png16 = ReadImage(render("png16", {"--bit-depth", "16"}));
+  EXPECT_EQ(png16.format, "uint16");
+  EXPECT_LE(largestDifference(png16), 0.5f / 65535 + 1e-6f);
+  // Values between the steps of 8 bits: the float texture's precision reached the file.
+  EXPECT_TRUE(std::ranges::any_of(png16.pixels,
+                                  [](float v) { return std::abs(v * 255 - std::round(v * 255)) > 0.1f; }));
+  const ImageFile png8 = ReadImage(render("png8", {}));
+  EXPECT_EQ(png8.format, "uint8");
+  EXPECT_LE(largestDifference(png8), 0.5f / 255 + 1e-6f);
+  EXPECT_GT(largestDifference(png8), 0.5f / 65535 + 1e-6f);
 }
 
 TEST_F(RenderOptionsTest, TheReportListsEveryFileAndEveryNodeRun) {
