@@ -262,8 +262,9 @@ TEST_F(RenderOptionsTest, EachOptionDoesWhatItSaysOrExitsWithTwoAndOneLine) {
       const ImageFile image = ReadImage(out / pixel.file);
       EXPECT_LE(image.MaxDifference(pixel.rgba), pixel.tolerance) << pixel.file;
     }
-    if (row.sampleType)
-      for (const char* file : row.files) EXPECT_EQ(ReadImage(out / file).format, row.sampleType) << file;
+    for (const char* file : row.files) {
+      if (row.sampleType) EXPECT_EQ(ReadImage(out / file).format, row.sampleType) << file;
+    }
   }
 }
 
