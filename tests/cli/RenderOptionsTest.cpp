@@ -263,7 +263,9 @@ TEST_F(RenderOptionsTest, EachOptionDoesWhatItSaysOrExitsWithTwoAndOneLine) {
       EXPECT_LE(image.MaxDifference(pixel.rgba), pixel.tolerance) << pixel.file;
     }
     for (const char* file : row.files) {
-      if (row.sampleType) EXPECT_EQ(ReadImage(out / file).format, row.sampleType) << file;
+      if (row.sampleType) {
+        EXPECT_EQ(ReadImage(out / file).format, row.sampleType) << file;
+      }
     }
   }
 }
