@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "nodes/adjust/KCurveNode.h"
+#include "nodes/adjust/KLevelsNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/tone/KClampNode.h"
+#include "nodes/tone/KContrastBrightnessNode.h"
+#include "nodes/tone/KGrayscaleNode.h"
+#include "nodes/tone/KHslNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/tone/KPowNode.h"
+#include "nodes/tone/KStepNode.h"
+#include "nodes/tone/KThresholdNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -21,6 +30,16 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    KNodeKind::Of<KGrayscaleNode>(),
+    KNodeKind::Of<KPowNode>(),
+    KNodeKind::Of<KStepNode>(),
+    KNodeKind::Of<KClampNode>(),
+    KNodeKind::Of<KThresholdNode>(),
+    KNodeKind::Of<KContrastBrightnessNode>(),
+    KNodeKind::Of<KHslNode>(),
+    // curve and levels
+    KNodeKind::Of<KCurveNode>(),
+    KNodeKind::Of<KLevelsNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {
