@@ -12,12 +12,12 @@
 #include "engine/gpu/Shader.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/KShaderNode.h"
+#include "nodes/adjust/KCurveNode.h"
+#include "nodes/adjust/KLevelsNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
-#include "nodes/adjust/KCurveNode.h"
-#include "nodes/adjust/KLevelsNode.h"
 #include "nodes/tone/KClampNode.h"
 #include "nodes/tone/KContrastBrightnessNode.h"
 #include "nodes/tone/KGrayscaleNode.h"
@@ -137,7 +137,9 @@ const std::map<std::string_view, KindCase>& KindCases() {
         // Half of the brightness toward white: v + (1 - v) / 4.
         [](float, float) { return Color(0.4f, 0.55f, 0.7f, 0.8f); }}},
       {"Quorvel.Kiln.KHslNode",
-       {[](KGraph& g) { return FedByColor<KHslNode>(g, [](KHslNode& n) { n.SetSaturation(KIntParameter(-100)); }); },
+       {[](KGraph& g) {
+          return FedByColor<KHslNode>(g, [](KHslNode& n) { n.SetSaturation(KIntParameter(-100)); });
+        },
         // No saturation left: the lightness, (0.2 + 0.6) / 2, in gray.
         [](float, float) { return Color(0.4f, 0.4f, 0.4f, 0.8f); }}},
       {"Quorvel.Kiln.KCurveNode",
@@ -252,7 +254,9 @@ const std::vector<FilterCase>& FilterCases() {
          return node;
        },
        InputOf<KClampNode>,
-       [](const Color& c) { return Color(std::max(c.r, 0.3f), std::max(c.g, 0.3f), std::max(c.b, 0.3f), c.a); }},
+       [](const Color& c) {
+         return Color(std::max(c.r, 0.3f), std::max(c.g, 0.3f), std::max(c.b, 0.3f), c.a);
+       }},
       {"Contrast Brightness",
        [](KGraph& g) {
          auto node = Add<KContrastBrightnessNode>(g);

@@ -17,9 +17,10 @@ namespace Quorvel::Kiln {
 class KCurveNode : public KShaderNode {
   KILN_NODE_KIND(KCurveNode, .title = "Curve", .creationMenu = "Filter/Curve", .icon = "Kiln/NodeIcons/Curve",
                  .documentation = "docs/nodes/Curve.md", .shader = "Hidden/Kiln/Curve",
-                 .summary = "Remaps every channel through curves of input to output value over [0, 1]: red, "
-                            "green and blue go through Curve RGB and then through their own curve, alpha "
-                            "through Curve A. A curve left empty is the straight line from (0, 0) to (1, 1).")
+                 .summary =
+                     "Remaps every channel through curves of input to output value over [0, 1]: red, "
+                     "green and blue go through Curve RGB and then through their own curve, alpha "
+                     "through Curve A. A curve left empty is the straight line from (0, 0) to (1, 1).")
 
  public:
   struct KConst : KMainInputConst {

@@ -12,13 +12,15 @@ namespace Quorvel::Kiln {
 
 /// A classic levels adjustment, once for red, green and blue together and once for each channel.
 class KLevelsNode : public KShaderNode {
-  KILN_NODE_KIND(KLevelsNode, .title = "Levels", .creationMenu = "Filter/Levels", .icon = "Kiln/NodeIcons/Levels",
-                 .documentation = "docs/nodes/Levels.md", .shader = "Hidden/Kiln/Levels",
-                 .summary = "Levels: each control maps its input range [In Low, In High] onto [Out Low, Out "
-                            "High], values outside the input range held at its ends, and bends the mid-tones "
-                            "like a gamma so that In Mid (a fraction of the input range) lands half way. Red, "
-                            "green and blue go through the luminance control and then their own; alpha "
-                            "through its own.")
+  KILN_NODE_KIND(KLevelsNode, .title = "Levels", .creationMenu = "Filter/Levels",
+                 .icon = "Kiln/NodeIcons/Levels", .documentation = "docs/nodes/Levels.md",
+                 .shader = "Hidden/Kiln/Levels",
+                 .summary =
+                     "Levels: each control maps its input range [In Low, In High] onto [Out Low, Out "
+                     "High], values outside the input range held at its ends, and bends the mid-tones "
+                     "like a gamma so that In Mid (a fraction of the input range) lands half way. Red, "
+                     "green and blue go through the luminance control and then their own; alpha "
+                     "through its own.")
 
  public:
   /// One set of levels. No field is clamped or ordered; only `inMid` is clamped, when `In` is

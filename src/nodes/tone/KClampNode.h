@@ -13,8 +13,9 @@ namespace Quorvel::Kiln {
 class KClampNode : public KShaderNode {
   KILN_NODE_KIND(KClampNode, .title = "Clamp", .creationMenu = "Filter/Clamp", .icon = "Kiln/NodeIcons/Clamp",
                  .documentation = "docs/nodes/Clamp.md", .shader = "Hidden/Kiln/Clamp",
-                 .summary = "Limits red, green and blue to the range from Min to Max, and alpha too when Apply To "
-                            "Alpha is on.")
+                 .summary =
+                     "Limits red, green and blue to the range from Min to Max, and alpha too when Apply To "
+                     "Alpha is on.")
 
  public:
   struct KConst : KMainInputConst {
@@ -30,10 +31,14 @@ class KClampNode : public KShaderNode {
 
   const KFloatParameter& Min() const { return min; }
   /// Copies the value, no higher than the current max, then clamped to [0, 1].
-  void SetMin(const KFloatParameter& value) { min.value = kBoundRange.Clamp(std::min(value.value, max.value)); }
+  void SetMin(const KFloatParameter& value) {
+    min.value = kBoundRange.Clamp(std::min(value.value, max.value));
+  }
   const KFloatParameter& Max() const { return max; }
   /// Copies the value, no lower than the current min, then clamped to [0, 1].
-  void SetMax(const KFloatParameter& value) { max.value = kBoundRange.Clamp(std::max(value.value, min.value)); }
+  void SetMax(const KFloatParameter& value) {
+    max.value = kBoundRange.Clamp(std::max(value.value, min.value));
+  }
   const KBoolParameter& ApplyToAlpha() const { return applyToAlpha; }
   /// Replaces the parameter.
   void SetApplyToAlpha(const KBoolParameter& value) { applyToAlpha = value; }

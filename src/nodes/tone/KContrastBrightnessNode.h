@@ -12,10 +12,12 @@ namespace Quorvel::Kiln {
 class KContrastBrightnessNode : public KShaderNode {
   KILN_NODE_KIND(KContrastBrightnessNode, .title = "Contrast Brightness",
                  .creationMenu = "Filter/Contrast & Brightness", .icon = "Kiln/NodeIcons/ContrastBrightness",
-                 .documentation = "docs/nodes/ContrastBrightness.md", .shader = "Hidden/Kiln/ContrastBrightness",
-                 .summary = "Brightness from -1 to 1 moves red, green and blue toward black or white (half way at "
-                            "the ends); then Contrast from -1 (flat mid-gray) through 0 (unchanged) to 1 (a hard "
-                            "cut at 0.5) steepens or flattens them around 0.5. Alpha is kept.")
+                 .documentation = "docs/nodes/ContrastBrightness.md",
+                 .shader = "Hidden/Kiln/ContrastBrightness",
+                 .summary =
+                     "Brightness from -1 to 1 moves red, green and blue toward black or white (half way at "
+                     "the ends); then Contrast from -1 (flat mid-gray) through 0 (unchanged) to 1 (a hard "
+                     "cut at 0.5) steepens or flattens them around 0.5. Alpha is kept.")
 
  public:
   struct KConst : KMainInputConst {

@@ -12,8 +12,9 @@ class KGrayscaleNode : public KShaderNode {
   KILN_NODE_KIND(KGrayscaleNode, .title = "Grayscale", .creationMenu = "Filter/Grayscale",
                  .icon = "Kiln/NodeIcons/Grayscale", .documentation = "docs/nodes/Grayscale.md",
                  .shader = "Hidden/Kiln/Grayscale",
-                 .summary = "Turns a colour into one gray value, its luma: 0.2126 red + 0.7152 green + 0.0722 blue "
-                            "(Rec. 709) of the values as stored. The output has one channel; alpha is dropped.")
+                 .summary =
+                     "Turns a colour into one gray value, its luma: 0.2126 red + 0.7152 green + 0.0722 blue "
+                     "(Rec. 709) of the values as stored. The output has one channel; alpha is dropped.")
 
  public:
   struct KConst : KMainInputConst {

@@ -12,10 +12,11 @@ namespace Quorvel::Kiln {
 class KHslNode : public KShaderNode {
   KILN_NODE_KIND(KHslNode, .title = "HSL", .creationMenu = "Filter/HSL", .icon = "Kiln/NodeIcons/HSL",
                  .documentation = "docs/nodes/HSL.md", .shader = "Hidden/Kiln/HSL",
-                 .summary = "Turns the hue round the colour wheel by Hue degrees (-180 to 180), scales the "
-                            "saturation by 1 + Saturation / 100 and moves the lightness toward black (negative "
-                            "Lightness) or white (positive), in the hexcone HSL model. Values are read within "
-                            "[0, 1]; alpha is kept.")
+                 .summary =
+                     "Turns the hue round the colour wheel by Hue degrees (-180 to 180), scales the "
+                     "saturation by 1 + Saturation / 100 and moves the lightness toward black (negative "
+                     "Lightness) or white (positive), in the hexcone HSL model. Values are read within "
+                     "[0, 1]; alpha is kept.")
 
  public:
   struct KConst : KMainInputConst {

@@ -11,8 +11,9 @@ namespace Quorvel::Kiln {
 class KPowNode : public KShaderNode {
   KILN_NODE_KIND(KPowNode, .title = "Pow", .creationMenu = "Filter/Pow", .icon = "Kiln/NodeIcons/Pow",
                  .documentation = "docs/nodes/Pow.md", .shader = "Hidden/Kiln/Pow",
-                 .summary = "Raises red, green and blue to the power Power (above 1 darkens the mid-tones, below 1 "
-                            "lightens them); alpha is kept. Values below 0 count as 0.")
+                 .summary =
+                     "Raises red, green and blue to the power Power (above 1 darkens the mid-tones, below 1 "
+                     "lightens them); alpha is kept. Values below 0 count as 0.")
 
  public:
   struct KConst : KMainInputConst {

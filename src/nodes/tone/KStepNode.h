@@ -12,8 +12,9 @@ namespace Quorvel::Kiln {
 class KStepNode : public KShaderNode {
   KILN_NODE_KIND(KStepNode, .title = "Step", .creationMenu = "Filter/Step", .icon = "Kiln/NodeIcons/Step",
                  .documentation = "docs/nodes/Step.md", .shader = "Hidden/Kiln/Step",
-                 .summary = "Quantises red, green and blue into Step levels from 0 to 1: the range is cut into "
-                            "Step equal bands and each band takes one level. Alpha is kept.")
+                 .summary =
+                     "Quantises red, green and blue into Step levels from 0 to 1: the range is cut into "
+                     "Step equal bands and each band takes one level. Alpha is kept.")
 
  public:
   struct KConst : KMainInputConst {

@@ -16,9 +16,10 @@ class KThresholdNode : public KShaderNode {
   KILN_NODE_KIND(KThresholdNode, .title = "Threshold", .creationMenu = "Filter/Threshold",
                  .icon = "Kiln/NodeIcons/Threshold", .documentation = "docs/nodes/Threshold.md",
                  .shader = "Hidden/Kiln/Threshold",
-                 .summary = "White (1) where the gray input lies between Threshold Low and Threshold High, black "
-                            "(0) elsewhere; the bounds themselves count as inside in Inclusive mode and as "
-                            "outside in Exclusive mode.")
+                 .summary =
+                     "White (1) where the gray input lies between Threshold Low and Threshold High, black "
+                     "(0) elsewhere; the bounds themselves count as inside in Inclusive mode and as "
+                     "outside in Exclusive mode.")
 
  public:
   /// Whether the bounds of the range count as inside it.
