@@ -4,11 +4,17 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
 #include <vector>
 
-#include "BareGl.h"
 #include "engine/Object.h"
 #include "engine/gpu/GL.h"
 #include "engine/gpu/GpuDevice.h"
@@ -19,9 +25,11 @@
 #include "graph/KEdge.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 #include "rendering/KDrawing.h"
 
 namespace {
@@ -30,12 +38,23 @@ using namespace Quorvel::Kiln;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
 
-/// The two node shaders the comparison draws with; Output samples a texture the size of the target.
-enum class Draw { SolidColor, Output };
+using Uniform = std::variant<float, Engine::Color, Engine::Matrix4x4>;
 
-const char* ShaderName(Draw draw) {
-  return draw == Draw::SolidColor ? "Hidden/Kiln/SolidColor" : "Hidden/Kiln/Output";
-}
+/// One node's draw as the comparison issues it: a pass of its shader with its keywords and the
+/// properties the node sets, over the whole target with the texture coordinates the node gives
+/// the quad's corners. "_MainTex", where the shader has it, samples a texture the size of the
+/// target.
+struct DrawCase {
+  const char* shader;
+  int pass = 0;
+  std::vector<std::string> keywords;
+  std::vector<std::pair<std::string, Uniform>> uniforms;
+  std::array<Engine::Vector2, 4> uvs = KDrawing::fullRectUvPoints;
+};
+
+const DrawCase kSolidColor{
+    "Hidden/Kiln/SolidColor", 0, {}, {{"_Color", Engine::Color(0.2f, 0.4f, 0.6f, 0.8f)}}};
+const DrawCase kOutput{"Hidden/Kiln/Output", 0, {}, {}};
 
 std::shared_ptr<Engine::Texture2D> InputTexture(int size) {
   auto texture = std::make_shared<Engine::Texture2D>(size, size, Engine::TextureFormat::RGBA32, false, true);
@@ -46,25 +65,179 @@ std::shared_ptr<Engine::Texture2D> InputTexture(int size) {
   return texture;
 }
 
+/// GL state the engine's layer caches or expects, put back after the bare draws.
+class SavedGlState {
+ public:
+  SavedGlState() {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray_);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer_);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture0_);
+    glGetIntegerv(GL_VIEWPORT, viewport_.data());
+  }
+  ~SavedGlState() {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_));
+    glUseProgram(static_cast<GLuint>(program_));
+    glBindVertexArray(static_cast<GLuint>(vertexArray_));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer_));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture0_));
+    glActiveTexture(static_cast<GLenum>(activeTexture_));
+    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+  }
+
+ private:
+  GLint framebuffer_ = 0, program_ = 0, vertexArray_ = 0, arrayBuffer_ = 0, activeTexture_ = 0, texture0_ = 0;
+  std::array<GLint, 4> viewport_{};
+};
+
+GLuint Compile(GLenum stage, const std::string& text) {
+  GLuint shader = glCreateShader(stage);
+  const char* source = text.c_str();
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) throw std::runtime_error("bare GL shader does not compile");
+  return shader;
+}
+
+/// The same program, target, quad and texture made directly with GL: a static vertex buffer, one
+/// framebuffer, uniforms located once.
+class BareGlDraw {
+ public:
+  BareGlDraw(const DrawCase& draw, int size, const Engine::Texture2D& input) : draw_(draw), size_(size) {
+    SavedGlState saved;
+    const Engine::ShaderSource& source = Engine::Shader::Find(draw.shader)->Source();
+    std::vector<std::uint8_t> texels(input.Pixels8().begin(), input.Pixels8().end());
+
+    program = glCreateProgram();
+    vs = Compile(GL_VERTEX_SHADER, source.StageText(false, draw.pass, draw.keywords));
+    fs = Compile(GL_FRAGMENT_SHADER, source.StageText(true, draw.pass, draw.keywords));
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    mvp = glGetUniformLocation(program, "u_MatrixMVP");
+    mainTex = glGetUniformLocation(program, "_MainTex");
+    for (const auto& [name, value] : draw.uniforms)
+      locations.push_back(glGetUniformLocation(program, name.c_str()));
+
+    glGenTextures(1, &colorTexture);
+    glBindTexture(GL_TEXTURE_2D, colorTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenTextures(1, &inputTexture);
+    glBindTexture(GL_TEXTURE_2D, inputTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture, 0);
+
+    // Two triangles of the unit square: position xyz, texture coordinate xyzw.
+    std::vector<float> vertices;
+    for (int corner : {0, 1, 2, 0, 2, 3}) {
+      const Engine::Vector2 position = KDrawing::fullRectUvPoints[corner], uv = draw.uvs[corner];
+      for (float v : {position.x, position.y, 0.0f, uv.x, uv.y, 0.0f, 1.0f}) vertices.push_back(v);
+    }
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+  }
+
+  ~BareGlDraw() {
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vertexArray);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &colorTexture);
+    glDeleteTextures(1, &inputTexture);
+    glDeleteProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+  }
+
+  /// The first channel of every pixel of the target, bottom row first.
+  std::vector<float> Red() const {
+    SavedGlState saved;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    std::vector<float> pixels(static_cast<std::size_t>(size_) * size_ * 4);
+    glReadPixels(0, 0, size_, size_, GL_RGBA, GL_FLOAT, pixels.data());
+    std::vector<float> red;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) red.push_back(pixels[i]);
+    return red;
+  }
+
+  /// One draw; the engine's GL state is saved and put back around it.
+  void Run() const {
+    SavedGlState saved;
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, size_, size_);
+    glUseProgram(program);
+    glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(ortho_));
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+      const Uniform& value = draw_.uniforms[i].second;
+      if (const auto* f = std::get_if<float>(&value)) glUniform1f(locations[i], *f);
+      if (const auto* c = std::get_if<Engine::Color>(&value))
+        glUniform4f(locations[i], c->r, c->g, c->b, c->a);
+      if (const auto* m = std::get_if<Engine::Matrix4x4>(&value))
+        glUniformMatrix4fv(locations[i], 1, GL_FALSE, glm::value_ptr(*m));
+    }
+    if (mainTex >= 0) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, inputTexture);
+      glUniform1i(mainTex, 0);
+    }
+    glBindVertexArray(vertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+  }
+
+ private:
+  const DrawCase& draw_;
+  int size_;
+  glm::mat4 ortho_ = glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+  GLuint program = 0, vs = 0, fs = 0;
+  GLint mvp = -1, mainTex = -1;
+  std::vector<GLint> locations;
+  GLuint colorTexture = 0, inputTexture = 0, framebuffer = 0, vertexArray = 0, buffer = 0;
+};
+
 /// The node's draw through `KDrawing` and a material, and the bare draw, alternating within each
 /// iteration so that the load of the machine weighs on both alike. Each is finished before the
 /// other starts; the counters give the mean of each and their ratio.
-void KDrawingVersusBareGl(benchmark::State& state, Draw draw) {
+void KDrawingVersusBareGl(benchmark::State& state, const DrawCase& draw) {
+  using Clock = std::chrono::steady_clock;
   const int size = static_cast<int>(state.range(0));
   Engine::GpuDevice::EnsureContext();
   auto input = InputTexture(size);
   auto target = std::make_shared<RenderTexture>(size, size, 0, RenderTextureFormat::ARGB32,
                                                 Engine::RenderTextureReadWrite::Linear);
-  auto material = std::make_shared<Engine::Material>(Engine::Shader::Find(ShaderName(draw)));
-  material->SetColor("_Color", Engine::Color(0.2f, 0.4f, 0.6f, 0.8f));
+  auto material = std::make_shared<Engine::Material>(Engine::Shader::Find(draw.shader));
   material->SetTexture("_MainTex", input);
-  KilnBench::BareGlDraw bare(ShaderName(draw), size);
-  const GLuint bareInput =
-      KilnBench::MakeGlTexture(GL_RGBA8, size, size, GL_RGBA, GL_UNSIGNED_BYTE, input->Pixels8().data());
-  bare.SetVector("_Color", {0.2f, 0.4f, 0.6f, 0.8f});
-  bare.SetTexture("_MainTex", bareInput);
+  for (const std::string& keyword : draw.keywords) material->EnableKeyword(keyword);
+  for (const auto& [name, value] : draw.uniforms) {
+    if (const auto* f = std::get_if<float>(&value)) material->SetFloat(name, *f);
+    if (const auto* c = std::get_if<Engine::Color>(&value)) material->SetColor(name, *c);
+    if (const auto* m = std::get_if<Engine::Matrix4x4>(&value)) material->SetMatrix(name, *m);
+  }
+  BareGlDraw bare(draw, size, *input);
   auto drawKDrawing = [&] {
-    KDrawing::DrawFullQuad(target, *material, 0);
+    KDrawing::DrawQuad(target, KDrawing::fullRectUvPoints, draw.uvs, *material, draw.pass);
     Engine::GL::Finish();
   };
   auto drawBare = [&] {
@@ -78,29 +251,71 @@ void KDrawingVersusBareGl(benchmark::State& state, Draw draw) {
     auto pixels =
         std::make_shared<Engine::Texture2D>(size, size, Engine::TextureFormat::RGBAFloat, false, true);
     KDrawing::CopyFromRT(*pixels, target);
-    const std::vector<float> barePixels = bare.Pixels();
-    for (std::size_t i = 0; i < barePixels.size(); ++i) {
-      if (std::abs(pixels->PixelsFloat()[i] - barePixels[i]) > 1e-6f) {
+    const std::vector<float> bareRed = bare.Red();
+    for (int i = 0; i < size * size; ++i) {
+      if (std::abs(pixels->PixelsFloat()[static_cast<std::size_t>(i) * 4] -
+                   bareRed[static_cast<std::size_t>(i)]) > 1e-6f) {
         state.SkipWithError("the bare GL draw differs from the KDrawing draw");
-        glDeleteTextures(1, &bareInput);
         return;
       }
     }
   }
 
-  const auto [kdrawing, bareGl] = KilnBench::AlternateTimes(state, drawKDrawing, drawBare);
-  state.counters["KDrawing_us"] = kdrawing;
-  state.counters["bareGL_us"] = bareGl;
+  double kdrawing = 0, bareGl = 0;
+  bool kdrawingFirst = true;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    kdrawingFirst ? drawKDrawing() : drawBare();
+    const auto t1 = Clock::now();
+    kdrawingFirst ? drawBare() : drawKDrawing();
+    const auto t2 = Clock::now();
+    const double first = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    const double second = std::chrono::duration<double, std::micro>(t2 - t1).count();
+    kdrawing += kdrawingFirst ? first : second;
+    bareGl += kdrawingFirst ? second : first;
+    kdrawingFirst = !kdrawingFirst;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["KDrawing_us"] = kdrawing / n;
+  state.counters["bareGL_us"] = bareGl / n;
   state.counters["ratio"] = kdrawing / bareGl;
-  glDeleteTextures(1, &bareInput);
 }
 
-void BM_SolidColor_KDrawingVsBareGL(benchmark::State& state) {
-  KDrawingVersusBareGl(state, Draw::SolidColor);
-}
-void BM_Output_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, Draw::Output); }
+void BM_SolidColor_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, kSolidColor); }
+void BM_Output_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, kOutput); }
 BENCHMARK(BM_SolidColor_KDrawingVsBareGL)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Output_KDrawingVsBareGL)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// The noises and Transform 2D, set as their nodes set them.
+DrawCase PerlinCase(int pass) {
+  return {"Hidden/Kiln/PerlinNoise",
+          pass,
+          {},
+          {{"_Scale", 5.0f}, {"_Seed", 1.0f}, {"_VariantMatrix", KPerlinNoiseNode::VariantMatrix(0.3f)}}};
+}
+void BM_PerlinNoise_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, PerlinCase(0)); }
+void BM_BillowNoise_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, PerlinCase(1)); }
+void BM_RidgedNoise_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, PerlinCase(2)); }
+void BM_ValueNoise_KDrawingVsBareGL(benchmark::State& state) {
+  KDrawingVersusBareGl(state, {"Hidden/Kiln/ValueNoise", 0, {}, {{"_Scale", 5.0f}, {"_Seed", 1.0f}}});
+}
+void BM_Transform2D_KDrawingVsBareGL(benchmark::State& state) {
+  KTransform2dNode node;
+  node.SetOffset(KVector2Parameter({12.5f, -30}));
+  node.SetRotation(KFloatParameter(30));
+  node.SetScale(KVector2Parameter({80, 120}));
+  KDrawingVersusBareGl(state, {"Hidden/Kiln/Transform2D",
+                               0,
+                               {"TILE_X", "TILE_Y"},
+                               {{"_TransformMatrix", node.TransformMatrix()},
+                                {"_BackgroundColor", Engine::Color(0.2f, 0.4f, 0.6f, 1)}},
+                               KTransform2dNode::KConst::UVS});
+}
+BENCHMARK(BM_PerlinNoise_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BillowNoise_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RidgedNoise_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValueNoise_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Transform2D_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 /// Solid Color into Invert into Output, executed once before timing: every later execution finds
 /// its targets in the pool and its programs compiled.

@@ -4,6 +4,10 @@
 
 #include "nodes/adjust/KCurveNode.h"
 #include "nodes/adjust/KLevelsNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
@@ -16,6 +20,7 @@
 #include "nodes/tone/KPowNode.h"
 #include "nodes/tone/KStepNode.h"
 #include "nodes/tone/KThresholdNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -40,6 +45,13 @@ constexpr KNodeKind kKinds[] = {
     // curve and levels
     KNodeKind::Of<KCurveNode>(),
     KNodeKind::Of<KLevelsNode>(),
+    // noise
+    KNodeKind::Of<KPerlinNoiseNode>(),
+    KNodeKind::Of<KBillowNoiseNode>(),
+    KNodeKind::Of<KRidgedNoiseNode>(),
+    KNodeKind::Of<KValueNoiseNode>(),
+    // transform
+    KNodeKind::Of<KTransform2dNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

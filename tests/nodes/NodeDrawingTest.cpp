@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "NodeTestSupport.h"
+#include "NoiseReference.h"
 #include "engine/Log.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
@@ -14,6 +15,10 @@
 #include "nodes/KShaderNode.h"
 #include "nodes/adjust/KCurveNode.h"
 #include "nodes/adjust/KLevelsNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
@@ -26,6 +31,7 @@
 #include "nodes/tone/KPowNode.h"
 #include "nodes/tone/KStepNode.h"
 #include "nodes/tone/KThresholdNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace KilnTest {
 namespace {
@@ -50,6 +56,23 @@ std::shared_ptr<T> FedByColor(KGraph& g, const std::function<void(T&)>& set = {}
   Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
   return node;
 }
+
+/// A Perlin-family node with parameters other than its defaults; Gray reads back as (value, 0, 0, 1).
+template <class Node>
+KindCase PerlinFamilyCase(int pass) {
+  return {
+      [](KGraph& g) {
+        auto node = Add<Node>(g);
+        node->SetScale(KIntParameter(3));
+        node->SetSeed(KIntParameter(7));
+        node->SetVariant(KFloatParameter(0.3f));
+        return node;
+      },
+      [pass](float u, float v) { return Color(PerlinPass(pass, GradientNoise(u, v, 3, 7, 0.3f)), 0, 0, 1); }};
+}
+
+/// Texel (x, y) of the 8 x 4 picture that feeds Transform 2D; every channel exact in 8 bits.
+Color TransformInput(int x, int y) { return Color(x * 32 / 255.0f, y * 64 / 255.0f, 0.2f, 1); }
 
 /// One case per node kind of the library; a kind added to the library without a case here fails
 /// the test below.
@@ -154,14 +177,46 @@ const std::map<std::string_view, KindCase>& KindCases() {
           return FedByColor<KLevelsNode>(g, [](KLevelsNode& n) { n.RedControl().value.outLow = 0.5f; });
         },
         [](float, float) { return Color(0.6f, 0.4f, 0.6f, 0.8f); }}},
+      // noise
+      {"Quorvel.Kiln.KPerlinNoiseNode", PerlinFamilyCase<KPerlinNoiseNode>(0)},
+      {"Quorvel.Kiln.KBillowNoiseNode", PerlinFamilyCase<KBillowNoiseNode>(1)},
+      {"Quorvel.Kiln.KRidgedNoiseNode", PerlinFamilyCase<KRidgedNoiseNode>(2)},
+      {"Quorvel.Kiln.KValueNoiseNode",
+       {[](KGraph& g) {
+          auto node = Add<KValueNoiseNode>(g);
+          node->SetScale(KIntParameter(3));
+          node->SetSeed(KIntParameter(7));
+          return node;
+        },
+        [](float u, float v) { return Color(ValueNoise(u, v, 3, 7), 0, 0, 1); }}},
+      // transform
+      {"Quorvel.Kiln.KTransform2dNode",
+       {[](KGraph& g) {
+          auto texture =
+              std::make_shared<Engine::Texture2D>(8, 4, Engine::TextureFormat::RGBAFloat, false, true);
+          for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) texture->SetPixel(x, y, TransformInput(x, y));
+          texture->SetFilterMode(Engine::FilterMode::Point);
+          texture->Apply();
+          auto source = Add<KLoadTextureNode>(g);
+          source->SetCustomTexture(texture);
+          auto node = Add<KTransform2dNode>(g);
+          // Half a turn about the centre, then two pixels right and one down: every pixel centre
+          // lands on a texel centre, wrapping around.
+          node->SetOffset(KVector2Parameter({50, -50}));
+          node->SetRotation(KFloatParameter(180));
+          Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+          return node;
+        },
+        [](float u, float v) {
+          // The texel is where the centred position p comes from: -(p - offset).
+          const float px = -((2 * u - 1) - 0.5f), py = -((2 * v - 1) + 0.5f);
+          const int x = static_cast<int>(std::floor((px + 1) / 2 * 8)),
+                    y = static_cast<int>(std::floor((py + 1) / 2 * 4));
+          return TransformInput((x % 8 + 8) % 8, (y % 4 + 4) % 4);
+        }}},
   };
   return cases;
-}
-
-/// The format of a target of `type` at the given precision.
-RenderTextureFormat TargetFormat(KSlotDataType type, bool high) {
-  if (type == KSlotDataType::Gray) return high ? RenderTextureFormat::RFloat : RenderTextureFormat::R8;
-  return high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
 }
 
 TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
@@ -178,7 +233,10 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       graph->Execute();
       auto rt = graph->GetMainRT(node->GUID());
       ASSERT_NE(rt, nullptr);
-      EXPECT_EQ(rt->Format(), TargetFormat(node->GetMainOutputSlot()->DataType(), high));
+      if (node->GetMainOutputSlot()->DataType() == KSlotDataType::Gray)
+        EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::RFloat : RenderTextureFormat::R8);
+      else
+        EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32);
       EXPECT_EQ(RenderTexture::Active(), nullptr);
       const auto pixels = ReadBack(rt);
       for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {4, 2}, {1, 3}, {6, 0}}) {
@@ -286,6 +344,12 @@ const std::vector<FilterCase>& FilterCases() {
          return node;
        },
        InputOf<KLevelsNode>, [](const Color& c) { return Color(c.r / 2, c.g / 2, c.b / 2, c.a); }},
+      // The defaults sample the input one to one.
+      {"Transform 2D", [](KGraph& g) { return Add<KTransform2dNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KTransform2dNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return c; }},
   };
   return cases;
 }
