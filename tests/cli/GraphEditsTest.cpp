@@ -58,8 +58,12 @@ TEST(GraphEdits, SetGoesThroughTheKindsSetterClampingForEveryRangedParameter) {
         const Value stored = Stored(*node, p.name);
         return p.type == "vector2" ? stored["x"].get<double>() : stored.get<double>();
       };
-      if (p.max) EXPECT_EQ(set(*p.max + 100), *p.max);
-      if (p.min) EXPECT_EQ(set(*p.min - 100), *p.min);
+      if (p.max) {
+        EXPECT_EQ(set(*p.max + 100), *p.max);
+      }
+      if (p.min) {
+        EXPECT_EQ(set(*p.min - 100), *p.min);
+      }
       const double inside = p.min && p.max ? std::floor((*p.min + *p.max) / 2)
                             : p.min        ? *p.min + 1
                                            : *p.max - 1;
@@ -145,7 +149,7 @@ TEST(GraphEdits, SeedsAreOffsetWithinTheirRange) {
   OffsetSeeds(every.graph, std::numeric_limits<int>::max());
   for (const auto& [node, before] : seeds) {
     const long long value = Stored(*node, before.name).get<long long>();
-    if (before.min) EXPECT_GE(value, *before.min);
+    EXPECT_GE(value, before.min.value_or(std::numeric_limits<int>::min()));
     EXPECT_NE(value, before.max.value_or(std::numeric_limits<int>::max()));
   }
 }
