@@ -95,6 +95,8 @@ void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
       << (g["edges"].size() == 1 ? "" : "s") << "\n";
   std::map<std::string, std::string> titles;
   for (const Value& node : g["nodes"]) titles[node["guid"]] = node["title"];
+  std::map<std::string, std::vector<const Value*>> edgesInto;
+  for (const Value& edge : g["edges"]) edgesInto[edge["to"]["node"]].push_back(&edge);
   const auto& nodes = host.Graph().GraphData()->Nodes();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const Value& node = g["nodes"][i];
@@ -102,8 +104,8 @@ void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
         << node["class"].get<std::string>() << ")\n";
     for (const auto& p : CurrentParameters(*nodes[i]))
       out << "    " << p.name << " = " << ValueText(p) << "\n";
-    for (const Value& edge : g["edges"]) {
-      if (edge["to"]["node"] != node["guid"]) continue;
+    for (const Value* edgeInto : edgesInto[node["guid"]]) {
+      const Value& edge = *edgeInto;
       const std::string from = edge["from"]["node"];
       out << "    input " << edge["to"]["slot"] << " <- " << from << " ("
           << (titles.contains(from) ? titles[from] : std::string("no such node")) << ") slot "

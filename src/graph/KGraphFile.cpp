@@ -12,6 +12,7 @@
 #include "engine/Resources.h"
 #include "graph/KConst.h"
 #include "graph/KGraph.h"
+#include "graph/KGraphData.h"
 
 namespace Quorvel::Kiln {
 
@@ -116,17 +117,6 @@ void ExpandElement(Value& element, bool withMembers) {
         if (member.is_object() && member.contains("jsonData")) ExpandElement(member, false);
 }
 
-KGraphFile::KStoredCounts CountElements(const Value& element) {
-  KGraphFile::KStoredCounts counts;
-  const Value& jsonData = element["jsonData"];
-  if (!jsonData.is_string()) return counts;
-  const Value data = Engine::Json::Parse(jsonData.get<std::string>());
-  if (!data.is_object()) return counts;
-  if (auto it = data.find("nodesSerialized"); it != data.end() && it->is_array()) counts.nodes = it->size();
-  if (auto it = data.find("edgesSerialized"); it != data.end() && it->is_array()) counts.edges = it->size();
-  return counts;
-}
-
 // The parser quotes all it read of the token it stopped in, which for a nested element is most of
 // the file; its end is what shows where.
 std::string ShortReason(std::string reason) {
@@ -176,9 +166,8 @@ KGraphFile::KStoredCounts KGraphFile::Parse(std::string_view text, const std::fi
     KStoredCounts counts;
     CheckShape(doc, counts.warnings);
     graph.Load(doc);
-    const KStoredCounts stored = CountElements(doc["graphDataSerialized"]);
-    counts.nodes = stored.nodes;
-    counts.edges = stored.edges;
+    counts.nodes = graph.GraphData()->StoredNodeCount();
+    counts.edges = graph.GraphData()->StoredEdgeCount();
     return counts;
   } catch (const std::exception& e) {
     throw Engine::FormatException(file.string() + ": " + e.what());
