@@ -18,10 +18,10 @@ namespace Quorvel::Kiln::Cli {
 int Validate(const std::vector<std::filesystem::path>& graphs, bool strict, std::ostream& out,
              std::ostream& err);
 
-/// Loads the graph and stores it again in `layout`, to `output` or else to `out`. Refuses when the
-/// load dropped elements, so that rewriting a graph never loses part of it.
+/// Loads the graph (from `in` for "-") and stores it again in `layout`, to `output` or else to
+/// `out`. Refuses when the load dropped elements, so that rewriting a graph never loses part of it.
 int Format(const std::filesystem::path& graph, const std::optional<std::filesystem::path>& output,
-           KGraphLayout layout, std::ostream& out, std::ostream& err);
+           KGraphLayout layout, std::istream& in, std::ostream& out, std::ostream& err);
 
 /// What `kiln render` was asked to do.
 struct RenderOptions {

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "GraphChecks.h"
+#include "GraphInputs.h"
 #include "KilnCli.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
@@ -71,8 +72,8 @@ int Validate(const std::vector<std::filesystem::path>& graphs, bool strict, std:
 }
 
 int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
-           KGraphLayout layout, std::ostream& out, std::ostream& err) {
-  auto loaded = KGraphHost::Load(file);
+           KGraphLayout layout, std::istream& in, std::ostream& out, std::ostream& err) {
+  auto loaded = LoadGraphSource({file, file == "-"}, in);
   if (loaded.LostElements()) {
     err << "error: " << file.string() << ": " << Count(loaded.DroppedNodes(), "node") << " and "
         << Count(loaded.DroppedEdges(), "edge")

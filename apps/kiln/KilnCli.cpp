@@ -108,7 +108,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
   std::optional<std::filesystem::path> fmtOutput;
   bool fmtExpanded = false;
   auto* fmtCmd = app.add_subcommand("fmt", "Load a graph and store it again in the canonical layout.");
-  fmtCmd->add_option("graph", fmtGraph, "Graph file")->required();
+  fmtCmd->add_option("graph", fmtGraph, "Graph file, or - for standard input")->required();
   fmtCmd->add_option("-o,--output", fmtOutput, "File to write (standard output without it)");
   fmtCmd->add_flag("--expanded", fmtExpanded,
                    "Nested elements as JSON objects instead of escaped strings, for reading and diffs");
@@ -212,8 +212,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
     if (*nodesCmd) return ListNodes(nodesKind, nodesJson, out, err);
     if (*docsCmd) return WriteNodeDocs(docsDir, out);
     if (*validateCmd) return Validate(validateGraphs, validateStrict, out, err);
-    return Format(fmtGraph, fmtOutput, fmtExpanded ? KGraphLayout::Expanded : KGraphLayout::Canonical, out,
-                  err);
+    return Format(fmtGraph, fmtOutput, fmtExpanded ? KGraphLayout::Expanded : KGraphLayout::Canonical, in,
+                  out, err);
   } catch (const UsageError& e) {
     err << "error: " << e.what() << "\n";
     return kUsage;
