@@ -6,6 +6,7 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "PreviewCommands.h"
 #include "graph/KVersionInfo.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -58,6 +59,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   auto* nodesCmd = app.add_subcommand("nodes", "List every node kind: class, title, creation menu, icon.");
   nodesCmd->add_flag("--json", nodesJson, "As a JSON array");
 
+  const CommandEntry added[] = {AddPreviewCommand(app), AddViewCommand(app)};
+
   try {
     std::reverse(args.begin(), args.end());
     app.parse(args);
@@ -69,6 +72,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   }
 
   try {
+    for (const auto& entry : added)
+      if (*entry.command) return entry.run(out, err);
     if (*renderCmd) {
       if (!resolution.empty()) render.resolution = ParseResolution(resolution);
       return Render(render, out, err);

@@ -30,6 +30,11 @@ struct RenderTextureAccess {
   static const GlPixelFormat& PixelFormat(RenderTextureFormat format);
   /// The framebuffer drawing into `target` binds, creating the target when needed.
   static GLuint Framebuffer(RenderTexture& target);
+  /// The framebuffer reading `target` back binds: the drawn one, or for a multisampled target
+  /// the one of its texture, resolved first.
+  static GLuint ReadFramebuffer(RenderTexture& target);
+  /// `target` is about to be drawn into.
+  static void MarkDrawn(RenderTexture& target);
 };
 
 }  // namespace Engine

@@ -1,0 +1,234 @@
+// view: the preview in an SDL window that follows the graph file as it is saved.
+#include <SDL.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+
+#include "KilnCli.h"
+#include "PreviewCommands.h"
+#include "PreviewSession.h"
+#include "engine/Exceptions.h"
+#include "engine/FileSystem.h"
+#include "engine/ImageCodecs.h"
+#include "engine/Log.h"
+#include "engine/Stopwatch.h"
+#include "engine/gpu/GpuDevice.h"
+#include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture2D.h"
+#include "rendering/KPremitives.h"
+
+namespace Quorvel::Kiln::Cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Degrees the camera or the lights turn per pixel dragged.
+constexpr float kDegreesPerPixel = 0.4f;
+/// How often the graph file is looked at, in seconds.
+constexpr double kWatchInterval = 0.2;
+
+struct ViewRun {
+  PreviewOptions options;
+  long frames = 0;
+  fs::path screenshot;
+  bool stats = false;
+};
+
+/// What identifies a version of a file on disk; equal stamps mean nothing was saved in between.
+struct FileStamp {
+  fs::file_time_type time{};
+  std::uintmax_t size = 0;
+  bool exists = false;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampOf(const fs::path& file) {
+  std::error_code error;
+  FileStamp stamp;
+  stamp.time = fs::last_write_time(file, error);
+  if (error) return {};
+  stamp.size = fs::file_size(file, error);
+  stamp.exists = !error;
+  return stamp;
+}
+
+/// The SDL window with its OpenGL 3.3 core context, handed to the engine's GPU device.
+class ViewWindow {
+ public:
+  ViewWindow(Engine::Vector2Int size, bool vsync) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Cannot start SDL video");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow("Kiln", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) Fail("Cannot open the window");
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) Fail("Cannot create an OpenGL 3.3 core context");
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    Engine::GpuDevice::UseCurrentContext(Size().x, Size().y);
+  }
+  ~ViewWindow() {
+    if (context_) {
+      Engine::GpuDevice::ContextLost();
+      SDL_GL_DeleteContext(context_);
+    }
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+  ViewWindow(const ViewWindow&) = delete;
+  ViewWindow& operator=(const ViewWindow&) = delete;
+
+  Engine::Vector2Int Size() const {
+    Engine::Vector2Int size;
+    SDL_GL_GetDrawableSize(window_, &size.x, &size.y);
+    return size;
+  }
+  void SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+  void Present() { SDL_GL_SwapWindow(window_); }
+
+ private:
+  [[noreturn]] static void Fail(const std::string& what) {
+    throw Engine::Exception(what + ": " + SDL_GetError());
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+/// Applies the pointer, wheel and keys to the settings; false once the window is to close.
+bool HandleEvents(KView3DEnvironmentSettings& settings, bool hasCustomMesh) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        return false;
+      case SDL_MOUSEMOTION:
+        if (e.motion.state & SDL_BUTTON_LMASK) {
+          const Engine::Vector2 drag(e.motion.xrel * kDegreesPerPixel, e.motion.yrel * kDegreesPerPixel);
+          if (SDL_GetModState() & KMOD_SHIFT)
+            settings.RotateLight(drag);
+          else
+            settings.RotateCamera(drag);
+        }
+        break;
+      case SDL_MOUSEWHEEL: {
+        const float distance = settings.GetCameraDistance() * std::pow(0.9f, static_cast<float>(e.wheel.y));
+        settings.SetCameraDistance(std::clamp(distance, 0.05f, 50.0f));
+        break;
+      }
+      case SDL_KEYDOWN: {
+        const SDL_Keycode key = e.key.keysym.sym;
+        if (key == SDLK_ESCAPE) return false;
+        if (key >= SDLK_1 && key <= SDLK_6) {
+          const auto type = static_cast<KPremitives::KMeshType>(key - SDLK_1);
+          if (type != KPremitives::KMeshType::Custom || hasCustomMesh) settings.SetMeshType(type);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+std::string Title(const fs::path& graph, const std::string& problem) {
+  const std::string name = "Kiln - " + graph.filename().string();
+  return problem.empty() ? name : name + " - " + problem;
+}
+
+int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
+  if (!run.screenshot.empty() && run.frames == 0) {
+    err << "error: --screenshot needs --frames\nRun 'kiln --help' for the commands and their options.\n";
+    return kUsage;
+  }
+  try {
+    ViewWindow window(run.options.size, /*vsync=*/run.frames == 0);
+    PreviewSession session(run.options);
+    const bool hasCustomMesh = session.Settings().MeshType() == KPremitives::KMeshType::Custom;
+    std::string problem;
+    // A graph that cannot be shown keeps the last good picture on screen; the title and the
+    // error stream say why, once per save.
+    auto load = [&] {
+      Engine::LogCapture capture;
+      try {
+        const std::string warning = session.Load(run.options.graph);
+        for (const auto& line : capture.Errors()) err << "error: " << line << "\n";
+        if (!warning.empty()) err << "warning: " << warning << "\n";
+        problem = warning.empty() ? "" : "neutral material";
+        out << "loaded " << run.options.graph.string() << std::endl;
+      } catch (const std::exception& e) {
+        for (const auto& line : capture.Errors()) err << "error: " << line << "\n";
+        err << "error: " << e.what() << std::endl;
+        problem = std::string("error: ") + e.what();
+      }
+      window.SetTitle(Title(run.options.graph, problem));
+    };
+    FileStamp stamp = StampOf(run.options.graph);
+    load();
+
+    Engine::Stopwatch clock = Engine::Stopwatch::StartNew();
+    double lastWatch = 0;
+    std::vector<double> frameMs;
+    for (long frame = 0; run.frames == 0 || frame < run.frames; ++frame) {
+      const double start = clock.ElapsedSeconds();
+      if (!HandleEvents(session.Settings(), hasCustomMesh)) break;
+      if (start - lastWatch >= kWatchInterval) {
+        lastWatch = start;
+        if (const FileStamp now = StampOf(run.options.graph); now != stamp) {
+          stamp = now;
+          load();
+        }
+      }
+      const Engine::Vector2Int size = window.Size();
+      Engine::GpuDevice::SetDefaultFramebufferSize(size.x, size.y);
+      session.Render(nullptr, size);
+      if (run.frames && frame + 1 == run.frames && !run.screenshot.empty()) {
+        Engine::Texture2D pixels(size.x, size.y, Engine::TextureFormat::RGBA32, false, true);
+        pixels.ReadPixels({0, 0, static_cast<float>(size.x), static_cast<float>(size.y)}, 0, 0);
+        Engine::File::WriteAllBytes(run.screenshot, Engine::ImageConversion::EncodeToPNG(pixels.View()));
+        out << run.screenshot.string() << std::endl;
+      }
+      window.Present();
+      Engine::EndOfFrame();
+      frameMs.push_back((clock.ElapsedSeconds() - start) * 1e3);
+    }
+    if (run.stats && frameMs.size() > 1) {
+      // The first frames compile shaders and subdivide the mesh; they are left out.
+      const std::size_t warm = std::min<std::size_t>(frameMs.size() - 1, 10);
+      double sum = 0;
+      for (std::size_t i = warm; i < frameMs.size(); ++i) sum += frameMs[i];
+      const double mean = sum / static_cast<double>(frameMs.size() - warm);
+      out << "frames: " << frameMs.size() << ", mean " << mean << " ms, fps " << 1000.0 / mean << std::endl;
+    }
+    return kSuccess;
+  } catch (const std::exception& e) {
+    err << "error: " << e.what() << "\n";
+    return kFailure;
+  }
+}
+
+}  // namespace
+
+CommandEntry AddViewCommand(CLI::App& app) {
+  auto run = std::make_shared<ViewRun>();
+  run->options.size = {1280, 720};
+  auto* command = app.add_subcommand("view",
+                                     "Show the preview in a window: drag turns the camera, shift-drag the "
+                                     "lights, the wheel zooms, keys 1-6 pick "
+                                     "the mesh; the graph is shown again whenever its file is saved.");
+  AddPreviewOptions(*command, run->options);
+  command->add_option("--frames", run->frames, "Run this many frames, then exit (0: until closed)")
+      ->check(CLI::NonNegativeNumber);
+  command->add_option("--screenshot", run->screenshot,
+                      "Save the last frame as this PNG file (needs --frames)");
+  command->add_flag("--stats", run->stats, "Print the mean frame time and rate at exit");
+  return {command, [run](std::ostream& out, std::ostream& err) { return RunView(*run, out, err); }};
+}
+
+}  // namespace Quorvel::Kiln::Cli

@@ -1,0 +1,162 @@
+#include "rendering/KMeshTessellation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
+
+#include "engine/gpu/Mesh.h"
+
+namespace Quorvel::Kiln {
+
+using Engine::Vector2;
+using Engine::Vector3;
+using Engine::Vector4;
+
+namespace {
+
+struct Corner {
+  Vector3 p, n;
+  Vector2 uv;
+  Vector4 t;
+};
+
+bool Before(const Corner& a, const Corner& b) {
+  return std::tie(a.p.x, a.p.y, a.p.z, a.n.x, a.n.y, a.n.z) <
+         std::tie(b.p.x, b.p.y, b.p.z, b.n.x, b.n.y, b.n.z);
+}
+
+/// The point with weights k[i] / level on the corners. Only corners of nonzero weight take part,
+/// in the order of `Before`, so the result depends only on the edge or face the point lies in.
+Corner Blend(const std::array<const Corner*, 3>& corners, const std::array<int, 3>& k, int level) {
+  std::array<std::pair<const Corner*, float>, 3> used;
+  int count = 0;
+  for (int i = 0; i < 3; ++i)
+    if (k[i] > 0) used[count++] = {corners[i], static_cast<float>(k[i]) / static_cast<float>(level)};
+  auto order = [&](int i, int j) {
+    if (Before(*used[j].first, *used[i].first)) std::swap(used[i], used[j]);
+  };
+  if (count >= 2) order(0, 1);
+  if (count == 3) {
+    order(1, 2);
+    order(0, 1);
+  }
+  if (count == 1) return *used[0].first;
+
+  Corner out{Vector3(0), Vector3(0), Vector2(0), Vector4(0)};
+  for (int i = 0; i < count; ++i) {
+    const auto& [c, w] = used[i];
+    out.p += w * c->p;
+    out.n += w * c->n;
+    out.uv += w * c->uv;
+    out.t += w * Vector4(Vector3(c->t), 0);
+  }
+  Vector3 projected(0);
+  for (int i = 0; i < count; ++i) {
+    const auto& [c, w] = used[i];
+    projected += w * (out.p - glm::dot(out.p - c->p, c->n) * c->n);
+  }
+  out.p = (1 - KMeshTessellation::kPhongShape) * out.p + KMeshTessellation::kPhongShape * projected;
+  if (glm::dot(out.n, out.n) > 0) out.n = glm::normalize(out.n);
+  out.t.w = used[0].first->t.w;
+  return out;
+}
+
+}  // namespace
+
+int KMeshTessellation::EffectiveLevel(std::size_t triangles, int level) {
+  level = std::clamp(level, 1, 64);
+  while (level > 1 &&
+         triangles * static_cast<std::size_t>(level) * static_cast<std::size_t>(level) > kMaxTriangles)
+    --level;
+  return level;
+}
+
+std::shared_ptr<Engine::Mesh> KMeshTessellation::Tessellate(const std::shared_ptr<Engine::Mesh>& mesh,
+                                                            int level) {
+  const auto& indices = mesh->Triangles();
+  const std::size_t triangles = indices.size() / 3;
+  const int n = EffectiveLevel(triangles, level);
+  if (n == 1) return mesh;
+
+  const auto& positions = mesh->Vertices();
+  const auto& normals = mesh->Normals();
+  const auto& uvs = mesh->UVs();
+  const auto& tangents = mesh->Tangents();
+  auto corner = [&](std::uint32_t i) {
+    return Corner{positions[i], normals.empty() ? Vector3(0, 1, 0) : normals[i],
+                  uvs.empty() ? Vector2(0) : uvs[i], tangents.empty() ? Vector4(1, 0, 0, 1) : tangents[i]};
+  };
+
+  const std::size_t perTriangle = static_cast<std::size_t>(n + 1) * (n + 2) / 2;
+  std::vector<Vector3> p, nrm;
+  std::vector<Vector2> uv;
+  std::vector<Vector4> tan;
+  std::vector<std::uint32_t> out;
+  p.reserve(triangles * perTriangle);
+  nrm.reserve(triangles * perTriangle);
+  uv.reserve(triangles * perTriangle);
+  tan.reserve(triangles * perTriangle);
+  out.reserve(triangles * static_cast<std::size_t>(n) * n * 3);
+  // Row j of a triangle's grid holds n + 1 - j points; (i, j) has weights (n - i - j, i, j).
+  std::vector<std::uint32_t> rowStart(static_cast<std::size_t>(n) + 2);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const Corner a = corner(indices[3 * t]), b = corner(indices[3 * t + 1]), c = corner(indices[3 * t + 2]);
+    const std::array<const Corner*, 3> corners{&a, &b, &c};
+    for (int j = 0; j <= n; ++j) {
+      rowStart[j] = static_cast<std::uint32_t>(p.size());
+      for (int i = 0; i + j <= n; ++i) {
+        const Corner v = Blend(corners, {n - i - j, i, j}, n);
+        p.push_back(v.p);
+        nrm.push_back(v.n);
+        uv.push_back(v.uv);
+        tan.push_back(v.t);
+      }
+    }
+    auto at = [&](int i, int j) { return rowStart[j] + static_cast<std::uint32_t>(i); };
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i + j < n; ++i) {
+        out.insert(out.end(), {at(i, j), at(i + 1, j), at(i, j + 1)});
+        if (i + j + 1 < n) out.insert(out.end(), {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+    }
+  }
+  auto result = std::make_shared<Engine::Mesh>();
+  result->SetVertices(p);
+  result->SetNormals(nrm);
+  result->SetUVs(uv);
+  result->SetTangents(tan);
+  result->SetTriangles(out);
+  result->SetName(mesh->Name());
+  return result;
+}
+
+const KTessellationCache::Tessellated& KTessellationCache::Get(const std::shared_ptr<Engine::Mesh>& mesh,
+                                                               int level) {
+  std::erase_if(entries_, [](const Entry& e) { return e.source.expired(); });
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->level == level && it->source.lock() == mesh) {
+      entries_.splice(entries_.begin(), entries_, it);
+      return entries_.front().result;
+    }
+  }
+  Tessellated result;
+  const auto& positions = mesh->Vertices();
+  if (!positions.empty()) {
+    Vector3 lo = positions.front(), hi = positions.front();
+    for (const Vector3& v : positions) {
+      lo = glm::min(lo, v);
+      hi = glm::max(hi, v);
+    }
+    result.centre = (lo + hi) * 0.5f;
+    for (const Vector3& v : positions)
+      result.radius = std::max(result.radius, glm::distance(v, result.centre));
+  }
+  result.mesh = KMeshTessellation::Tessellate(mesh, level);
+  ++made_;
+  entries_.push_front({mesh, level, std::move(result)});
+  while (entries_.size() > capacity_) entries_.pop_back();
+  return entries_.front().result;
+}
+
+}  // namespace Quorvel::Kiln
