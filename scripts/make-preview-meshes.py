@@ -112,7 +112,7 @@ def around(u):
     return math.sin(phi), -math.cos(phi), math.cos(phi), math.sin(phi)  # x, z, dx/dphi, dz/dphi
 
 
-def sphere(segments=12, rings=6, r=0.5):
+def sphere(segments=8, rings=4, r=0.5):
     m = Mesh()
     index = {}
     for j in range(rings + 1):

@@ -1,6 +1,6 @@
 // The 3D preview of a graph's maps on a mesh: displaced along its normals by "_HeightMap", shaded
-// with "_AlbedoMap" and the tangent-space "_NormalMap" under two directional lights. Writes linear
-// values; PreviewPresent.glsl encodes them for the display.
+// with "_AlbedoMap" and the tangent-space "_NormalMap" under two directional lights. Light adds up
+// in linear values; what is written is sRGB-encoded, for a display.
 //
 // The mesh arrives already subdivided on the CPU by "_TessellationLevel" (GLSL 330 and ES 3.00 have
 // no tessellation stage); displacement happens here, per vertex. Unbound maps sample their
@@ -95,5 +95,5 @@ void main() {
   vec3 color = albedo * _Ambient;
   color += DirectionalLight(shading, toEye, albedo, _Light0_Color, _Light0_Intensity, _Light0_Direction.xyz);
   color += DirectionalLight(shading, toEye, albedo, _Light1_Color, _Light1_Intensity, _Light1_Direction.xyz);
-  o_Color = vec4(color, 1.0);
+  o_Color = vec4(KilnLinearToSrgb(color), 1.0);
 }

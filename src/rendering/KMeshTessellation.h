@@ -24,9 +24,10 @@ class KMeshTessellation {
  public:
   /// Most triangles a subdivided mesh gets; higher levels are lowered to stay within it.
   static constexpr std::size_t kMaxTriangles = std::size_t{1} << 21;
-  /// How far the corners' tangent planes pull the flat point (0 flat, 1 all the way). 0.5 keeps a
-  /// circle's arc within 0.2 % of its radius for corners 30 degrees apart.
-  static constexpr float kPhongShape = 0.5f;
+  /// How far the corners' tangent planes pull the flat point (0 flat, 1 all the way): 9/16 puts the
+  /// middle of an edge on the circle through corners 45 degrees apart, and within 0.25 % of it for
+  /// corners 30 degrees apart.
+  static constexpr float kPhongShape = 0.5625f;
 
   /// The level `Tessellate` uses for `level` on a mesh of `triangles` triangles: `level` within
   /// 1..64, lowered until the result has at most `kMaxTriangles` triangles (never below 1).

@@ -32,8 +32,7 @@ Engine::Matrix4x4 WorldToCamera(const KView3DEnvironmentSettings& settings) {
 
 }  // namespace
 
-KPreviewRenderer::KPreviewRenderer()
-    : material_(MaterialOf("Hidden/Kiln/Preview3D")), present_(MaterialOf("Hidden/Kiln/PreviewPresent")) {}
+KPreviewRenderer::KPreviewRenderer() : material_(MaterialOf("Hidden/Kiln/Preview3D")) {}
 
 KPreviewRenderer::~KPreviewRenderer() {
   if (scene_) Engine::Object::DestroyImmediate(scene_);
@@ -68,7 +67,7 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings, KGraph
     material_->SetVector("_CameraPos", Engine::Vector4(settings.GetCameraPosition(), 1));
     if (material_->SetPass(0)) tessellated.mesh->Draw();
   }
-  Engine::Graphics::Blit(scene_, destination, *present_, 0);
+  Engine::Graphics::Blit(scene_, destination);
   Engine::RenderTexture::SetActive(nullptr);
 }
 

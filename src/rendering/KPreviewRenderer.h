@@ -21,19 +21,19 @@ class KView3DEnvironmentSettings;
 /// Draws the 3D preview: a mesh with a graph's maps, as a `KView3DEnvironmentSettings` sets it up.
 ///
 /// The mesh is subdivided by the material's "_TessellationLevel" (cached per mesh and level),
-/// scaled and moved so that it fits a sphere of radius `kFitRadius` at the origin, displaced and
-/// lit in linear values into a multisampled float target, then encoded as sRGB into the
-/// destination. The camera is the settings' orbiting camera with a vertical field of view of
+/// scaled and moved so that it fits a sphere of radius `kFitRadius` at the origin, displaced, lit
+/// in linear values and written sRGB-encoded into a multisampled target, which is then copied to
+/// the destination. The camera is the settings' orbiting camera with a vertical field of view of
 /// `kFieldOfView` degrees.
 class KPreviewRenderer {
  public:
   static constexpr float kFitRadius = 0.35f;
   static constexpr float kFieldOfView = 60.0f;
   static constexpr int kSamples = 4;
-  /// The background, linear.
-  static constexpr Engine::Color kBackground{0.018f, 0.02f, 0.024f, 1.0f};
+  /// The background, sRGB-encoded.
+  static constexpr Engine::Color kBackground{0.145f, 0.155f, 0.17f, 1.0f};
 
-  /// Throws `Engine::Exception` when the preview shaders are missing.
+  /// Throws `Engine::Exception` when the preview shader is missing.
   KPreviewRenderer();
   ~KPreviewRenderer();
   KPreviewRenderer(const KPreviewRenderer&) = delete;
@@ -54,7 +54,6 @@ class KPreviewRenderer {
 
  private:
   std::shared_ptr<Engine::Material> material_;
-  std::shared_ptr<Engine::Material> present_;
   std::shared_ptr<Engine::RenderTexture> scene_;
   KTessellationCache tessellations_;
 };
