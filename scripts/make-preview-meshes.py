@@ -107,12 +107,13 @@ def cube():
 
 
 def around(u):
-    """Longitude of u: 0.5 faces the default camera, the seam u = 0 / 1 lies behind."""
-    phi = 2 * math.pi * (u - 0.5)
+    """Longitude of u: 0.5 faces the default camera, the seam u = 0 / 1 lies behind. Both sides of
+    the seam get the very same numbers, so that the seam's vertices coincide exactly."""
+    phi = 2 * math.pi * ((u % 1.0) - 0.5)
     return math.sin(phi), -math.cos(phi), math.cos(phi), math.sin(phi)  # x, z, dx/dphi, dz/dphi
 
 
-def sphere(segments=8, rings=4, r=0.5):
+def sphere(segments=12, rings=6, r=0.5):
     m = Mesh()
     index = {}
     for j in range(rings + 1):
@@ -122,9 +123,12 @@ def sphere(segments=8, rings=4, r=0.5):
                 u = (i + 0.5) / segments  # one pole vertex per segment, at its middle
             lat = math.pi * (v - 0.5)
             sx, sz, dx, dz = around(u)
-            n = (math.cos(lat) * sx, math.sin(lat), math.cos(lat) * sz)
+            # Exact at the poles, where every segment has a vertex of its own at the same point.
+            cos_lat = 0.0 if j in (0, rings) else math.cos(lat)
+            sin_lat = -1.0 if j == 0 else 1.0 if j == rings else math.sin(lat)
+            n = (cos_lat * sx, sin_lat, cos_lat * sz)
             du = (dx, 0, dz)
-            dv = (-math.sin(lat) * sx, math.cos(lat), -math.sin(lat) * sz)
+            dv = (-sin_lat * sx, cos_lat, -sin_lat * sz)
             index[i, j] = m.vertex(tuple(r * a for a in n), n, du, dv, (u, v))
     for j in range(rings):
         for i in range(segments):
@@ -166,7 +170,7 @@ def torus(segments=12, tube=8, R=0.35, r=0.15):
 
     def point(u, v):
         sx, sz, dx, dz = around(u)
-        psi = 2 * math.pi * v + math.pi  # the seam v = 0 / 1 runs round the inside
+        psi = 2 * math.pi * (v % 1.0) + math.pi  # the seam v = 0 / 1 runs round the inside
         ring = R + r * math.cos(psi)
         n = (math.cos(psi) * sx, math.sin(psi), math.cos(psi) * sz)
         p = (ring * sx, r * math.sin(psi), ring * sz)

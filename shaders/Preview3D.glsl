@@ -40,7 +40,16 @@ out vec3 v_World;
 out vec3 v_Normal;
 out vec4 v_Tangent;
 out vec2 v_UV;
+// The lights' colours times their intensities, linear: the same for every fragment.
+flat out vec3 v_Light0;
+flat out vec3 v_Light1;
+uniform vec4 _Light0_Color;
+uniform float _Light0_Intensity;
+uniform vec4 _Light1_Color;
+uniform float _Light1_Intensity;
 void main() {
+  v_Light0 = KilnSrgbToLinear(_Light0_Color.rgb) * _Light0_Intensity;
+  v_Light1 = KilnSrgbToLinear(_Light1_Color.rgb) * _Light1_Intensity;
   vec3 normal = normalize(mat3(_ObjectToWorld) * a_Normal);
   float height = textureLod(_HeightMap, a_TexCoord0.xy, 0.0).r;
   vec3 world = (_ObjectToWorld * vec4(a_Position, 1.0)).xyz;
@@ -57,26 +66,28 @@ in vec3 v_World;
 in vec3 v_Normal;
 in vec4 v_Tangent;
 in vec2 v_UV;
+flat in vec3 v_Light0;
+flat in vec3 v_Light1;
 out vec4 o_Color;
 uniform sampler2D _AlbedoMap;
 uniform sampler2D _NormalMap;
-uniform vec4 _Light0_Color;
-uniform float _Light0_Intensity;
 uniform vec4 _Light0_Direction;
-uniform vec4 _Light1_Color;
-uniform float _Light1_Intensity;
 uniform vec4 _Light1_Direction;
 uniform float _Ambient;
 
-// Lambert diffuse and a dielectric's normalised Blinn-Phong highlight. `direction` is the way the
-// light travels; its colour comes from a colour picker, so it is sRGB-encoded.
-vec3 DirectionalLight(vec3 n, vec3 toEye, vec3 albedo, vec4 color, float intensity, vec3 direction) {
+// Lambert diffuse and a dielectric's normalised Blinn-Phong highlight of exponent 48 (raised by
+// squaring: pow costs a CPU driver dearly). `direction` is the way the light travels.
+vec3 DirectionalLight(vec3 n, vec3 toEye, vec3 albedo, vec3 light, vec3 direction) {
   vec3 toLight = -direction;
   float diffuse = max(dot(n, toLight), 0.0);
-  if (diffuse <= 0.0 || dot(toLight, toLight) == 0.0) return vec3(0.0);
-  vec3 halfway = normalize(toLight + toEye);
-  float highlight = 0.04 * (48.0 + 8.0) / 25.1327 * pow(max(dot(n, halfway), 0.0), 48.0);
-  return KilnSrgbToLinear(color.rgb) * intensity * diffuse * (albedo + vec3(highlight));
+  vec3 halfway = toLight + toEye;
+  halfway = dot(halfway, halfway) > 0.0 ? normalize(halfway) : n;
+  float h = max(dot(n, halfway), 0.0);
+  float h2 = h * h;
+  float h4 = h2 * h2;
+  float h16 = h4 * h4 * h4 * h4;
+  float highlight = 0.04 * (48.0 + 8.0) / 25.1327 * h16 * h16 * h16;
+  return light * diffuse * (albedo + vec3(highlight));
 }
 
 void main() {
@@ -93,7 +104,7 @@ void main() {
   vec3 albedo = KilnSrgbToLinear(texture(_AlbedoMap, v_UV).rgb);
   vec3 toEye = normalize(_CameraPos.xyz - v_World);
   vec3 color = albedo * _Ambient;
-  color += DirectionalLight(shading, toEye, albedo, _Light0_Color, _Light0_Intensity, _Light0_Direction.xyz);
-  color += DirectionalLight(shading, toEye, albedo, _Light1_Color, _Light1_Intensity, _Light1_Direction.xyz);
+  color += DirectionalLight(shading, toEye, albedo, v_Light0, _Light0_Direction.xyz);
+  color += DirectionalLight(shading, toEye, albedo, v_Light1, _Light1_Direction.xyz);
   o_Color = vec4(KilnLinearToSrgb(color), 1.0);
 }

@@ -527,7 +527,9 @@ std::shared_ptr<Engine::Mesh> KMeshFiles::Read(const fs::path& file) {
     const std::vector<unsigned char> bytes = ReadBounded(file);
     return extension == ".obj" ? ReadObj(file, bytes) : ReadGltf(file, bytes, extension == ".glb");
   } catch (const MeshError& e) {
-    throw Engine::Exception("Cannot read the mesh file '" + file.string() + "': " + e.reason + ".");
+    std::string reason = e.reason;
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+    throw Engine::Exception("Cannot read the mesh file '" + file.string() + "': " + reason + ".");
   } catch (const std::bad_alloc&) {
     throw Engine::Exception("Cannot read the mesh file '" + file.string() + "': it is too large.");
   } catch (const Engine::InvalidOperationException& e) {
