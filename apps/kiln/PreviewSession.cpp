@@ -9,6 +9,14 @@
 
 namespace Quorvel::Kiln::Cli {
 
+namespace {
+
+std::string Count(std::size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
 void ApplyPreviewOptions(const PreviewOptions& options, KView3DEnvironmentSettings& settings) {
   if (options.camera) settings.SetCameraAngle({options.camera->x, options.camera->y, 0});
   if (options.distance) settings.SetCameraDistance(*options.distance);
@@ -34,17 +42,17 @@ void PreviewSession::Release() {
 }
 
 std::string PreviewSession::Load(const std::filesystem::path& file) {
+  // Load errors name the file themselves.
   LoadedGraph loaded = LoadGraph(file);
   try {
     if (loaded.LostElements())
-      throw Engine::Exception(std::to_string(loaded.droppedNodes) + " nodes and " +
-                              std::to_string(loaded.droppedEdges) +
-                              " edges could not be loaded; not previewing the graph without them.");
+      throw Engine::Exception(Count(loaded.droppedNodes, "node") + " and " + Count(loaded.droppedEdges, "edge") +
+                              " could not be loaded; not previewing the graph without them.");
     loaded.graph->Execute();
-  } catch (...) {
+  } catch (const std::exception& e) {
     loaded.graph->CleanUp();
     Engine::EndOfFrame();
-    throw;
+    throw Engine::Exception(file.string() + ": " + e.what());
   }
   Release();
   loaded_ = std::move(loaded);
