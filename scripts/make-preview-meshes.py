@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the built-in preview meshes, resources/Kiln/Meshes/<Name>.gltf, as glTF 2.0 files.
 
-The meshes are deliberately coarse: the preview subdivides them by its tessellation level, so a
-mesh of about a hundred triangles becomes half a million at the highest level. Each vertex has a
+The meshes are deliberately coarse: the preview subdivides them by its tessellation level (each
+triangle into level x level), so a mesh of about a hundred triangles becomes several hundred
+thousand at the highest level, and its Phong-shaped subdivision keeps the sphere within 0.3 % of
+round. Each vertex has a
 position, a normal, a tangent (w the handedness of the bitangent cross(normal, tangent), which runs
 up the picture) and a texture coordinate.
 
@@ -113,7 +115,7 @@ def around(u):
     return math.sin(phi), -math.cos(phi), math.cos(phi), math.sin(phi)  # x, z, dx/dphi, dz/dphi
 
 
-def sphere(segments=12, rings=6, r=0.5):
+def sphere(segments=10, rings=5, r=0.5):
     m = Mesh()
     index = {}
     for j in range(rings + 1):

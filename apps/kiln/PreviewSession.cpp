@@ -46,7 +46,8 @@ std::string PreviewSession::Load(const std::filesystem::path& file) {
   LoadedGraph loaded = LoadGraph(file);
   try {
     if (loaded.LostElements())
-      throw Engine::Exception(Count(loaded.droppedNodes, "node") + " and " + Count(loaded.droppedEdges, "edge") +
+      throw Engine::Exception(Count(loaded.droppedNodes, "node") + " and " +
+                              Count(loaded.droppedEdges, "edge") +
                               " could not be loaded; not previewing the graph without them.");
     loaded.graph->Execute();
   } catch (const std::exception& e) {

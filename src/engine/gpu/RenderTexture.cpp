@@ -67,6 +67,26 @@ void RenderTextureAccess::MarkDrawn(RenderTexture& target) {
   if (target.antiAliasing_ > 1) target.unresolved_ = true;
 }
 
+bool RenderTextureAccess::ResolveInto(RenderTexture& source, RenderTexture* dest) {
+  if (source.antiAliasing_ == 1 || !source.Create() || !source.resolveFramebuffer_.Live()) return false;
+  const int width = dest ? dest->Width() : Gpu().defaultWidth;
+  const int height = dest ? dest->Height() : Gpu().defaultHeight;
+  // The window's pixels are taken to be 8-bit RGBA; GL refuses a resolve between other formats.
+  const bool sameFormat = dest ? dest->Format() == source.Format() && dest->antiAliasing_ == 1
+                               : source.Format() == RenderTextureFormat::ARGB32;
+  if (!sameFormat || width != source.Width() || height != source.Height()) return false;
+  const GLuint drawFramebuffer = dest ? Framebuffer(*dest) : 0;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer_.Name());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const bool done = glGetError() == GL_NO_ERROR;
+  glBindFramebuffer(GL_FRAMEBUFFER, Gpu().boundFramebuffer);
+  if (done && dest) MarkDrawn(*dest);
+  return done;
+}
+
 GLuint RenderTextureAccess::ReadFramebuffer(RenderTexture& target) {
   target.Create();
   if (target.antiAliasing_ == 1) return target.framebuffer_.Name();

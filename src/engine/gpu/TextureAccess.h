@@ -35,6 +35,9 @@ struct RenderTextureAccess {
   static GLuint ReadFramebuffer(RenderTexture& target);
   /// `target` is about to be drawn into.
   static void MarkDrawn(RenderTexture& target);
+  /// Resolves a multisampled `source` straight into `dest` (the window when absent) when both are
+  /// of one size and format; false, with nothing done, when they are not or the GPU refuses.
+  static bool ResolveInto(RenderTexture& source, RenderTexture* dest);
 };
 
 }  // namespace Engine
