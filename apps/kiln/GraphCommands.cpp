@@ -2,13 +2,13 @@
 #include <ostream>
 
 #include "Commands.h"
-#include "GraphLoading.h"
 #include "KilnCli.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/KGraphHost.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -29,17 +29,16 @@ std::vector<std::string> NodesOnLoops(KGraph& graph) {
 }
 
 bool ValidateOne(const std::filesystem::path& file, std::ostream& out) {
-  auto loaded = LoadGraph(file);
-  KGraph& graph = *loaded.graph;
-  GraphScope scope(graph);
+  auto loaded = KGraphHost::Load(file);
+  KGraph& graph = loaded.Graph();
   const auto& data = *graph.GraphData();
   out << file.string() << ": " << Count(data.Nodes().size(), "node") << ", "
       << Count(data.Edges().size(), "edge") << ", " << graph.BaseResolution().x << "x"
       << graph.BaseResolution().y << ", " << (graph.UseHighPrecision() ? "high" : "low") << " precision\n";
   bool ok = true;
   if (loaded.LostElements()) {
-    out << "  dropped while loading: " << Count(loaded.droppedNodes, "node") << ", "
-        << Count(loaded.droppedEdges, "edge") << "\n";
+    out << "  dropped while loading: " << Count(loaded.DroppedNodes(), "node") << ", "
+        << Count(loaded.DroppedEdges(), "edge") << "\n";
     ok = false;
   }
   for (const auto& name : NodesOnLoops(graph)) {
@@ -66,14 +65,14 @@ int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out
 
 int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
            std::ostream& out, std::ostream& err) {
-  auto loaded = LoadGraph(file);
+  auto loaded = KGraphHost::Load(file);
   if (loaded.LostElements()) {
-    err << "error: " << file.string() << ": " << Count(loaded.droppedNodes, "node") << " and "
-        << Count(loaded.droppedEdges, "edge")
+    err << "error: " << file.string() << ": " << Count(loaded.DroppedNodes(), "node") << " and "
+        << Count(loaded.DroppedEdges(), "edge")
         << " could not be loaded; not rewriting the graph without them.\n";
     return kFailure;
   }
-  const std::string text = KGraphFile::Store(*loaded.graph);
+  const std::string text = KGraphFile::Store(loaded.Graph());
   if (output)
     Engine::File::WriteAllText(*output, text);
   else

@@ -4,12 +4,12 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
-#include "GraphLoading.h"
 #include "KilnCli.h"
 #include "engine/Exceptions.h"
 #include "engine/Resources.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
+#include "nodes/KGraphHost.h"
 #include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -49,47 +49,31 @@ void MakeOutputFolder(const fs::path& dir) {
                             (error ? error.message() : "a file of that name is in the way") + ".");
 }
 
-struct Outputs {
-  std::vector<std::shared_ptr<KOutputNode>> nodes;
-  std::vector<std::optional<std::string>> ids;
-};
-
-Outputs FindOutputs(KGraph& graph) {
-  Outputs outputs;
-  for (const auto& node : graph.GraphData()->Nodes())
-    if (auto output = std::dynamic_pointer_cast<KOutputNode>(node)) {
-      outputs.ids.push_back(output->OutputId().value);
-      outputs.nodes.push_back(std::move(output));
-    }
-  return outputs;
-}
-
 /// Renders one graph whose file has loaded; throws with the reason when it cannot.
-void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, std::set<fs::path>& written,
+void RenderLoaded(KGraphHost& loaded, const RenderOptions& options, std::set<fs::path>& written,
                   std::ostream& out) {
   if (loaded.LostElements())
-    throw Engine::Exception(Count(loaded.droppedNodes, "node") + " and " +
-                            Count(loaded.droppedEdges, "edge") +
+    throw Engine::Exception(Count(loaded.DroppedNodes(), "node") + " and " +
+                            Count(loaded.DroppedEdges(), "edge") +
                             " could not be loaded; not rendering the graph without them.");
-  KGraph& graph = *loaded.graph;
+  KGraph& graph = loaded.Graph();
   if (options.resolution) graph.SetBaseResolution(*options.resolution);
   if (options.highPrecision) graph.SetUseHighPrecision(*options.highPrecision);
 
-  const Outputs outputs = FindOutputs(graph);
-  if (outputs.nodes.empty())
-    throw Engine::Exception("the graph has no Output node; there is nothing to save.");
-  const auto files = PlanOutputFiles(options.outputDir, outputs.ids, options.format, written);
+  const auto outputs = loaded.Outputs();
+  if (outputs.empty()) throw Engine::Exception("the graph has no Output node; there is nothing to save.");
+  std::vector<std::optional<std::string>> ids;
+  for (const auto& output : outputs) ids.push_back(output->OutputId().value);
+  const auto files = PlanOutputFiles(options.outputDir, ids, options.format, written);
 
-  graph.Execute();
+  loaded.ExecuteForOutputs();
   MakeOutputFolder(options.outputDir);
   const auto context = KGraphContext::Create(graph);
   const KImageExtension extension = ExtensionOf(options.format);
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const KOutputNode& node = *outputs.nodes[i];
-    // Saving an output without a texture only logs a note; the run must not count it as written.
-    if (!Engine::Object::IsAlive(context.GetRT(KSlotReference::Create(node.GUID(), node.outputSlot->Id()))))
+    const KOutputNode& node = *outputs[i];
+    if (!node.SaveToImage(context, options.outputDir / *ids[i], extension))
       throw Engine::Exception("the Output node " + node.GUID().ToString() + " has not been executed.");
-    node.SaveToImage(context, options.outputDir / *outputs.ids[i], extension);
     written.insert(files[i]);
     // Flushed per file, so that whoever reads the list sees each image as soon as it exists.
     out << files[i].string() << std::endl;
@@ -98,15 +82,14 @@ void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, std::set<fs
 
 bool RenderOne(const fs::path& file, const RenderOptions& options, std::set<fs::path>& written,
                std::ostream& out, std::ostream& err) {
-  std::optional<LoadedGraph> loaded;
+  std::optional<KGraphHost> loaded;
   try {
-    loaded = LoadGraph(file);
+    loaded.emplace(KGraphHost::Load(file));
   } catch (const std::exception& e) {
     // Load errors already name the file.
     err << "error: " << e.what() << "\n";
     return false;
   }
-  GraphScope scope(*loaded->graph);
   try {
     RenderLoaded(*loaded, options, written, out);
     return true;

@@ -7,14 +7,11 @@
 #include "engine/FileSystem.h"
 #include "engine/ImageCodecs.h"
 #include "engine/Log.h"
-#include "engine/gpu/Material.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
 #include "graph/KGraphContext.h"
 #include "nodes/KNodeExecution.h"
-#include "nodes/KNodeMetadata.h"
 #include "rendering/KDrawing.h"
-#include "rendering/KGraphUtilities.h"
 #include "rendering/KUtilities.h"
 
 namespace Quorvel::Kiln {
@@ -44,11 +41,6 @@ Encoded Encode(const Engine::ImageView& image, KImageExtension ext) {
 
 }  // namespace
 
-const KNodeMetadataAttribute& KOutputNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = MakeNodeMetadata("Output", "Output/Output");
-  return metadata;
-}
-
 Engine::Vector2Int KOutputNode::GetOutputResolution(const KGraphContext& context) const {
   auto target = context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
                                         GetRenderTextureRequest(*outputSlot));
@@ -58,17 +50,16 @@ Engine::Vector2Int KOutputNode::GetOutputResolution(const KGraphContext& context
 void KOutputNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  KGraphUtilities::PrepareShaderAndMaterial(KConst::SHADER, shader, material);
-  run.BindInput(*inputSlot, *material, KConst::MAIN_TEX, KConst::RRR);
-  KDrawing::DrawFullQuad(target, *material, KConst::PASS);
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
+  DrawFullQuad(target, KConst::PASS);
 }
 
-void KOutputNode::SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
+bool KOutputNode::SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
                               KImageExtension ext) const {
   auto rt = context.GetRT(KSlotReference::Create(guid, outputSlot->Id()));
   if (!rt) {
     Engine::Debug::Log("Failed to save output to file. The node has not been executed.");
-    return;
+    return false;
   }
   const bool isFloat = rt->Format() == Engine::RenderTextureFormat::ARGBFloat;
   auto pixels = std::make_shared<Engine::Texture2D>(
@@ -87,6 +78,7 @@ void KOutputNode::SaveToImage(const KGraphContext& context, const std::filesyste
   file += ".";
   file += encoded.extension;
   Engine::File::WriteAllBytes(file, encoded.bytes);
+  return true;
 }
 
 }  // namespace Quorvel::Kiln
