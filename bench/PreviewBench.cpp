@@ -62,7 +62,8 @@ void BM_PreviewViewerFrame(benchmark::State& state) {
     renderer.Render(settings, &graph, mesh, target, {1280, 720});
     Engine::GL::Finish();
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   Engine::Object::DestroyImmediate(target);
 }
 BENCHMARK(BM_PreviewViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -77,22 +78,26 @@ std::string TwentyNodeGraph() {
   };
   auto node = [&](const std::string& type, int i, const std::string& fields) {
     if (!nodes.empty()) nodes += ",";
-    nodes += R"({\"typeInfo\":{\"fullName\":\"Quorvel.Kiln.)" + type + R"(\"},\"jsonData\":\"{\\\"guidString\\\":\\\")" +
-             guid(i) + R"(\\\")" + fields + R"(}\"})";
+    nodes += R"({\"typeInfo\":{\"fullName\":\"Quorvel.Kiln.)" + type +
+             R"(\"},\"jsonData\":\"{\\\"guidString\\\":\\\")" + guid(i) + R"(\\\")" + fields + R"(}\"})";
   };
   auto edge = [&](int from, int to) {
     if (!edges.empty()) edges += ",";
-    edges += R"({\"typeInfo\":{\"fullName\":\"Quorvel.Kiln.KEdge\"},\"jsonData\":\"{\\\"guidSerialized\\\":\\\")" +
-             guid(100 + to) + R"(\\\",\\\"outputSlot\\\":{\\\"nodeGuidSerialized\\\":\\\")" + guid(from) +
-             R"(\\\",\\\"slotId\\\":)" + (from == 0 ? "0" : "1") + R"(},\\\"inputSlot\\\":{\\\"nodeGuidSerialized\\\":\\\")" +
-             guid(to) + R"(\\\",\\\"slotId\\\":0}}\"})";
+    edges +=
+        R"({\"typeInfo\":{\"fullName\":\"Quorvel.Kiln.KEdge\"},\"jsonData\":\"{\\\"guidSerialized\\\":\\\")" +
+        guid(100 + to) + R"(\\\",\\\"outputSlot\\\":{\\\"nodeGuidSerialized\\\":\\\")" + guid(from) +
+        R"(\\\",\\\"slotId\\\":)" + (from == 0 ? "0" : "1") +
+        R"(},\\\"inputSlot\\\":{\\\"nodeGuidSerialized\\\":\\\")" + guid(to) +
+        R"(\\\",\\\"slotId\\\":0}}\"})";
   };
-  node("KSolidColorNode", 0, R"(,\\\"color\\\":{\\\"value\\\":{\\\"r\\\":0.8,\\\"g\\\":0.4,\\\"b\\\":0.2,\\\"a\\\":1.0}})");
+  node("KSolidColorNode", 0,
+       R"(,\\\"color\\\":{\\\"value\\\":{\\\"r\\\":0.8,\\\"g\\\":0.4,\\\"b\\\":0.2,\\\"a\\\":1.0}})");
   for (int i = 1; i <= 18; ++i) {
     node("KInvertNode", i, "");
     edge(i - 1, i);
   }
-  node("KOutputNode", 19, R"(,\\\"outputId\\\":{\\\"value\\\":\\\"albedo\\\"},\\\"usage\\\":{\\\"value\\\":1})");
+  node("KOutputNode", 19,
+       R"(,\\\"outputId\\\":{\\\"value\\\":\\\"albedo\\\"},\\\"usage\\\":{\\\"value\\\":1})");
   edge(18, 19);
   return R"({"graphDataSerialized":{"typeInfo":{"fullName":"Quorvel.Kiln.KGraphData"},"jsonData":"{\"nodesSerialized\":[)" +
          nodes + R"(],\"edgesSerialized\":[)" + edges +
@@ -108,7 +113,8 @@ void BM_PreviewReload20Nodes(benchmark::State& state) {
   Quorvel::Kiln::Cli::PreviewSession session(options);
   const auto target = Target(1280, 720);
   session.Load(file);
-  if (!session.Graph() || session.Graph()->GraphData()->Nodes().size() != 20) state.SkipWithError("graph did not load");
+  if (!session.Graph() || session.Graph()->GraphData()->Nodes().size() != 20)
+    state.SkipWithError("graph did not load");
   session.Render(target, {1280, 720});
   for (auto _ : state) {
     session.Load(file);

@@ -2,7 +2,6 @@
 
 #include "engine/Exceptions.h"
 #include "engine/Object.h"
-#include "graph/KGraphData.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "rendering/KMeshFiles.h"
 #include "rendering/KPremitives.h"
@@ -34,30 +33,21 @@ void ApplyPreviewOptions(const PreviewOptions& options, KView3DEnvironmentSettin
 
 PreviewSession::PreviewSession(const PreviewOptions& options) { ApplyPreviewOptions(options, settings_); }
 
-PreviewSession::~PreviewSession() { Release(); }
-
-void PreviewSession::Release() {
-  if (loaded_) loaded_->graph->CleanUp();
-  Engine::EndOfFrame();
-}
-
 std::string PreviewSession::Load(const std::filesystem::path& file) {
-  // Load errors name the file themselves.
-  LoadedGraph loaded = LoadGraph(file);
+  // Load errors name the file themselves. A host that fails here releases its textures as it goes.
+  KGraphHost host = KGraphHost::Load(file);
   try {
-    if (loaded.LostElements())
-      throw Engine::Exception(Count(loaded.droppedNodes, "node") + " and " +
-                              Count(loaded.droppedEdges, "edge") +
+    if (host.LostElements())
+      throw Engine::Exception(Count(host.DroppedNodes(), "node") + " and " +
+                              Count(host.DroppedEdges(), "edge") +
                               " could not be loaded; not previewing the graph without them.");
-    loaded.graph->Execute();
+    host.ExecuteForOutputs();
   } catch (const std::exception& e) {
-    loaded.graph->CleanUp();
-    Engine::EndOfFrame();
     throw Engine::Exception(file.string() + ": " + e.what());
   }
-  Release();
-  loaded_ = std::move(loaded);
-  for (const auto& output : loaded_->graph->GraphData()->GetNodeOfType<KOutputNode>()) {
+  host_.reset();
+  host_.emplace(std::move(host));
+  for (const auto& output : host_->Outputs()) {
     const KTextureUsage usage = output->Usage().value;
     if (usage == KTextureUsage::Albedo || usage == KTextureUsage::Height || usage == KTextureUsage::Normal)
       return {};

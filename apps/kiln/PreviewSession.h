@@ -2,10 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "GraphLoading.h"
 #include "PreviewCommands.h"
+#include "nodes/KGraphHost.h"
 #include "rendering/KPreviewRenderer.h"
 #include "rendering/KView3DEnvironmentSettings.h"
 
@@ -21,17 +22,16 @@ class PreviewSession {
   /// Applies `options` to the settings and picks the mesh. Throws `Engine::Exception` when a mesh
   /// file cannot be read.
   explicit PreviewSession(const PreviewOptions& options);
-  /// Releases the shown graph's textures.
-  ~PreviewSession();
   PreviewSession(const PreviewSession&) = delete;
   PreviewSession& operator=(const PreviewSession&) = delete;
 
   KView3DEnvironmentSettings& Settings() { return settings_; }
   KPreviewRenderer& Renderer() { return renderer_; }
   /// The graph shown, absent before the first successful `Load`.
-  KGraph* Graph() { return loaded_ ? loaded_->graph.get() : nullptr; }
+  KGraph* Graph() { return host_ ? &host_->Graph() : nullptr; }
 
-  /// Loads and executes the graph file; the new graph then replaces the shown one. Throws
+  /// Loads the graph file and executes it for its outputs; the new graph then replaces the shown
+  /// one, whose textures are released. Throws
   /// `Engine::Exception` with the reason (the shown graph stays) when the file does not load
   /// whole or the graph does not execute. Returns a warning for a graph without an Output node
   /// of usage Albedo, Height or Normal, which previews the neutral material; else empty.
@@ -45,11 +45,9 @@ class PreviewSession {
   void Render(const std::shared_ptr<Engine::RenderTexture>& destination, Engine::Vector2Int size);
 
  private:
-  void Release();
-
   KView3DEnvironmentSettings settings_;
   KPreviewRenderer renderer_;
-  std::optional<LoadedGraph> loaded_;
+  std::optional<KGraphHost> host_;
 };
 
 /// Applies the settings values of `options` (camera, distance, light angle, tessellation,

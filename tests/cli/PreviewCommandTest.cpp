@@ -22,10 +22,10 @@ const fs::path kSource = KILN_SOURCE_DIR;
 /// A Solid Color of `rgb` into an Output of `usage` (1 Albedo).
 Value ColorGraph(std::array<float, 3> rgb, int usage = 1) {
   const Value color = {{"value", {{"r", rgb[0]}, {"g", rgb[1]}, {"b", rgb[2]}, {"a", 1.0}}}};
-  return GraphDocument(
-      {NodeElement("KSolidColorNode", NodeJson(kSolid, {{"color", color}})),
-       NodeElement("KOutputNode", NodeJson(kOutput, {{"outputId", {{"value", "map"}}}, {"usage", {{"value", usage}}}}))},
-      {EdgeElement(kEdge, kSolid, 0, kOutput, 0)});
+  return GraphDocument({NodeElement("KSolidColorNode", NodeJson(kSolid, {{"color", color}})),
+                        NodeElement("KOutputNode", NodeJson(kOutput, {{"outputId", {{"value", "map"}}},
+                                                                      {"usage", {{"value", usage}}}}))},
+                       {EdgeElement(kEdge, kSolid, 0, kOutput, 0)});
 }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -35,7 +35,8 @@ float Mean(const ImageFile& image, int x0, int y0, int x1, int y1) {
   double sum = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
-      for (int c = 0; c < 3; ++c) sum += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.channels + c];
+      for (int c = 0; c < 3; ++c)
+        sum += image.pixels[(static_cast<std::size_t>(y) * image.width + x) * image.channels + c];
   return static_cast<float>(sum / ((x1 - x0) * (y1 - y0) * 3));
 }
 
@@ -49,7 +50,8 @@ class PreviewCommand : public CliTest {
 };
 
 TEST_F(PreviewCommand, WritesAnUprightPictureOfTheMaterialOnTheMesh) {
-  const auto result = Preview(WriteGraph("red.kiln", ColorGraph({1, 0, 0})), {"--mesh", "Sphere", "--size", "96x64"});
+  const auto result =
+      Preview(WriteGraph("red.kiln", ColorGraph({1, 0, 0})), {"--mesh", "Sphere", "--size", "96x64"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, (dir / "p.png").string() + "\n");
   EXPECT_EQ(result.err, "");
@@ -86,19 +88,21 @@ TEST_F(PreviewCommand, GraphWithoutMapsPreviewsTheNeutralMaterialWithAWarning) {
 }
 
 TEST_F(PreviewCommand, CustomMeshFile) {
-  const auto result = Preview(WriteGraph("red.kiln", ColorGraph({1, 0, 0})),
-                              {"--size", "32", "--mesh", (kSource / "tests/preview/fixtures/quad.obj").string()});
+  const auto result =
+      Preview(WriteGraph("red.kiln", ColorGraph({1, 0, 0})),
+              {"--size", "32", "--mesh", (kSource / "tests/preview/fixtures/quad.obj").string()});
   EXPECT_EQ(result.status, 0) << result.err;
 }
 
 TEST_F(PreviewCommand, BadValuesAreUsageErrors) {
   const auto graph = WriteGraph("red.kiln", ColorGraph({1, 0, 0}));
   const std::vector<std::vector<std::string>> cases = {
-      {"--size", "0x5"},         {"--size", "5000x10"},      {"--size", "big"},         {"--camera", "91,0"},
-      {"--camera", "10"},        {"--camera", "a,b"},        {"--camera", "10,inf"},    {"--distance", "0"},
-      {"--distance", "-1"},      {"--distance", "nan"},      {"--light-angle", "x"},    {"--tessellation", "0"},
-      {"--tessellation", "65"},  {"--displacement", "1.5"},  {"--displacement", "-0.1"}, {"--turntable", "0"},
-      {"-o", "picture.jpg"},     {"--mesh"},
+      {"--size", "0x5"},        {"--size", "5000x10"},     {"--size", "big"},
+      {"--camera", "91,0"},     {"--camera", "10"},        {"--camera", "a,b"},
+      {"--camera", "10,inf"},   {"--distance", "0"},       {"--distance", "-1"},
+      {"--distance", "nan"},    {"--light-angle", "x"},    {"--tessellation", "0"},
+      {"--tessellation", "65"}, {"--displacement", "1.5"}, {"--displacement", "-0.1"},
+      {"--turntable", "0"},     {"-o", "picture.jpg"},     {"--mesh"},
   };
   for (const auto& options : cases) {
     SCOPED_TRACE(::testing::PrintToString(options));
@@ -119,7 +123,9 @@ TEST_F(PreviewCommand, BrokenMeshesAndGraphsFailWithOneErrorLine) {
     int lines = 1;
   } cases[] = {
       {good, {"--mesh", (dir / "missing.obj").string()}, "there is no such file"},
-      {good, {"--mesh", (kSource / "tests/preview/fixtures/truncated.gltf").string()}, "Cannot read the mesh file"},
+      {good,
+       {"--mesh", (kSource / "tests/preview/fixtures/truncated.gltf").string()},
+       "Cannot read the mesh file"},
       {good, {"--mesh", (kSource / "tests/preview/fixtures/empty.obj").string()}, "holds no triangles"},
       {dir / "missing.kiln", {}, "missing.kiln"},
       {fixtures / "not-json.kiln", {}, "not-json.kiln"},
