@@ -102,13 +102,24 @@ class ViewWindow {
   SDL_GLContext context_ = nullptr;
 };
 
-/// Applies the pointer, wheel and keys to the settings; false once the window is to close.
-bool HandleEvents(KView3DEnvironmentSettings& settings, bool hasCustomMesh) {
+struct Input {
+  bool quit = false;
+  /// Something that changes the picture happened: a drag, the wheel, a mesh key, a window event.
+  bool changed = false;
+};
+
+/// Applies the pointer, wheel and keys to the settings.
+Input HandleEvents(KView3DEnvironmentSettings& settings, bool hasCustomMesh) {
+  Input input;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        return false;
+        input.quit = true;
+        break;
+      case SDL_WINDOWEVENT:
+        input.changed = true;
+        break;
       case SDL_MOUSEMOTION:
         if (e.motion.state & SDL_BUTTON_LMASK) {
           const Engine::Vector2 drag(e.motion.xrel * kDegreesPerPixel, e.motion.yrel * kDegreesPerPixel);
@@ -116,19 +127,22 @@ bool HandleEvents(KView3DEnvironmentSettings& settings, bool hasCustomMesh) {
             settings.RotateLight(drag);
           else
             settings.RotateCamera(drag);
+          input.changed = true;
         }
         break;
       case SDL_MOUSEWHEEL: {
         const float distance = settings.GetCameraDistance() * std::pow(0.9f, static_cast<float>(e.wheel.y));
         settings.SetCameraDistance(std::clamp(distance, 0.05f, 50.0f));
+        input.changed = true;
         break;
       }
       case SDL_KEYDOWN: {
         const SDL_Keycode key = e.key.keysym.sym;
-        if (key == SDLK_ESCAPE) return false;
+        if (key == SDLK_ESCAPE) input.quit = true;
         if (key >= SDLK_1 && key <= SDLK_6) {
           const auto type = static_cast<KPremitives::KMeshType>(key - SDLK_1);
           if (type != KPremitives::KMeshType::Custom || hasCustomMesh) settings.SetMeshType(type);
+          input.changed = true;
         }
         break;
       }
@@ -136,7 +150,7 @@ bool HandleEvents(KView3DEnvironmentSettings& settings, bool hasCustomMesh) {
         break;
     }
   }
-  return true;
+  return input;
 }
 
 std::string Title(const fs::path& graph, const std::string& problem) {
@@ -176,17 +190,28 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
 
     Engine::Stopwatch clock = Engine::Stopwatch::StartNew();
     double lastWatch = 0;
+    bool changed = true;
     std::vector<double> frameMs;
-    for (long frame = 0; run.frames == 0 || frame < run.frames; ++frame) {
+    for (long frame = 0; run.frames == 0 || frame < run.frames;) {
       const double start = clock.ElapsedSeconds();
-      if (!HandleEvents(session.Settings(), hasCustomMesh)) break;
+      const Input input = HandleEvents(session.Settings(), hasCustomMesh);
+      if (input.quit) break;
+      changed = changed || input.changed;
       if (start - lastWatch >= kWatchInterval) {
         lastWatch = start;
         if (const FileStamp now = StampOf(run.options.graph); now != stamp) {
           stamp = now;
           load();
+          changed = true;
         }
       }
+      // An unchanged picture is not drawn again, so that a viewer left open costs nothing; a
+      // scripted run draws every frame.
+      if (!changed && run.frames == 0) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(kWatchInterval * 1000 / 2));
+        continue;
+      }
+      changed = false;
       const Engine::Vector2Int size = window.Size();
       Engine::GpuDevice::SetDefaultFramebufferSize(size.x, size.y);
       session.Render(nullptr, size);
@@ -199,6 +224,7 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
       window.Present();
       Engine::EndOfFrame();
       frameMs.push_back((clock.ElapsedSeconds() - start) * 1e3);
+      ++frame;
     }
     if (run.stats && frameMs.size() > 1) {
       // The first frames compile shaders and subdivide the mesh; they are left out.
