@@ -344,6 +344,8 @@ void AddPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primi
   }
 }
 
+constexpr std::size_t kMaxNodeDepth = 256;
+
 struct GltfFolder {
   fs::path root;
 };
@@ -414,6 +416,9 @@ std::shared_ptr<Engine::Mesh> ReadGltf(const fs::path& file, const std::vector<u
     if (index < 0 || static_cast<std::size_t>(index) >= model.nodes.size())
       throw MeshError{"a node index is out of range"};
     if (!onPath.insert(index).second) throw MeshError{"its nodes form a cycle"};
+    // Each level of nodes is a level of recursion here: a file must not be able to exhaust the stack.
+    if (onPath.size() > kMaxNodeDepth)
+      throw MeshError{"its nodes nest deeper than " + std::to_string(kMaxNodeDepth)};
     const tinygltf::Node& node = model.nodes[index];
     const Engine::Matrix4x4 m = parent * NodeMatrix(node);
     if (node.mesh >= 0) {

@@ -109,6 +109,12 @@ TEST(PreviewMeshes, BrokenMeshFilesAreAbsentWithOneErrorLine) {
   Engine::File::WriteAllText(dir.Path() / "note.txt", "not a mesh");
   Engine::File::WriteAllText(dir.Path() / "not-json.gltf", "{{{{");
   fs::create_directory(dir.Path() / "folder.obj");
+  std::string nodes;
+  for (int i = 0; i < 5000; ++i)
+    nodes += (i ? "," : "") + std::string(R"({"children":[)") + std::to_string(i + 1) + "]}";
+  Engine::File::WriteAllText(
+      dir.Path() / "deep.gltf",
+      R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[)" + nodes + R"(,{}]})");
   const struct {
     fs::path file;
     const char* reason;
@@ -123,6 +129,7 @@ TEST(PreviewMeshes, BrokenMeshFilesAreAbsentWithOneErrorLine) {
       {kFixtures / "overlong-accessor.gltf", "reaches past the end"},
       {kFixtures / "bad-index.obj", ""},
       {kFixtures / "empty.obj", "holds no triangles"},
+      {dir.Path() / "deep.gltf", "nest deeper than"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.string());
