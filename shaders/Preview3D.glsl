@@ -19,8 +19,11 @@
 #property float _Light1_Intensity 0
 #property vector _Light1_Direction 0 1 0 0
 #property float _Ambient 0.03
+#property float _Cull 0
 #ztest lequal
 #zwrite on
+// Closed meshes cull their far side (2); open ones (a plane, a mesh of the user's) draw both (0).
+#cull [_Cull]
 
 // _ObjectToWorld scales uniformly, so it turns normals and tangents as it turns positions.
 uniform mat4 _ObjectToWorld;

@@ -30,6 +30,11 @@ Engine::Matrix4x4 WorldToCamera(const KView3DEnvironmentSettings& settings) {
   return glm::scale(Engine::Matrix4x4(1), Engine::Vector3(1, 1, -1)) * glm::inverse(cameraToWorld);
 }
 
+/// The built-in meshes that are closed surfaces, whose far side never shows.
+bool IsClosed(KPremitives::KMeshType type) {
+  return type != KPremitives::KMeshType::Plane && type != KPremitives::KMeshType::Custom;
+}
+
 }  // namespace
 
 KPreviewRenderer::KPreviewRenderer() : material_(MaterialOf("Hidden/Kiln/Preview3D")) {}
@@ -65,6 +70,7 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings, KGraph
     material_->SetMatrix("_ObjectToWorld", objectToWorld);
     material_->SetMatrix("_WorldToClip", projection * WorldToCamera(settings));
     material_->SetVector("_CameraPos", Engine::Vector4(settings.GetCameraPosition(), 1));
+    material_->SetFloat("_Cull", IsClosed(settings.MeshType()) ? 2.0f : 0.0f);
     if (material_->SetPass(0)) tessellated.mesh->Draw();
   }
   Engine::Graphics::Blit(scene_, destination);

@@ -39,9 +39,6 @@ class KPreviewRenderer {
   KPreviewRenderer(const KPreviewRenderer&) = delete;
   KPreviewRenderer& operator=(const KPreviewRenderer&) = delete;
 
-  /// The material the settings bind to; it keeps what `Setup` set between frames.
-  Engine::Material& Material() { return *material_; }
-
   /// Binds `settings` and `graph` (which may be absent) to the material with `Setup`, then draws
   /// `mesh` (the background alone when absent) over all of `destination`, a `size` render
   /// texture, or the window when `destination` is absent. Leaves no render target active.

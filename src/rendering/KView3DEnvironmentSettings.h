@@ -5,7 +5,7 @@
 #include "engine/Math.h"
 #include "engine/gpu/Shader.h"
 #include "engine/scene/Transform.h"
-#include "rendering/KMeshFiles.h"
+#include "rendering/KMeshFiles.h"  // how the custom mesh is stored
 #include "rendering/KPremitives.h"
 
 namespace Engine {
