@@ -104,6 +104,14 @@ TEST(PreviewMeshes, GltfNodesPlaceTheirMeshesAndMirroringKeepsFacesOutward) {
   }
 }
 
+TEST(PreviewMeshes, BinaryGltf) {
+  const auto mesh = KMeshFiles::Read(kFixtures / "triangle.glb");
+  ExpectPreviewMesh(*mesh);
+  EXPECT_EQ(mesh->IndexCount(), 3u);
+  // Without normals or texture coordinates: the face's normal, here the file's +z.
+  EXPECT_NEAR(mesh->Normals()[0].z, 1, 1e-6f);
+}
+
 TEST(PreviewMeshes, BrokenMeshFilesAreAbsentWithOneErrorLine) {
   KilnTest::TempDir dir;
   Engine::File::WriteAllText(dir.Path() / "note.txt", "not a mesh");
