@@ -14,6 +14,7 @@
 #include "engine/ImageCodecs.h"
 #include "engine/Log.h"
 #include "engine/Stopwatch.h"
+#include "engine/gpu/GL.h"
 #include "engine/gpu/GpuDevice.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
@@ -191,7 +192,7 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
     Engine::Stopwatch clock = Engine::Stopwatch::StartNew();
     double lastWatch = 0;
     bool changed = true;
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, drawMs;
     for (long frame = 0; run.frames == 0 || frame < run.frames;) {
       const double start = clock.ElapsedSeconds();
       const Input input = HandleEvents(session.Settings(), hasCustomMesh);
@@ -221,18 +222,26 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
         Engine::File::WriteAllBytes(run.screenshot, Engine::ImageConversion::EncodeToPNG(pixels.View()));
         out << run.screenshot.string() << std::endl;
       }
+      // With --stats the drawing is waited for, so that it is told apart from presenting.
+      if (run.stats) Engine::GL::Finish();
+      const double drawn = clock.ElapsedSeconds();
       window.Present();
       Engine::EndOfFrame();
+      drawMs.push_back((drawn - start) * 1e3);
       frameMs.push_back((clock.ElapsedSeconds() - start) * 1e3);
       ++frame;
     }
     if (run.stats && frameMs.size() > 1) {
-      // The first frames compile shaders and subdivide the mesh; they are left out.
+      // The first frames compile the shader and subdivide the mesh; they are left out.
       const std::size_t warm = std::min<std::size_t>(frameMs.size() - 1, 10);
-      double sum = 0;
-      for (std::size_t i = warm; i < frameMs.size(); ++i) sum += frameMs[i];
-      const double mean = sum / static_cast<double>(frameMs.size() - warm);
-      out << "frames: " << frameMs.size() << ", mean " << mean << " ms, fps " << 1000.0 / mean << std::endl;
+      auto mean = [warm](const std::vector<double>& ms) {
+        double sum = 0;
+        for (std::size_t i = warm; i < ms.size(); ++i) sum += ms[i];
+        return sum / static_cast<double>(ms.size() - warm);
+      };
+      const double frameMean = mean(frameMs);
+      out << "frames: " << frameMs.size() << ", mean " << frameMean << " ms (drawing " << mean(drawMs)
+          << " ms), fps " << 1000.0 / frameMean << std::endl;
     }
     return kSuccess;
   } catch (const std::exception& e) {
