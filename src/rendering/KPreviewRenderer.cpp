@@ -50,8 +50,8 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings, KGraph
   if (size.x <= 0 || size.y <= 0) return;  // a minimised window
   if (!Engine::Object::IsAlive(scene_) || scene_->Width() != size.x || scene_->Height() != size.y) {
     if (scene_) Engine::Object::DestroyImmediate(scene_);
-    scene_ = std::make_shared<Engine::RenderTexture>(
-        size.x, size.y, 24, Engine::RenderTextureFormat::ARGBFloat, Engine::RenderTextureReadWrite::Linear);
+    scene_ = std::make_shared<Engine::RenderTexture>(size.x, size.y, 24, Engine::RenderTextureFormat::ARGB32,
+                                                     Engine::RenderTextureReadWrite::sRGB);
     scene_->SetAntiAliasing(kSamples);
     scene_->SetName("Kiln 3D preview");
   }
