@@ -62,8 +62,6 @@ class Mesh:
         outward = tuple(x + y + z for x, y, z in zip(self.n[a], self.n[b], self.n[c]))
         if dot(cross(sub(pb, pa), sub(pc, pa)), outward) < 0:
             b, c = c, b
-        if a in (b, c) or b == c:
-            return
         self.tris.append((a, b, c))
 
     def quad(self, a, b, c, d):
@@ -116,31 +114,23 @@ def around(u):
 
 
 def sphere(segments=10, rings=5, r=0.5):
+    """A UV sphere. The poles are rows of vertices like the others, one per meridian at the same
+    point, so the first and last rows of quads each have a triangle of no area: it joins the
+    meridians' two texture coordinates at the pole, so that a displaced surface stays closed."""
     m = Mesh()
-    index = {}
-    for j in range(rings + 1):
-        for i in range(segments + 1):
-            u, v = i / segments, j / rings
-            if j in (0, rings):
-                u = (i + 0.5) / segments  # one pole vertex per segment, at its middle
-            lat = math.pi * (v - 0.5)
-            sx, sz, dx, dz = around(u)
-            # Exact at the poles, where every segment has a vertex of its own at the same point.
-            cos_lat = 0.0 if j in (0, rings) else math.cos(lat)
-            sin_lat = -1.0 if j == 0 else 1.0 if j == rings else math.sin(lat)
-            n = (cos_lat * sx, sin_lat, cos_lat * sz)
-            du = (dx, 0, dz)
-            dv = (-sin_lat * sx, cos_lat, -sin_lat * sz)
-            index[i, j] = m.vertex(tuple(r * a for a in n), n, du, dv, (u, v))
-    for j in range(rings):
-        for i in range(segments):
-            a, b, c, d = index[i, j], index[i + 1, j], index[i + 1, j + 1], index[i, j + 1]
-            if j == 0:
-                m.triangle(a, c, d)
-            elif j == rings - 1:
-                m.triangle(a, b, d)
-            else:
-                m.quad(a, b, c, d)
+
+    def point(u, v):
+        j = round(v * rings)
+        # Exact at the poles, where every meridian has a vertex of its own at the same point.
+        lat = math.pi * (v - 0.5)
+        cos_lat = 0.0 if j in (0, rings) else math.cos(lat)
+        sin_lat = -1.0 if j == 0 else 1.0 if j == rings else math.sin(lat)
+        sx, sz, dx, dz = around(u)
+        n = (cos_lat * sx, sin_lat, cos_lat * sz)
+        dv = (-sin_lat * sx, cos_lat, -sin_lat * sz)
+        return tuple(r * a for a in n), n, (dx, 0, dz), dv
+
+    grid(m, rings, segments, point)
     return m
 
 

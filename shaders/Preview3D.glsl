@@ -11,7 +11,7 @@
 #property texture _HeightMap black
 #property float _DisplacementStrength 1
 #property int _TessellationLevel 16
-#property float _DisplacementScale 0.1
+#property float _DisplacementScale 0.05
 #property color _Light0_Color 1 1 1 1
 #property float _Light0_Intensity 1
 #property vector _Light0_Direction 0 -1 0 0
@@ -22,7 +22,7 @@
 #property float _Cull 0
 #ztest lequal
 #zwrite on
-// Closed meshes cull their far side (2); open ones (a plane, a mesh of the user's) draw both (0).
+// Meshes whose far side never shows cull it (2); the others draw both sides (0).
 #cull [_Cull]
 
 // _ObjectToWorld scales uniformly, so it turns normals and tangents as it turns positions.

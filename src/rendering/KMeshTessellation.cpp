@@ -26,13 +26,18 @@ bool Before(const Corner& a, const Corner& b) {
          std::tie(b.p.x, b.p.y, b.p.z, b.n.x, b.n.y, b.n.z);
 }
 
+bool SamePoint(const Corner& a, const Corner& b) { return a.p == b.p && a.n == b.n; }
+
 /// The point with weights k[i] / level on the corners. Only corners of nonzero weight take part,
 /// in the order of `Before`, so the result depends only on the edge or face the point lies in.
+/// Corners at one point with one normal (a pole's vertices, one per meridian) count as one corner
+/// for the position, so that a triangle of no area joining them yields exactly the points of the
+/// edges beside it.
 Corner Blend(const std::array<const Corner*, 3>& corners, const std::array<int, 3>& k, int level) {
-  std::array<std::pair<const Corner*, float>, 3> used;
+  std::array<std::pair<const Corner*, int>, 3> used;
   int count = 0;
   for (int i = 0; i < 3; ++i)
-    if (k[i] > 0) used[count++] = {corners[i], static_cast<float>(k[i]) / static_cast<float>(level)};
+    if (k[i] > 0) used[count++] = {corners[i], k[i]};
   auto order = [&](int i, int j) {
     if (Before(*used[j].first, *used[i].first)) std::swap(used[i], used[j]);
   };
@@ -41,24 +46,40 @@ Corner Blend(const std::array<const Corner*, 3>& corners, const std::array<int, 
     order(1, 2);
     order(0, 1);
   }
-  if (count == 1) return *used[0].first;
+  std::array<std::pair<const Corner*, int>, 3> points;
+  int pointCount = 0;
+  for (int i = 0; i < count; ++i) {
+    if (pointCount > 0 && SamePoint(*points[pointCount - 1].first, *used[i].first))
+      points[pointCount - 1].second += used[i].second;
+    else
+      points[pointCount++] = used[i];
+  }
+  auto weight = [level](int k) { return static_cast<float>(k) / static_cast<float>(level); };
 
   Corner out{Vector3(0), Vector3(0), Vector2(0), Vector4(0)};
   for (int i = 0; i < count; ++i) {
-    const auto& [c, w] = used[i];
-    out.p += w * c->p;
-    out.n += w * c->n;
-    out.uv += w * c->uv;
-    out.t += w * Vector4(Vector3(c->t), 0);
+    const float w = weight(used[i].second);
+    out.uv += w * used[i].first->uv;
+    out.t += w * Vector4(Vector3(used[i].first->t), 0);
+  }
+  out.t.w = used[0].first->t.w;
+  if (pointCount == 1) {
+    out.p = points[0].first->p;
+    out.n = points[0].first->n;
+    return out;
+  }
+  for (int i = 0; i < pointCount; ++i) {
+    const float w = weight(points[i].second);
+    out.p += w * points[i].first->p;
+    out.n += w * points[i].first->n;
   }
   Vector3 projected(0);
-  for (int i = 0; i < count; ++i) {
-    const auto& [c, w] = used[i];
-    projected += w * (out.p - glm::dot(out.p - c->p, c->n) * c->n);
+  for (int i = 0; i < pointCount; ++i) {
+    const Corner& c = *points[i].first;
+    projected += weight(points[i].second) * (out.p - glm::dot(out.p - c.p, c.n) * c.n);
   }
   out.p = (1 - KMeshTessellation::kPhongShape) * out.p + KMeshTessellation::kPhongShape * projected;
   if (glm::dot(out.n, out.n) > 0) out.n = glm::normalize(out.n);
-  out.t.w = used[0].first->t.w;
   return out;
 }
 

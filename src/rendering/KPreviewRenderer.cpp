@@ -30,9 +30,12 @@ Engine::Matrix4x4 WorldToCamera(const KView3DEnvironmentSettings& settings) {
   return glm::scale(Engine::Matrix4x4(1), Engine::Vector3(1, 1, -1)) * glm::inverse(cameraToWorld);
 }
 
-/// The built-in meshes that are closed surfaces, whose far side never shows.
+/// The built-in meshes whose far side never shows, so that it need not be drawn: not the plane,
+/// nor the sphere, whose triangles of no area at the poles become thin walls under displacement
+/// that close the surface there, seen from either side; nor a mesh of the user's.
 bool IsClosed(KPremitives::KMeshType type) {
-  return type != KPremitives::KMeshType::Plane && type != KPremitives::KMeshType::Custom;
+  return type == KPremitives::KMeshType::Cube || type == KPremitives::KMeshType::Cylinder ||
+         type == KPremitives::KMeshType::Torus;
 }
 
 }  // namespace
@@ -70,6 +73,7 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings, KGraph
     material_->SetMatrix("_ObjectToWorld", objectToWorld);
     material_->SetMatrix("_WorldToClip", projection * WorldToCamera(settings));
     material_->SetVector("_CameraPos", Engine::Vector4(settings.GetCameraPosition(), 1));
+    material_->SetFloat("_DisplacementScale", kDisplacementScale);
     material_->SetFloat("_Cull", IsClosed(settings.MeshType()) ? 2.0f : 0.0f);
     if (material_->SetPass(0)) tessellated.mesh->Draw();
   }

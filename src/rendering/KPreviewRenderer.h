@@ -28,6 +28,8 @@ class KView3DEnvironmentSettings;
 class KPreviewRenderer {
  public:
   static constexpr float kFitRadius = 0.35f;
+  /// World units a height of 1 moves the surface at full displacement strength.
+  static constexpr float kDisplacementScale = 0.05f;
   static constexpr float kFieldOfView = 60.0f;
   static constexpr int kSamples = 4;
   /// The background, sRGB-encoded.

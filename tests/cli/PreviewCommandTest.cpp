@@ -4,6 +4,8 @@
 #include "CliTestSupport.h"
 #include "KilnCli.h"
 #include "PreviewSession.h"
+#include "engine/FileSystem.h"
+#include "engine/ImageCodecs.h"
 #include "engine/gpu/RenderTexture.h"
 #include "rendering/KPreviewRenderer.h"
 
@@ -64,6 +66,33 @@ TEST_F(PreviewCommand, WritesAnUprightPictureOfTheMaterialOnTheMesh) {
   EXPECT_NEAR(image.pixels[0], std::round(bg.r * 255) / 255, 1.0f / 255);
   // The key light shines from the upper right: that quarter of the file is the brighter.
   EXPECT_GT(Mean(image, 48, 0, 96, 32), 1.3f * Mean(image, 0, 32, 48, 64));
+}
+
+TEST_F(PreviewCommand, LoadedPicturesAreMappedUpright) {
+  // A picture red in its upper half and blue in its lower one, as the albedo of the plane seen
+  // from straight above: the upper half of the preview is red.
+  constexpr int kSide = 8;
+  std::vector<float> pixels;
+  for (int y = 0; y < kSide; ++y)  // bottom row first
+    for (int x = 0; x < kSide; ++x)
+      pixels.insert(pixels.end(), {y >= kSide / 2 ? 1.f : 0.f, 0, y < kSide / 2 ? 1.f : 0.f, 1});
+  fs::create_directories(dir / "Resources/Textures");
+  Engine::File::WriteAllBytes(dir / "Resources/Textures/Halves.png",
+                              Engine::ImageConversion::EncodeToPNG(
+                                  Engine::ImageView::Of(kSide, kSide, std::span<const float>(pixels))));
+  const auto graph = WriteGraph(
+      "halves.kiln",
+      GraphDocument({NodeElement("KLoadTextureNode",
+                                 NodeJson(kSolid, {{"filePath", {{"value", "Resources/Textures/Halves"}}}})),
+                     NodeElement("KOutputNode", NodeJson(kOutput, {{"usage", {{"value", 1}}}}))},
+                    {EdgeElement(kEdge, kSolid, 0, kOutput, 0)}, kSide, kSide));
+  const auto result = Preview(graph, {"--size", "64", "--camera", "90,0", "--mesh", "plane"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const ImageFile image = ReadImage(dir / "p.png");
+  const float* upper = &image.pixels[(24 * 64 + 32) * image.channels];
+  const float* lower = &image.pixels[(40 * 64 + 32) * image.channels];
+  EXPECT_GT(upper[0], 3 * upper[2]);
+  EXPECT_GT(lower[2], 3 * lower[0]);
 }
 
 TEST_F(PreviewCommand, TurntableWritesFramesAroundTheMesh) {

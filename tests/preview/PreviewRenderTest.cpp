@@ -109,8 +109,10 @@ TEST_F(PreviewRender, HeightMapMovesTheSilhouetteOnlyWithDisplacement) {
   settings.SetDisplacementStrength(0);
   EXPECT_NEAR(Render().Width(kSide / 2), flat, 1);
   settings.SetDisplacementStrength(1);
-  // A height of 1 at full strength moves the surface out by the shader's 0.1 world units.
-  EXPECT_NEAR(Render().Width(kSide / 2), SphereWidth(KPreviewRenderer::kFitRadius + 0.1), 2.5);
+  // A height of 1 at full strength moves the surface out by the displacement scale.
+  EXPECT_NEAR(Render().Width(kSide / 2),
+              SphereWidth(KPreviewRenderer::kFitRadius + KPreviewRenderer::kDisplacementScale), 2.5);
+  EXPECT_GT(Render().Width(kSide / 2), flat + 8);
 }
 
 TEST_F(PreviewRender, NormalMapChangesTheShading) {

@@ -38,7 +38,7 @@ TEST(Tessellation, SharedEdgesGetBitIdenticalPointsAlsoAcrossTextureSeams) {
   // Every point of a subdivided closed surface must coincide exactly with the points of the
   // neighbouring triangles, or displacement would open cracks: then every edge of its subdivided
   // triangles is used twice, counted by position. The torus has seams in both directions, the
-  // sphere one seam and a vertex per segment at each pole.
+  // sphere one seam and a vertex per meridian at each pole.
   for (auto type : {KPremitives::KMeshType::Torus, KPremitives::KMeshType::Sphere}) {
     SCOPED_TRACE(std::string(KPremitives::Name(type)));
     const auto mesh = KMeshTessellation::Tessellate(KPremitives::Get(type), 5);
@@ -46,12 +46,16 @@ TEST(Tessellation, SharedEdgesGetBitIdenticalPointsAlsoAcrossTextureSeams) {
     const auto& idx = mesh->Triangles();
     auto key = [&](std::uint32_t i) { return std::make_tuple(p[i].x, p[i].y, p[i].z); };
     std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> edges;
-    for (std::size_t t = 0; t < idx.size(); t += 3)
+    for (std::size_t t = 0; t < idx.size(); t += 3) {
+      // Triangles of no area (at the sphere's poles) join texture coordinates, not surface.
+      if (p[idx[t]] == p[idx[t + 1]] || p[idx[t + 1]] == p[idx[t + 2]] || p[idx[t]] == p[idx[t + 2]])
+        continue;
       for (int e = 0; e < 3; ++e) {
         auto a = key(idx[t + e]), b = key(idx[t + (e + 1) % 3]);
         if (b < a) std::swap(a, b);
         ++edges[{a, b}];
       }
+    }
     int open = 0;
     for (const auto& [edge, uses] : edges) open += uses != 2;
     EXPECT_EQ(open, 0);
