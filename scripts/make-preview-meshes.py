@@ -60,7 +60,13 @@ class Mesh:
         """Adds a triangle wound to face the side its normals face."""
         pa, pb, pc = self.p[a], self.p[b], self.p[c]
         outward = tuple(x + y + z for x, y, z in zip(self.n[a], self.n[b], self.n[c]))
-        if dot(cross(sub(pb, pa), sub(pc, pa)), outward) < 0:
+        face = cross(sub(pb, pa), sub(pc, pa))
+        if face == (0, 0, 0):
+            # No area: displacement may open it into a thin wall, to be seen from either side
+            # while the far sides of faces are culled, so it goes in with both windings.
+            self.tris += [(a, b, c), (a, c, b)]
+            return
+        if dot(face, outward) < 0:
             b, c = c, b
         self.tris.append((a, b, c))
 
@@ -115,8 +121,8 @@ def around(u):
 
 def sphere(segments=10, rings=5, r=0.5):
     """A UV sphere. The poles are rows of vertices like the others, one per meridian at the same
-    point, so the first and last rows of quads each have a triangle of no area: it joins the
-    meridians' two texture coordinates at the pole, so that a displaced surface stays closed."""
+    point, so the first and last rows of quads each have a triangle of no area: it joins two
+    meridians' texture coordinates at the pole, so that a displaced surface stays closed there."""
     m = Mesh()
 
     def point(u, v):

@@ -30,12 +30,9 @@ Engine::Matrix4x4 WorldToCamera(const KView3DEnvironmentSettings& settings) {
   return glm::scale(Engine::Matrix4x4(1), Engine::Vector3(1, 1, -1)) * glm::inverse(cameraToWorld);
 }
 
-/// The built-in meshes whose far side never shows, so that it need not be drawn: not the plane,
-/// nor the sphere, whose triangles of no area at the poles become thin walls under displacement
-/// that close the surface there, seen from either side; nor a mesh of the user's.
+/// The built-in meshes that are closed surfaces, whose far side never shows.
 bool IsClosed(KPremitives::KMeshType type) {
-  return type == KPremitives::KMeshType::Cube || type == KPremitives::KMeshType::Cylinder ||
-         type == KPremitives::KMeshType::Torus;
+  return type != KPremitives::KMeshType::Plane && type != KPremitives::KMeshType::Custom;
 }
 
 }  // namespace
