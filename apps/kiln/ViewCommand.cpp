@@ -192,6 +192,7 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
     Engine::Stopwatch clock = Engine::Stopwatch::StartNew();
     double lastWatch = 0;
     bool changed = true;
+    bool screenshotSaved = false;
     std::vector<double> frameMs, drawMs;
     for (long frame = 0; run.frames == 0 || frame < run.frames;) {
       const double start = clock.ElapsedSeconds();
@@ -221,6 +222,7 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
         pixels.ReadPixels({0, 0, static_cast<float>(size.x), static_cast<float>(size.y)}, 0, 0);
         Engine::File::WriteAllBytes(run.screenshot, Engine::ImageConversion::EncodeToPNG(pixels.View()));
         out << run.screenshot.string() << std::endl;
+        screenshotSaved = true;
       }
       // With --stats the drawing is waited for, so that it is told apart from presenting.
       if (run.stats) Engine::GL::Finish();
@@ -242,6 +244,12 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
       const double frameMean = mean(frameMs);
       out << "frames: " << frameMs.size() << ", mean " << frameMean << " ms (drawing " << mean(drawMs)
           << " ms), fps " << 1000.0 / frameMean << std::endl;
+    }
+    // A scripted run closed before its last frame did not do what it was asked: saying so keeps a
+    // script from taking a missing picture for a fresh one.
+    if (!run.screenshot.empty() && !screenshotSaved) {
+      err << "error: the window closed before its last frame; no screenshot saved\n";
+      return kFailure;
     }
     return kSuccess;
   } catch (const std::exception& e) {
