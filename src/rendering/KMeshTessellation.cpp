@@ -121,18 +121,40 @@ std::shared_ptr<Engine::Mesh> KMeshTessellation::Tessellate(const std::shared_pt
   out.reserve(triangles * static_cast<std::size_t>(n) * n * 3);
   // Row j of a triangle's grid holds n + 1 - j points; (i, j) has weights (n - i - j, i, j).
   std::vector<std::uint32_t> rowStart(static_cast<std::size_t>(n) + 2);
+  auto add = [&](const Corner& v) {
+    p.push_back(v.p);
+    nrm.push_back(v.n);
+    uv.push_back(v.uv);
+    tan.push_back(v.t);
+    return static_cast<std::uint32_t>(p.size() - 1);
+  };
   for (std::size_t t = 0; t < triangles; ++t) {
-    const Corner a = corner(indices[3 * t]), b = corner(indices[3 * t + 1]), c = corner(indices[3 * t + 2]);
+    Corner a = corner(indices[3 * t]), b = corner(indices[3 * t + 1]), c = corner(indices[3 * t + 2]);
+    // Turned (keeping the winding) so that two corners at one point, if any, come first.
+    if (SamePoint(b, c)) {
+      std::swap(a, b);
+      std::swap(b, c);
+    } else if (SamePoint(c, a)) {
+      std::swap(a, c);
+      std::swap(b, c);
+    }
     const std::array<const Corner*, 3> corners{&a, &b, &c};
+    if (SamePoint(a, b)) {
+      // A triangle of no area joining two texture coordinates at one point only needs its two
+      // edges to c and a strip between them: the edges' points are those of the triangles beside.
+      std::uint32_t previousA = add(a), previousB = add(b);
+      for (int j = 1; j <= n; ++j) {
+        const std::uint32_t nextA = add(Blend(corners, {n - j, 0, j}, n));
+        const std::uint32_t nextB = add(Blend(corners, {0, n - j, j}, n));
+        out.insert(out.end(), {previousA, previousB, nextA, previousB, nextB, nextA});
+        previousA = nextA;
+        previousB = nextB;
+      }
+      continue;
+    }
     for (int j = 0; j <= n; ++j) {
       rowStart[j] = static_cast<std::uint32_t>(p.size());
-      for (int i = 0; i + j <= n; ++i) {
-        const Corner v = Blend(corners, {n - i - j, i, j}, n);
-        p.push_back(v.p);
-        nrm.push_back(v.n);
-        uv.push_back(v.uv);
-        tan.push_back(v.t);
-      }
+      for (int i = 0; i + j <= n; ++i) add(Blend(corners, {n - i - j, i, j}, n));
     }
     auto at = [&](int i, int j) { return rowStart[j] + static_cast<std::uint32_t>(i); };
     for (int j = 0; j < n; ++j) {

@@ -20,6 +20,9 @@ namespace Quorvel::Kiln {
 /// texture coordinates are interpolated. A point on an edge is computed from that edge's two
 /// corners alone, in an order fixed by their positions and normals, so triangles that share an edge
 /// (also across a texture seam) get bit-identical points there and a displaced surface stays closed.
+/// A triangle of no area whose two corners at one point join two texture coordinates (as at a
+/// sphere's pole) becomes a strip of 2 x level triangles along its edges, all that displacement
+/// needs of it to close the surface between its neighbours.
 class KMeshTessellation {
  public:
   /// Most triangles a subdivided mesh gets; higher levels are lowered to stay within it.

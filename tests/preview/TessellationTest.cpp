@@ -16,9 +16,14 @@ TEST(Tessellation, LevelsSplitEveryTriangleAndStayWithinTheBudget) {
   ASSERT_NE(sphere, nullptr);
   EXPECT_EQ(KMeshTessellation::Tessellate(sphere, 1), sphere);
   EXPECT_EQ(KMeshTessellation::Tessellate(sphere, 0), sphere);
-  const auto four = KMeshTessellation::Tessellate(sphere, 4);
-  EXPECT_EQ(four->IndexCount(), sphere->IndexCount() * 16);
+  const auto cube = KPremitives::Get(KPremitives::KMeshType::Cube);
+  const auto four = KMeshTessellation::Tessellate(cube, 4);
+  EXPECT_EQ(four->IndexCount(), cube->IndexCount() * 16);
   EXPECT_EQ(four->Tangents().size(), four->VertexCount());
+  // The sphere's triangles of no area at its poles (two per meridian and pole, one per winding)
+  // become strips of 2 x level triangles.
+  const std::size_t flat = 2 * 2 * 10, round = sphere->IndexCount() / 3 - flat;
+  EXPECT_EQ(KMeshTessellation::Tessellate(sphere, 4)->IndexCount(), 3 * (round * 16 + flat * 8));
 
   EXPECT_EQ(KMeshTessellation::EffectiveLevel(48, 64), 64);
   EXPECT_EQ(KMeshTessellation::EffectiveLevel(48, 100), 64);
