@@ -2,11 +2,22 @@
 
 #include <algorithm>
 
+#include "nodes/effects/KEmbossNode.h"
+#include "nodes/effects/KNormalNode.h"
+#include "nodes/effects/KWarpNode.h"
+#include "nodes/maps/KGradientMapDynamicNode.h"
+#include "nodes/maps/KGradientMapNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
+#include "nodes/polar/KCartesianToPolarNode.h"
+#include "nodes/polar/KPolarToCartesianNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/transform/KCropNode.h"
+#include "nodes/transform/KMirrorNode.h"
+#include "nodes/transform/KQuadTransformNode.h"
+#include "nodes/transform/KSkewNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -21,6 +32,21 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    // transform: crop, mirror, skew, quad
+    KNodeKind::Of<KCropNode>(),
+    KNodeKind::Of<KMirrorNode>(),
+    KNodeKind::Of<KSkewNode>(),
+    KNodeKind::Of<KQuadTransformNode>(),
+    // maps
+    KNodeKind::Of<KGradientMapNode>(),
+    KNodeKind::Of<KGradientMapDynamicNode>(),
+    // effects
+    KNodeKind::Of<KEmbossNode>(),
+    KNodeKind::Of<KNormalNode>(),
+    KNodeKind::Of<KWarpNode>(),
+    // polar
+    KNodeKind::Of<KCartesianToPolarNode>(),
+    KNodeKind::Of<KPolarToCartesianNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {
