@@ -2,10 +2,11 @@
 // row at height _Slice, pass 1 (Vertical) the column at _Slice. The input's first channel, held to
 // [0, 1], is the position along that line. Both positions run between the first and the last
 // texel centre, so 0 reads the first texel of the line and 1 the last, and _Slice 0 the first
-// line and 1 the last. With RRR the Gradient is single-channel and read as gray.
+// line and 1 the last. With RRR the Gradient is single-channel and read as gray; without a Gradient
+// the result is transparent black.
 #include "KilnInput.glsl"
 #property texture _MainTex black
-#property texture _GradientTex white
+#property texture _GradientTex black
 #property float _Slice 0
 #keywords RRR
 
