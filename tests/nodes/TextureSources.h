@@ -3,6 +3,8 @@
 // Inputs with known pixels for checks of what a node reads where: a Load Texture node given a
 // float picture made from a function of the texel.
 
+#include <epoxy/gl.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -59,8 +61,18 @@ inline std::pair<int, int> TexelUnder(float u, float v, int width, int height) {
           Wrap(static_cast<int>(std::floor(v * height)), height)};
 }
 
+/// A 16 x 16 picture whose red and green count the texel's column and row in steps of 17/255,
+/// exact at 8 bits, so a readback tells which texel was read.
+inline Engine::Color CoordTexel(int x, int y) { return {17.0f * x / 255, 17.0f * y / 255, 0.6f, 1}; }
+
+/// Clears GL's error flags, so that a later `glGetError` speaks of what came after.
+inline void ClearGlErrors() {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
 /// Runs the graph and reads the node's main output back as floats.
-inline std::shared_ptr<Engine::Texture2D> Run(KGraph& graph, const KAbstractTextureNode& node) {
+inline std::shared_ptr<Engine::Texture2D> ExecuteAndRead(KGraph& graph, const KAbstractTextureNode& node) {
   graph.Execute();
   auto pixels = ReadBack(graph.GetMainRT(node.GUID()));
   Engine::EndOfFrame();
