@@ -57,12 +57,10 @@ Color PatternAt(float u, float v) {
   return PatternTexel(x, y);
 }
 
-/// Height of the 8 x 4 pattern (its red) and its central differences in height per texture width,
-/// wrapped as the neighbourhood effects read them.
+/// The slope of the 8 x 4 pattern's red at the texel under (u, v).
 Engine::Vector2 PatternSlope(float u, float v) {
   auto [x, y] = TexelUnder(u, v, 8, 4);
-  auto h = [](int px, int py) { return PatternTexel(Wrap(px, 8), Wrap(py, 4)).r; };
-  return 0.5f * 8 * Engine::Vector2(h(x + 1, y) - h(x - 1, y), h(x, y + 1) - h(x, y - 1));
+  return HeightSlope(PatternTexel, 8, 4, x, y);
 }
 
 /// One case per node kind of the library; a kind added to the library without a case here fails
@@ -185,12 +183,8 @@ const std::map<std::string_view, KindCase>& KindCases() {
           return node;
         },
         [](float u, float v) {
-          // Light from the left: slopes descending to the left, rising to the right, are lit.
-          const float light = 0.5f * PatternSlope(u, v).x;
-          const Color tint = light >= 0 ? Color(1, 1, 0.6f, 1) : Color(0, 0, 0.2f, 0.5f);
-          const float t = std::min(std::abs(light), 1.0f) * tint.a;
-          const Color c = PatternAt(u, v);
-          return Color(c.r + (tint.r - c.r) * t, c.g + (tint.g - c.g) * t, c.b + (tint.b - c.b) * t, c.a);
+          return EmbossReference(PatternAt(u, v), PatternSlope(u, v), 180, 0.5f, Color(1, 1, 0.6f, 1),
+                                 Color(0, 0, 0.2f, 0.5f));
         }}},
       {"Quorvel.Kiln.KNormalNode",
        {[](KGraph& g) {
@@ -198,10 +192,7 @@ const std::map<std::string_view, KindCase>& KindCases() {
           node->SetStrength(KFloatParameter(0.5f));
           return node;
         },
-        [](float u, float v) {
-          const Engine::Vector3 n = glm::normalize(Engine::Vector3(-0.5f * PatternSlope(u, v), 1));
-          return Color(0.5f * n.x + 0.5f, 0.5f * n.y + 0.5f, 0.5f * n.z + 0.5f, 1);
-        }}},
+        [](float u, float v) { return NormalReference(PatternSlope(u, v), 0.5f); }}},
       {"Quorvel.Kiln.KWarpNode",
        {[](KGraph& g) {
           auto node = Fed(g, PatternSource(g, 8, 4), &KWarpNode::mainTextureSlot);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Inputs with known pixels for checks of what a node reads where: a Load Texture node given a
-// float picture made from a function of the texel.
+// Inputs with known pixels for checks of what a node reads where (a Load Texture node given a
+// float picture made from a function of the texel), and the reference formulas of what the
+// neighbourhood effects make of them.
 
 #include <epoxy/gl.h>
 
@@ -64,6 +65,58 @@ inline std::pair<int, int> TexelUnder(float u, float v, int width, int height) {
 /// A 16 x 16 picture whose red and green count the texel's column and row in steps of 17/255,
 /// exact at 8 bits, so a readback tells which texel was read.
 inline Engine::Color CoordTexel(int x, int y) { return {17.0f * x / 255, 17.0f * y / 255, 0.6f, 1}; }
+
+/// Whole steps of 1/255 that look random, for pictures without structure.
+inline float Scrambled(int x, int y, int salt) {
+  unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
+               static_cast<unsigned>(salt) * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return static_cast<float>(h % 256) / 255;
+}
+
+/// `texel` of a `width` x `height` picture sampled at (u, v) bilinearly between texel centres,
+/// repeating across the edges, as the neighbourhood effects and Skew read their inputs.
+inline Engine::Color RepeatBilinear(const TexelFunction& texel, int width, int height, float u, float v) {
+  const float px = u * width - 0.5f, py = v * height - 0.5f;
+  const int x0 = static_cast<int>(std::floor(px)), y0 = static_cast<int>(std::floor(py));
+  const float fx = px - x0, fy = py - y0;
+  auto at = [&](int x, int y) { return texel(Wrap(x, width), Wrap(y, height)); };
+  auto mix = [](const Engine::Color& a, const Engine::Color& b, float t) {
+    return Engine::Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                         a.a + (b.a - a.a) * t);
+  };
+  return mix(mix(at(x0, y0), at(x0 + 1, y0), fx), mix(at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx), fy);
+}
+
+/// The slope of a height picture (its red) at texel (x, y): central differences of the wrapped
+/// neighbours, in height per texture width, as Emboss and Normal measure it.
+inline Engine::Vector2 HeightSlope(const TexelFunction& height, int width, int heightInTexels, int x, int y) {
+  auto h = [&](int px, int py) { return height(Wrap(px, width), Wrap(py, heightInTexels)).r; };
+  return 0.5f * static_cast<float>(width) *
+         Engine::Vector2(h(x + 1, y) - h(x - 1, y), h(x, y + 1) - h(x, y - 1));
+}
+
+/// What Emboss makes of `main` where the height has `slope`: the highlight where the slope faces
+/// the light at `degrees`, the shadow where it faces away, by intensity times the slope along the
+/// light, weighted by the colour's alpha.
+inline Engine::Color EmbossReference(const Engine::Color& main, Engine::Vector2 slope, float degrees,
+                                     float intensity, const Engine::Color& highlight,
+                                     const Engine::Color& shadow) {
+  const float a = degrees * 0.017453292f;
+  const float light = -intensity * (slope.x * std::cos(a) + slope.y * std::sin(a));
+  const Engine::Color tint = light >= 0 ? highlight : shadow;
+  const float t = std::min(std::abs(light), 1.0f) * tint.a;
+  return {main.r + (tint.r - main.r) * t, main.g + (tint.g - main.g) * t, main.b + (tint.b - main.b) * t,
+          main.a};
+}
+
+/// The normal map's texel where the height has `slope`: normalize(-s slope, 1) as 0.5 n + 0.5.
+inline Engine::Color NormalReference(Engine::Vector2 slope, float strength) {
+  const Engine::Vector3 n = glm::normalize(Engine::Vector3(-strength * slope, 1));
+  return {0.5f * n.x + 0.5f, 0.5f * n.y + 0.5f, 0.5f * n.z + 0.5f, 1};
+}
 
 /// Clears GL's error flags, so that a later `glGetError` speaks of what came after.
 inline void ClearGlErrors() {
