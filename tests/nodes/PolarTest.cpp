@@ -108,8 +108,9 @@ TEST(PolarTest, EachUndoesTheOtherInsideTheInscribedCircle) {
     for (int y = 0; y < 128; ++y)
       for (int x = 0; x < 128; ++x) {
         // Cartesian, polar and back: every pixel of the disc.
-        if (glm::length(Vector2(x + 0.5f, y + 0.5f) / 128.0f - 0.5f) < 0.48f)
+        if (glm::length(Vector2(x + 0.5f, y + 0.5f) / 128.0f - 0.5f) < 0.48f) {
           EXPECT_TRUE(PixelNear(*roundTrip, x, y, Smooth(x, y), tolerance)) << "Cartesian " << x << ", " << y;
+        }
         // Polar, Cartesian and back: every row but those nearest the centre, which the Cartesian
         // picture holds in a few pixels, and the outermost, which it holds at the edges.
         if (y >= 13 && y < 122)
