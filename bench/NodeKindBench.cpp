@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BareGl.h"
 #include "engine/Object.h"
 #include "engine/gpu/GL.h"
 #include "engine/gpu/GpuDevice.h"
@@ -51,6 +52,8 @@ using namespace Quorvel::Kiln;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
 using Engine::Vector2;
+using KilnBench::Compile;
+using KilnBench::SavedGlState;
 
 using NodePtr = std::shared_ptr<KAbstractTextureNode>;
 
@@ -108,9 +111,24 @@ struct KindCase {
   DrawShape shape;
 };
 
+/// The whole target, texture coordinates equal to positions, pass 0.
+DrawShape Full() { return DrawShape(); }
+DrawShape Pass(int pass) {
+  DrawShape shape;
+  shape.pass = pass;
+  return shape;
+}
+/// Texture coordinates from -1 to 1 over the target.
 DrawShape Centred() {
   DrawShape shape;
   shape.uvs = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+  return shape;
+}
+/// The target painted with `color` first.
+DrawShape ClearedFirst(Engine::Color color) {
+  DrawShape shape;
+  shape.clearsFirst = true;
+  shape.clearColor = color;
   return shape;
 }
 
@@ -124,7 +142,7 @@ const std::map<std::string, KindCase>& Cases() {
           n->SetRectSize(KVector2Parameter({60, 40}));
           g.Link(*source, *n->inputSlot);
         },
-        {}}},
+        Full()}},
       {"Mirror",
        {[](KindGraph& g, int size) {
           auto source = g.Source(size, 1);
@@ -133,7 +151,7 @@ const std::map<std::string, KindCase>& Cases() {
           n->SetFlipX(KBoolParameter(true));
           g.Link(*source, *n->inputSlot);
         },
-        {}}},
+        Full()}},
       {"Skew",
        {[](KindGraph& g, int size) {
           auto source = g.Source(size, 1);
@@ -148,11 +166,7 @@ const std::map<std::string, KindCase>& Cases() {
           auto n = g.Node<KQuadTransformNode>();
           g.Link(*source, *n->inputSlot);
         },
-        {0,
-         {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}},
-         {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}},
-         true,
-         Engine::Color::Black()}}},
+        ClearedFirst(Engine::Color::Black())}},
       {"GradientMap",
        {[](KindGraph& g, int size) {
           auto source = g.Source(size, 1);
@@ -165,7 +179,7 @@ const std::map<std::string, KindCase>& Cases() {
           n->SetGradient(KGradientParameter(gradient));
           g.Link(*source, *n->inputSlot);
         },
-        {}}},
+        Full()}},
       {"GradientMapDynamic",
        {[](KindGraph& g, int size) {
           auto main = g.Source(size, 1);
@@ -176,7 +190,7 @@ const std::map<std::string, KindCase>& Cases() {
           g.Link(*main, *n->mainTextureSlot);
           g.Link(*gradient, *n->gradientSlot);
         },
-        {1}}},
+        Pass(1)}},
       {"Emboss",
        {[](KindGraph& g, int size) {
           auto main = g.Source(size, 1);
@@ -187,7 +201,7 @@ const std::map<std::string, KindCase>& Cases() {
           g.Link(*main, *n->mainTextureSlot);
           g.Link(*height, *n->heightMapSlot);
         },
-        {}}},
+        Full()}},
       {"Normal",
        {[](KindGraph& g, int size) {
           auto height = g.Source(size, 2);
@@ -195,7 +209,7 @@ const std::map<std::string, KindCase>& Cases() {
           n->SetStrength(KFloatParameter(0.5f));
           g.Link(*height, *n->inputSlot);
         },
-        {}}},
+        Full()}},
       {"Warp",
        {[](KindGraph& g, int size) {
           auto main = g.Source(size, 1);
@@ -205,70 +219,21 @@ const std::map<std::string, KindCase>& Cases() {
           g.Link(*main, *n->mainTextureSlot);
           g.Link(*vectors, *n->vectorMapSlot);
         },
-        {}}},
+        Full()}},
       {"CartesianToPolar",
        {[](KindGraph& g, int size) {
           auto source = g.Source(size, 1);
           g.Link(*source, *g.Node<KCartesianToPolarNode>()->inputSlot);
         },
-        {}}},
+        Full()}},
       {"PolarToCartesian",
        {[](KindGraph& g, int size) {
           auto source = g.Source(size, 1);
           g.Link(*source, *g.Node<KPolarToCartesianNode>()->inputSlot);
         },
-        {}}},
+        Full()}},
   };
   return cases;
-}
-
-/// GL state the engine's layer caches or expects, put back after the bare draws.
-class SavedGlState {
- public:
-  SavedGlState() {
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray_);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer_);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
-    for (int unit = 0; unit < kUnits; ++unit) {
-      glActiveTexture(GL_TEXTURE0 + unit);
-      glGetIntegerv(GL_TEXTURE_BINDING_2D, &textures_[unit]);
-    }
-    glGetIntegerv(GL_VIEWPORT, viewport_.data());
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor_.data());
-  }
-  ~SavedGlState() {
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_));
-    glUseProgram(static_cast<GLuint>(program_));
-    glBindVertexArray(static_cast<GLuint>(vertexArray_));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer_));
-    for (int unit = 0; unit < kUnits; ++unit) {
-      glActiveTexture(GL_TEXTURE0 + unit);
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textures_[unit]));
-    }
-    glActiveTexture(static_cast<GLenum>(activeTexture_));
-    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-    glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
-  }
-
- private:
-  static constexpr int kUnits = 4;
-  GLint framebuffer_ = 0, program_ = 0, vertexArray_ = 0, arrayBuffer_ = 0, activeTexture_ = 0;
-  std::array<GLint, kUnits> textures_{};
-  std::array<GLint, 4> viewport_{};
-  std::array<GLfloat, 4> clearColor_{};
-};
-
-GLuint Compile(GLenum stage, const std::string& text) {
-  GLuint shader = glCreateShader(stage);
-  const char* source = text.c_str();
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) throw std::runtime_error("bare GL shader does not compile");
-  return shader;
 }
 
 GLint GlInternalFormat(const Engine::Texture& texture) {

@@ -1,7 +1,7 @@
 // Keeps the input inside a rotated rectangle and paints the rest with _BackgroundColor. The
 // rectangle is the unit square centred on the origin of the space _UvToRectMatrix maps texture
-// coordinates into; its edges count as inside. The input stays where it is. A degenerate matrix
-// (a rectangle of no size) gives coordinates that are never inside, so all is background.
+// coordinates into; its edges count as inside. The input stays where it is. (For a rectangle of
+// no size the node binds a matrix that puts every point outside.)
 #include "KilnInput.glsl"
 #property texture _MainTex black
 #property color _BackgroundColor 0 0 0 1

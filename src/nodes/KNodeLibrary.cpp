@@ -7,6 +7,10 @@
 #include "nodes/effects/KWarpNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/polar/KCartesianToPolarNode.h"
@@ -18,6 +22,7 @@
 #include "nodes/transform/KMirrorNode.h"
 #include "nodes/transform/KQuadTransformNode.h"
 #include "nodes/transform/KSkewNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -32,7 +37,13 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
-    // transform: crop, mirror, skew, quad
+    // noise
+    KNodeKind::Of<KPerlinNoiseNode>(),
+    KNodeKind::Of<KBillowNoiseNode>(),
+    KNodeKind::Of<KRidgedNoiseNode>(),
+    KNodeKind::Of<KValueNoiseNode>(),
+    // transform
+    KNodeKind::Of<KTransform2dNode>(),
     KNodeKind::Of<KCropNode>(),
     KNodeKind::Of<KMirrorNode>(),
     KNodeKind::Of<KSkewNode>(),

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "NodeTestSupport.h"
+#include "NoiseReference.h"
 #include "TextureSources.h"
 #include "engine/Log.h"
 #include "engine/gpu/Material.h"
@@ -16,6 +17,10 @@
 #include "nodes/effects/KWarpNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/polar/KCartesianToPolarNode.h"
@@ -27,6 +32,7 @@
 #include "nodes/transform/KMirrorNode.h"
 #include "nodes/transform/KQuadTransformNode.h"
 #include "nodes/transform/KSkewNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace KilnTest {
 namespace {
@@ -42,6 +48,22 @@ struct KindCase {
   std::function<Color(float u, float v)> expected;
 };
 
+/// A Perlin-family node with parameters other than its defaults; Gray reads back as (value, 0, 0, 1).
+template <class Node>
+KindCase PerlinFamilyCase(int pass) {
+  return {
+      [](KGraph& g) {
+        auto node = Add<Node>(g);
+        node->SetScale(KIntParameter(3));
+        node->SetSeed(KIntParameter(7));
+        node->SetVariant(KFloatParameter(0.3f));
+        return node;
+      },
+      [pass](float u, float v) { return Color(PerlinPass(pass, GradientNoise(u, v, 3, 7, 0.3f)), 0, 0, 1); }};
+}
+
+/// Texel (x, y) of the 8 x 4 picture that feeds Transform 2D; every channel exact in 8 bits.
+Color TransformInput(int x, int y) { return Color(x * 32 / 255.0f, y * 64 / 255.0f, 0.2f, 1); }
 /// A node of kind `T` with its input `in` fed by `source`'s main output.
 template <class T>
 std::shared_ptr<T> Fed(KGraph& g, const std::shared_ptr<KAbstractTextureNode>& source,
@@ -113,6 +135,44 @@ const std::map<std::string_view, KindCase>& KindCases() {
           return node;
         },
         [](float, float) { return Color(0.8f, 0.6f, 0.4f, 0.8f); }}},
+      // noise
+      {"Quorvel.Kiln.KPerlinNoiseNode", PerlinFamilyCase<KPerlinNoiseNode>(0)},
+      {"Quorvel.Kiln.KBillowNoiseNode", PerlinFamilyCase<KBillowNoiseNode>(1)},
+      {"Quorvel.Kiln.KRidgedNoiseNode", PerlinFamilyCase<KRidgedNoiseNode>(2)},
+      {"Quorvel.Kiln.KValueNoiseNode",
+       {[](KGraph& g) {
+          auto node = Add<KValueNoiseNode>(g);
+          node->SetScale(KIntParameter(3));
+          node->SetSeed(KIntParameter(7));
+          return node;
+        },
+        [](float u, float v) { return Color(ValueNoise(u, v, 3, 7), 0, 0, 1); }}},
+      // transform
+      {"Quorvel.Kiln.KTransform2dNode",
+       {[](KGraph& g) {
+          auto texture =
+              std::make_shared<Engine::Texture2D>(8, 4, Engine::TextureFormat::RGBAFloat, false, true);
+          for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) texture->SetPixel(x, y, TransformInput(x, y));
+          texture->SetFilterMode(Engine::FilterMode::Point);
+          texture->Apply();
+          auto source = Add<KLoadTextureNode>(g);
+          source->SetCustomTexture(texture);
+          auto node = Add<KTransform2dNode>(g);
+          // Half a turn about the centre, then two pixels right and one down: every pixel centre
+          // lands on a texel centre, wrapping around.
+          node->SetOffset(KVector2Parameter({50, -50}));
+          node->SetRotation(KFloatParameter(180));
+          Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+          return node;
+        },
+        [](float u, float v) {
+          // The texel is where the centred position p comes from: -(p - offset).
+          const float px = -((2 * u - 1) - 0.5f), py = -((2 * v - 1) + 0.5f);
+          const int x = static_cast<int>(std::floor((px + 1) / 2 * 8)),
+                    y = static_cast<int>(std::floor((py + 1) / 2 * 4));
+          return TransformInput((x % 8 + 8) % 8, (y % 4 + 4) % 4);
+        }}},
       // transform: crop, mirror, skew, quad
       {"Quorvel.Kiln.KCropNode",
        {[](KGraph& g) {
@@ -228,7 +288,10 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       graph->Execute();
       auto rt = graph->GetMainRT(node->GUID());
       ASSERT_NE(rt, nullptr);
-      EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32);
+      if (node->GetMainOutputSlot()->DataType() == KSlotDataType::Gray)
+        EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::RFloat : RenderTextureFormat::R8);
+      else
+        EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32);
       EXPECT_EQ(RenderTexture::Active(), nullptr);
       const auto pixels = ReadBack(rt);
       for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {4, 2}, {1, 3}, {6, 0}}) {
@@ -278,6 +341,12 @@ const std::vector<FilterCase>& FilterCases() {
          return *static_cast<const KInvertNode&>(n).inputSlot;
        },
        [](const Color& c) { return Color(1 - c.r, 1 - c.g, 1 - c.b, c.a); }},
+      // The defaults sample the input one to one.
+      {"Transform 2D", [](KGraph& g) { return Add<KTransform2dNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KTransform2dNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return c; }},
       // Each of these shows a uniform input unchanged, and an unconnected one as transparent black.
       FilterRow<KCropNode>("Crop", &KCropNode::inputSlot),
       FilterRow<KMirrorNode>("Mirror", &KMirrorNode::inputSlot),

@@ -20,15 +20,23 @@ Engine::Matrix4x4 KCropNode::GetRectToUvMatrix() const {
                                   Engine::Vector3(rectSize.value / 100.0f, 1.0f));
 }
 
+Engine::Matrix4x4 KCropNode::UvToRectMatrix() const {
+  const Engine::Matrix4x4 inverse = glm::inverse(GetRectToUvMatrix());
+  if (IsFinite(inverse)) return inverse;
+  // A rectangle of no size, or not-finite numbers stored, covers nothing: every point is sent to
+  // (1, 1), outside the unit square.
+  Engine::Matrix4x4 outside(0.0f);
+  outside[3] = Engine::Vector4(1, 1, 0, 1);
+  return outside;
+}
+
 void KCropNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterial();
   run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
   material.SetColor(KConst::BACKGROUND_COLOR, backgroundColor.value);
-  // A stored size of 0 makes the matrix singular; its inverse is then not finite and the shader
-  // finds no pixel inside, which is what a rectangle of no size covers.
-  material.SetMatrix(KConst::UV_TO_RECT, glm::inverse(GetRectToUvMatrix()));
+  material.SetMatrix(KConst::UV_TO_RECT, UvToRectMatrix());
   DrawFullQuad(target, KConst::PASS);
 }
 

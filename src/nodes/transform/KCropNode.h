@@ -47,6 +47,10 @@ class KCropNode : public KShaderNode {
   /// Maps the rectangle's own space, where it is the unit square centred on the origin, to
   /// texture coordinates: translation (center / 100), rotation (degrees), scale (size / 100).
   Engine::Matrix4x4 GetRectToUvMatrix() const;
+  /// What the shader receives: the inverse of `GetRectToUvMatrix()` (texture coordinate to
+  /// rectangle coordinate), or, when that is singular or not finite, a matrix that puts every
+  /// point outside the rectangle.
+  Engine::Matrix4x4 UvToRectMatrix() const;
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 

@@ -25,8 +25,8 @@ class KSkewNode : public KShaderNode {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int SKEW_MATRIX = Engine::Shader::PropertyToID("_SkewMatrix");
     /// Texture coordinates of the quad's corners: the shader works in the centred range [-1, 1].
-    static inline const std::array<Engine::Vector2, 4> UVS = {Engine::Vector2(-1, -1), Engine::Vector2(-1, 1),
-                                                              Engine::Vector2(1, 1), Engine::Vector2(1, -1)};
+    static constexpr std::array<Engine::Vector2, 4> UVS = {Engine::Vector2(-1, -1), Engine::Vector2(-1, 1),
+                                                           Engine::Vector2(1, 1), Engine::Vector2(1, -1)};
   };
   static constexpr KRange<float> kSkewAmountRange{-1.0f, 1.0f};
 
