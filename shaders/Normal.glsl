@@ -21,7 +21,9 @@ void main() {
   float width = float(textureSize(_HeightMap, 0).x);
   vec2 slope = 0.5 * width *
                vec2(Height(p + ivec2(1, 0)) - Height(p - ivec2(1, 0)), Height(p + ivec2(0, 1)) - Height(p - ivec2(0, 1)));
-  vec3 v = vec3(-_Strength * slope, 1.0);
+  // Held at slopes so steep that the normal already lies in the picture, so that a huge stored
+  // strength cannot overflow.
+  vec3 v = vec3(clamp(-_Strength * slope, -1.0e6, 1.0e6), 1.0);
   // Divided by the length rather than normalize(), whose reciprocal square root may round: a flat
   // map must come out exactly.
   fragColor = vec4(0.5 * (v / sqrt(dot(v, v))) + 0.5, 1.0);

@@ -192,6 +192,20 @@ TEST(EffectsTest, NormalFollowsTheSlopesOfItsHeightMap) {
   EXPECT_EQ(ExecuteAndRead(*graph, *normal)->GetPixel(2, 1), Color(0.5f, 0.5f, 1, 1));
 }
 
+TEST(EffectsTest, AHugeStoredStrengthGivesNormalsInThePlaneOfThePicture) {
+  auto graph = MakeGraph(true, 8, 8);
+  auto heights = PictureSource(*graph, 8, 8, [](int x, int y) { return Color(Scrambled(x, y, 4), 0, 0, 1); });
+  auto normal = Add<KNormalNode>(*graph);
+  normal->ReadStored(Engine::Json::Parse(R"({"strength": {"value": 1e38}})"));
+  Link(*graph, *heights, *heights->outputSlot, *normal, *normal->inputSlot);
+  for (const Color& p : ExecuteAndRead(*graph, *normal)->GetPixels()) {
+    const Engine::Vector3 n = 2.0f * Engine::Vector3(p.r, p.g, p.b) - 1.0f;
+    ASSERT_TRUE(std::isfinite(n.x + n.y + n.z));
+    EXPECT_NEAR(glm::length(n), 1, 1e-5f);
+    EXPECT_NEAR(n.z, 0, 1e-5f);
+  }
+}
+
 TEST(EffectsTest, WarpLooksAsideByTheVectorMapAcrossTheEdges) {
   struct Case {
     Color vector;
