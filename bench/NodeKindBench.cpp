@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
@@ -435,10 +434,8 @@ class BareReplay {
 };
 
 /// The node through `ExecuteAt` (and the end of the frame, which destroys what it made for one
-/// execution) against its bare replay, alternating within each iteration so that the load of the
-/// machine weighs on both alike.
+/// execution) against its bare replay.
 void KindVersusBareGl(benchmark::State& state, const std::string& kind) {
-  using Clock = std::chrono::steady_clock;
   const int size = static_cast<int>(state.range(0));
   Engine::GpuDevice::EnsureContext();
   const KindCase& c = Cases().at(kind);
@@ -472,23 +469,9 @@ void KindVersusBareGl(benchmark::State& state, const std::string& kind) {
     bare.Run();
     glFinish();
   };
-  double nodeTime = 0, bareTime = 0;
-  bool nodeFirst = true;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    nodeFirst ? runNode() : runBare();
-    const auto t1 = Clock::now();
-    nodeFirst ? runBare() : runNode();
-    const auto t2 = Clock::now();
-    const double first = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    const double second = std::chrono::duration<double, std::milli>(t2 - t1).count();
-    nodeTime += nodeFirst ? first : second;
-    bareTime += nodeFirst ? second : first;
-    nodeFirst = !nodeFirst;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["node_ms"] = nodeTime / n;
-  state.counters["bareGL_ms"] = bareTime / n;
+  const auto [nodeTime, bareTime] = KilnBench::AlternateTimes(state, runNode, runBare);
+  state.counters["node_ms"] = nodeTime / 1000;
+  state.counters["bareGL_ms"] = bareTime / 1000;
   state.counters["ratio"] = nodeTime / bareTime;
   g.graph.CleanUp();
   Engine::EndOfFrame();

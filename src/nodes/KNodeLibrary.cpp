@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "nodes/adjust/KCurveNode.h"
+#include "nodes/adjust/KLevelsNode.h"
 #include "nodes/effects/KEmbossNode.h"
 #include "nodes/effects/KNormalNode.h"
 #include "nodes/effects/KWarpNode.h"
@@ -17,7 +19,14 @@
 #include "nodes/polar/KPolarToCartesianNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/tone/KClampNode.h"
+#include "nodes/tone/KContrastBrightnessNode.h"
+#include "nodes/tone/KGrayscaleNode.h"
+#include "nodes/tone/KHslNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/tone/KPowNode.h"
+#include "nodes/tone/KStepNode.h"
+#include "nodes/tone/KThresholdNode.h"
 #include "nodes/transform/KCropNode.h"
 #include "nodes/transform/KMirrorNode.h"
 #include "nodes/transform/KQuadTransformNode.h"
@@ -37,6 +46,16 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    KNodeKind::Of<KGrayscaleNode>(),
+    KNodeKind::Of<KPowNode>(),
+    KNodeKind::Of<KStepNode>(),
+    KNodeKind::Of<KClampNode>(),
+    KNodeKind::Of<KThresholdNode>(),
+    KNodeKind::Of<KContrastBrightnessNode>(),
+    KNodeKind::Of<KHslNode>(),
+    // curve and levels
+    KNodeKind::Of<KCurveNode>(),
+    KNodeKind::Of<KLevelsNode>(),
     // noise
     KNodeKind::Of<KPerlinNoiseNode>(),
     KNodeKind::Of<KBillowNoiseNode>(),
