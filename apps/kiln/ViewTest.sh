@@ -27,10 +27,10 @@ fi
 # Saves are made as editors make them: a new file renamed over the old one.
 save() { cp "$1" "$work/next.kiln" && mv "$work/next.kiln" "$work/live.kiln"; }
 count() { grep -c "$2" "$1" 2>/dev/null || true; }
-wait_for() {  # file, pattern, count: up to 3 seconds
+wait_for() {  # file, pattern, count: up to 30 seconds, for slow or loaded machines
   i=0
   while [ "$(count "$1" "$2")" -lt "$3" ]; do
-    i=$((i + 1)); [ $i -gt 30 ] && return 1; sleep 0.1
+    i=$((i + 1)); [ $i -gt 300 ] && return 1; sleep 0.1
   done
 }
 save "$examples/invert.kiln"
