@@ -35,6 +35,7 @@ class SavedGlState {
       glGetIntegerv(GL_TEXTURE_BINDING_2D, &textures_[unit]);
     }
     glGetIntegerv(GL_VIEWPORT, viewport_.data());
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor_.data());
   }
   ~SavedGlState() {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_));
@@ -47,13 +48,27 @@ class SavedGlState {
     }
     glActiveTexture(static_cast<GLenum>(activeTexture_));
     glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
   }
 
  private:
   GLint framebuffer_ = 0, program_ = 0, vertexArray_ = 0, arrayBuffer_ = 0, activeTexture_ = 0;
   std::array<GLint, 8> textures_{};
   std::array<GLint, 4> viewport_{};
+  std::array<GLfloat, 4> clearColor_{};
 };
+
+/// One stage compiled from `text`; throws when it does not compile.
+inline GLuint Compile(GLenum stage, const std::string& text) {
+  GLuint shader = glCreateShader(stage);
+  const char* source = text.c_str();
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) throw std::runtime_error("bare GL shader does not compile");
+  return shader;
+}
 
 /// A 2D texture of `width` x `height` with the given pixels (or none), bilinear and clamped.
 inline GLuint MakeGlTexture(GLint internalFormat, int width, int height, GLenum format, GLenum type,
@@ -170,16 +185,6 @@ class BareGlDraw {
   }
 
  private:
-  static GLuint Compile(GLenum stage, const std::string& text) {
-    GLuint shader = glCreateShader(stage);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) throw std::runtime_error("bare GL shader does not compile");
-    return shader;
-  }
   GLint Locate(const std::string& name) const { return glGetUniformLocation(program_, name.c_str()); }
 
   int size_;

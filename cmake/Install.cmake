@@ -19,8 +19,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_D
 if(TARGET kiln_oiio_reader)
   install(TARGETS kiln_oiio_reader LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kiln)
 endif()
-set_target_properties(kiln_app PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-install(TARGETS kiln_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kiln_app)
+  set_target_properties(kiln_app PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  install(TARGETS kiln_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 install(EXPORT KilnTargets NAMESPACE Kiln:: DESTINATION ${KILN_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KilnConfig.cmake.in
@@ -30,7 +32,7 @@ install(FILES ${PROJECT_BINARY_DIR}/KilnConfig.cmake ${PROJECT_BINARY_DIR}/KilnC
         DESTINATION ${KILN_CMAKE_DIR})
 
 # The embedding example, built against the package installed into a fresh prefix, and run.
-if(KILN_BUILD_TESTS AND KILN_SHARED)
+if(KILN_BUILD_TESTS AND KILN_SHARED AND TARGET kiln_app)
   add_test(NAME installed_package
            COMMAND ${CMAKE_COMMAND} -DKILN_BUILD_DIR=${PROJECT_BINARY_DIR}
                    -DEXAMPLE_DIR=${PROJECT_SOURCE_DIR}/examples/embed

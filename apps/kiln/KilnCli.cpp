@@ -9,6 +9,7 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "PreviewCommands.h"
 #include "graph/KConst.h"
 #include "graph/KVersionInfo.h"
 
@@ -180,6 +181,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
       app.add_subcommand("docs", "Write the node reference: a page and a picture for every node kind.");
   docsCmd->add_option("-o,--output", docsDir, "Folder of the pages")->default_str("docs/nodes");
 
+  const CommandEntry added[] = {AddPreviewCommand(app), AddViewCommand(app)};
+
   const auto commands = app.get_subcommands({});
   if (!args.empty() && !args[0].starts_with('-') &&
       std::ranges::none_of(commands, [&](const CLI::App* c) { return c->get_name() == args[0]; })) {
@@ -198,6 +201,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
   }
 
   try {
+    for (const auto& entry : added)
+      if (*entry.command) return entry.run(out, err);
     if (*renderCmd) {
       if (!resolution.empty()) render.resolution = ParseResolution(resolution);
       render.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;

@@ -42,32 +42,35 @@ std::string Text(double v) {
   return text.str();
 }
 
-// Every ranged number of every kind: --set beyond a bound stores the bound the kind's setter
-// clamps to, and a value inside comes back as given.
+// Every ranged number of every kind: --set of a value beyond each bound and one inside stores what
+// the kind's own setter stores for that number (some setters also keep a pair of parameters in
+// order), and that lies within the declared range.
 TEST(GraphEdits, SetGoesThroughTheKindsSetterClampingForEveryRangedParameter) {
-  EveryKind every;
+  EveryKind byText, bySetter;
   int checked = 0;
-  for (const auto& node : every.nodes) {
-    for (const KParameterDescription& p : CurrentParameters(*node)) {
+  for (std::size_t n = 0; n < byText.nodes.size(); ++n) {
+    KAbstractTextureNode& node = *byText.nodes[n];
+    for (const KParameterDescription& p : CurrentParameters(node)) {
       if ((p.type != "float" && p.type != "int" && p.type != "vector2") || (!p.min && !p.max)) continue;
-      SCOPED_TRACE(std::string(node->ClassName()) + "." + p.name);
-      const std::string target = node->GUID().ToString();
-      auto set = [&](double v) {
-        const std::string value = p.type == "vector2" ? Text(v) + "," + Text(v) : Text(v);
-        ApplyAssignments(every.graph, {ParseAssignment(target + "." + p.name + "=" + value)});
-        const Value stored = Stored(*node, p.name);
-        return p.type == "vector2" ? stored["x"].get<double>() : stored.get<double>();
-      };
-      if (p.max) {
-        EXPECT_EQ(set(*p.max + 100), *p.max);
+      SCOPED_TRACE(std::string(node.ClassName()) + "." + p.name);
+      double inside = p.min && p.max ? (*p.min + *p.max) / 2 : p.min ? *p.min + 1 : *p.max - 1;
+      if (p.type == "int") inside = std::floor(inside);
+      std::vector<double> values = {inside};
+      if (p.max) values.push_back(*p.max + 100);
+      if (p.min) values.push_back(*p.min - 100);
+      for (const double v : values) {
+        const bool vector = p.type == "vector2";
+        ApplyAssignments(byText.graph, {ParseAssignment(node.GUID().ToString() + "." + p.name + "=" +
+                                                        (vector ? Text(v) + "," + Text(v) : Text(v)))});
+        const Value number = p.type == "int" ? Value(static_cast<long long>(v)) : Value(v);
+        SetNodeParameter(*bySetter.nodes[n], p.name, vector ? Value{{"x", number}, {"y", number}} : number);
+        const Value stored = Stored(node, p.name);
+        EXPECT_EQ(stored, Stored(*bySetter.nodes[n], p.name)) << v;
+        const double x = vector ? stored["x"].get<double>() : stored.get<double>();
+        // Bounds and values are floats or ints, whatever JSON carries them as.
+        EXPECT_GE(static_cast<float>(x), static_cast<float>(p.min.value_or(-1e30))) << v;
+        EXPECT_LE(static_cast<float>(x), static_cast<float>(p.max.value_or(1e30))) << v;
       }
-      if (p.min) {
-        EXPECT_EQ(set(*p.min - 100), *p.min);
-      }
-      const double inside = p.min && p.max ? std::floor((*p.min + *p.max) / 2)
-                            : p.min        ? *p.min + 1
-                                           : *p.max - 1;
-      EXPECT_EQ(set(inside), inside);
       ++checked;
     }
   }
