@@ -377,6 +377,29 @@ TEST_F(RenderOptionsTest, TheReportListsEveryFileAndEveryNodeRun) {
   EXPECT_THAT(written["warnings"][0].get<std::string>(), ::testing::HasSubstr("Resources/Textures/Missing"));
 }
 
+TEST_F(RenderOptionsTest, ABatchShowsProgressOnATerminalAndVerboseTellsTimings) {
+  const std::string good = Fixture("good.kiln").string();
+  auto run = [&](std::vector<std::string> extra, bool terminal) {
+    std::vector<std::string> args = {
+        "render",          good, Fixture("options.kiln").string(), "-o", (dir / "out").string(), "--name",
+        "{graph}-{output}"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::ostringstream out, err;
+    std::istringstream in;
+    EXPECT_EQ(Cli::Run(args, out, err, in, terminal), kSuccess) << err.str();
+    return err.str();
+  };
+  const std::string progress = run({}, true);
+  EXPECT_THAT(progress, ::testing::HasSubstr("\r\x1b[K[1/2] " + good));
+  EXPECT_THAT(progress, ::testing::HasSubstr("[2/2] "));
+  EXPECT_THAT(progress, ::testing::EndsWith("\r\x1b[K"));
+  EXPECT_EQ(run({}, false), "");
+  EXPECT_EQ(run({"-q"}, true), "");
+  const std::string verbose = run({"-v"}, false);
+  EXPECT_THAT(verbose, ::testing::ContainsRegex(
+                           "info: .*good.kiln: executed in [0-9]+ ms, saved 1 file\\(s\\) in [0-9]+ ms."));
+}
+
 TEST_F(RenderOptionsTest, GraphsComeFromStandardInputAndFromFolders) {
   const CliResult piped = RunKilnProcess(
       {"render", "-", "-o", (dir / "piped").string(), "--name", "{graph}-{output}", "--outputs", "albedo"},
