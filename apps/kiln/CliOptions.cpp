@@ -42,6 +42,20 @@ void CheckOutputId(const std::optional<std::string>& id) {
         "outputId");
 }
 
+std::string UsageName(KTextureUsage usage) {
+  switch (usage) {
+    case KTextureUsage::Albedo:
+      return "albedo";
+    case KTextureUsage::Height:
+      return "height";
+    case KTextureUsage::Normal:
+      return "normal";
+    case KTextureUsage::None:
+      break;
+  }
+  return "none";
+}
+
 std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {
   auto x = text.find_first_of("xX");
   if (x == std::string_view::npos) {

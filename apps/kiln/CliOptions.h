@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "graph/KParameters.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -19,6 +20,9 @@ std::optional<Engine::Vector2Int> ParseResolution(std::string_view text);
 /// empty, "." or "..", or holding a path separator or NUL (it would move the file out of the
 /// output folder).
 void CheckOutputId(const std::optional<std::string>& id);
+
+/// A texture usage as the command line names it: "none", "albedo", "height" or "normal".
+std::string UsageName(KTextureUsage usage);
 
 /// A command line that asks for something that cannot be done: exit status 2, one line.
 class UsageError : public std::runtime_error {

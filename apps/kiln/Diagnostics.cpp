@@ -4,6 +4,10 @@
 
 namespace Quorvel::Kiln::Cli {
 
+std::string Count(std::size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string OneLine(std::string_view text) {
   std::string line(text);
   for (char& c : line)

@@ -42,6 +42,9 @@ class Diagnostics {
   std::vector<std::string> warnings_;
 };
 
+/// "1 node", "2 edges".
+std::string Count(std::size_t n, const char* noun);
+
 /// `text` as one line: line feeds and other control characters become spaces, so that a message
 /// never splits the line-per-problem output that scripts read.
 std::string OneLine(std::string_view text);

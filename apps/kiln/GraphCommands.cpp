@@ -17,10 +17,6 @@ namespace Quorvel::Kiln::Cli {
 
 namespace {
 
-std::string Count(std::size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 std::vector<std::string> NodesOnLoops(KGraph& graph) {
   std::vector<std::string> names;
   const auto context = KGraphContext::Create(graph);

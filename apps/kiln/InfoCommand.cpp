@@ -5,6 +5,7 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "Diagnostics.h"
 #include "GraphEdits.h"
 #include "GraphInputs.h"
 #include "KilnCli.h"
@@ -18,24 +19,6 @@ namespace Quorvel::Kiln::Cli {
 namespace {
 
 using Engine::Json::Value;
-
-const char* UsageName(KTextureUsage usage) {
-  switch (usage) {
-    case KTextureUsage::Albedo:
-      return "albedo";
-    case KTextureUsage::Height:
-      return "height";
-    case KTextureUsage::Normal:
-      return "normal";
-    case KTextureUsage::None:
-      break;
-  }
-  return "none";
-}
-
-std::string Count(std::size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
 
 Value SlotJson(const KSlotReference& slot) {
   return {{"node", slot.nodeGuid.ToString()}, {"slot", slot.slotId}};

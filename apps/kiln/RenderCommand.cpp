@@ -54,24 +54,6 @@ void MakeFolder(const fs::path& dir) {
                             (error ? error.message() : "a file of that name is in the way") + ".");
 }
 
-std::string UsageName(KTextureUsage usage) {
-  switch (usage) {
-    case KTextureUsage::Albedo:
-      return "albedo";
-    case KTextureUsage::Height:
-      return "height";
-    case KTextureUsage::Normal:
-      return "normal";
-    case KTextureUsage::None:
-      break;
-  }
-  return "none";
-}
-
-std::string Count(std::size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 std::string Milliseconds(std::chrono::steady_clock::time_point from,
                          std::chrono::steady_clock::time_point to) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count()) + " ms";
