@@ -233,20 +233,21 @@ class RenderRun {
       else
         Engine::Resources::SetGraphFile(graph.source.file);
       KGraphHost& host = *graph.host;
-      const ResourceCheck resources = CheckResources(host.Graph(), ResourceProbe::Load);
+      std::vector<Engine::Guid> chosen;
+      for (const PlannedOutput& output : graph.outputs) chosen.push_back(output.node->GUID());
+      std::optional<std::vector<Engine::Guid>> runs;
+      if (graph.partial) runs = host.Graph().NodesNeededFor(chosen);
+      const ResourceCheck resources = CheckResources(host.Graph(), ResourceProbe::Load, runs);
       RelayLog(log, said);
       for (const MissingResource& missing : resources.missing) {
         diagnostics_.Warning(name + ": " + missing.message);
         if (!options_.allowMissing) status_ = kFailure;
       }
       const auto started = std::chrono::steady_clock::now();
-      if (graph.partial) {
-        std::vector<Engine::Guid> guids;
-        for (const PlannedOutput& output : graph.outputs) guids.push_back(output.node->GUID());
-        host.Graph().ExecuteFor(guids);
-      } else {
+      if (graph.partial)
+        host.Graph().ExecuteFor(chosen);
+      else
         host.ExecuteForOutputs();
-      }
       if (times_) report.nodes = times_->Take();
       const auto executed = std::chrono::steady_clock::now();
       SaveOutputs(graph);

@@ -1,5 +1,7 @@
 #include "ResourceCheck.h"
 
+#include <algorithm>
+
 #include "engine/Resources.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
@@ -31,10 +33,12 @@ bool Available(std::string_view resourcePath, ResourceProbe probe, std::span<con
 
 }  // namespace
 
-ResourceCheck CheckResources(KGraph& graph, ResourceProbe probe) {
+ResourceCheck CheckResources(KGraph& graph, ResourceProbe probe,
+                             const std::optional<std::vector<Engine::Guid>>& only) {
   ResourceCheck check;
   static const std::vector<std::string> kDescriptor = {"rtasset.json"};
   for (const auto& node : graph.GraphData()->Nodes()) {
+    if (only && std::ranges::find(*only, node->GUID()) == only->end()) continue;
     const std::optional<std::string>* stored = nullptr;
     bool available = false;
     std::optional<std::string_view> resourcePath;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/Guid.h"
 
 namespace Engine {
 class Object;
@@ -33,12 +36,13 @@ enum class ResourceProbe {
 };
 
 /// The resources the graph's Load Texture and Output To RT nodes name and cannot have, in
-/// node-list order. A node with an empty path (drawn black by choice) or a texture the host
-/// supplied is not missing anything.
+/// node-list order; with `only`, of those nodes alone (the ones a run executes). A node with an
+/// empty path (drawn black by choice) or a texture the host supplied is not missing anything.
 struct ResourceCheck {
   std::vector<MissingResource> missing;
   std::vector<std::shared_ptr<Engine::Object>> loaded;
 };
-ResourceCheck CheckResources(KGraph& graph, ResourceProbe probe);
+ResourceCheck CheckResources(KGraph& graph, ResourceProbe probe,
+                             const std::optional<std::vector<Engine::Guid>>& only = std::nullopt);
 
 }  // namespace Quorvel::Kiln::Cli

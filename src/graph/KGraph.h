@@ -82,6 +82,8 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   /// to the free list after its last reader. GUIDs that name no node add nothing. Refuses a graph
   /// with a loop as `Execute` does.
   void ExecuteFor(const std::vector<Engine::Guid>& nodeGuids);
+  /// The nodes `ExecuteFor(nodeGuids)` runs: those nodes and every node upstream of them.
+  std::vector<Engine::Guid> NodesNeededFor(const std::vector<Engine::Guid>& nodeGuids);
 
   /// The pooled texture a node draws `slot` into: the base resolution (kept within 1..4096) in
   /// the format of the request's data type at the graph's precision, re-created when either changed.
@@ -132,6 +134,8 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   void LoadRestoringOnFailure(const StoredFields& previous);
   void InstallGraphData(std::shared_ptr<KGraphData> data);
   void ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>& nodeGuids);
+  std::vector<Engine::Guid> NodesNeededFor(const KGraphContext& context,
+                                           const std::vector<Engine::Guid>& nodeGuids);
   void RunDirtyNodes(KGraphContext& context);
   void RunUpstreamFirst(KGraphContext& context);
   void DestroyTexture(RenderTexturePtr& texture);

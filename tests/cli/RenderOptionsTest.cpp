@@ -377,6 +377,32 @@ TEST_F(RenderOptionsTest, TheReportListsEveryFileAndEveryNodeRun) {
   EXPECT_THAT(written["warnings"][0].get<std::string>(), ::testing::HasSubstr("Resources/Textures/Missing"));
 }
 
+// A missing resource fails the run only when a node that runs names it.
+TEST_F(RenderOptionsTest, OnlyTheResourcesOfTheNodesThatRunAreChecked) {
+  constexpr const char* kTexture = "1e9b4c7d-6a2f-4d83-b1c5-8f3e0a7d2b96";
+  constexpr const char* kSolid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  constexpr const char* kTextureOut = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+  constexpr const char* kSolidOut = "7c9e6679-7425-40de-944b-e07fc1f90ae8";
+  const auto graph = WriteGraph(
+      "missing.kiln",
+      GraphDocument(
+          {NodeElement("KLoadTextureNode", NodeJson(kTexture, {{"filePath", {{"value", "Resources/Gone"}}}})),
+           NodeElement("KSolidColorNode", NodeJson(kSolid)),
+           NodeElement("KOutputNode", NodeJson(kTextureOut, {{"outputId", {{"value", "texture"}}}})),
+           NodeElement("KOutputNode", NodeJson(kSolidOut, {{"outputId", {{"value", "solid"}}}}))},
+          {EdgeElement("16fd2706-8baf-433b-82eb-8c7fada847d1", kTexture, 0, kTextureOut, 0),
+           EdgeElement("16fd2706-8baf-433b-82eb-8c7fada847d2", kSolid, 0, kSolidOut, 0)}));
+  const auto solid =
+      RunKilnProcess({"render", graph.string(), "-o", (dir / "a").string(), "--outputs", "solid"});
+  EXPECT_EQ(solid.status, kSuccess) << solid.err;
+  EXPECT_EQ(solid.err, "");
+  const auto all = RunKilnProcess({"render", graph.string(), "-o", (dir / "b").string()});
+  EXPECT_EQ(all.status, kFailure);
+  EXPECT_THAT(all.err, ::testing::HasSubstr(std::string("warning: ") + graph.string() + ": Load Texture " +
+                                            kTexture + ": 'Resources/Gone' names no usable resource"));
+  EXPECT_EQ(FilesUnder(dir / "b"), (std::set<std::string>{"solid.png", "texture.png"}));
+}
+
 TEST_F(RenderOptionsTest, ABatchShowsProgressOnATerminalAndVerboseTellsTimings) {
   const std::string good = Fixture("good.kiln").string();
   auto run = [&](std::vector<std::string> extra, bool terminal) {
