@@ -12,8 +12,8 @@
 
 namespace Quorvel::Kiln::Cli {
 
-/// "WxH" (or "N" for N x N) with positive decimal integers; none for anything else. Sizes beyond
-/// the graph's limits are left to the graph's clamping setter.
+/// "WxH" (or "N" for N x N) with positive decimal integers; none for anything else. Whether the
+/// size is within the texture limits is the caller's question.
 std::optional<Engine::Vector2Int> ParseResolution(std::string_view text);
 
 /// Throws `Engine::ArgumentException` for an output id that is not a plain file name: absent,
