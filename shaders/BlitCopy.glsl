@@ -1,5 +1,7 @@
 // The engine's full-target copy: the source stretched over the target, sampled as the source's
-// filter mode says, written unblended.
+// filter mode says, written unblended. A source of the target's size is copied texel for texel,
+// which every filter gives at the texel centres alike.
+#include "KilnInput.glsl"
 #property texture _MainTex white
 #ztest always
 #zwrite off
@@ -9,5 +11,5 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  fragColor = texture(_MainTex, v_uv);
+  fragColor = KilnReadInputInPlace(_MainTex, v_uv, 0);
 }

@@ -16,7 +16,7 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   vec4 limited = min(max(c, vec4(_Min)), vec4(_Max));
   fragColor = vec4(limited.rgb, _ApplyToAlpha > 0.5 ? limited.a : c.a);
 }

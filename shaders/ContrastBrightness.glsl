@@ -18,7 +18,7 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   float b = clamp(_Brightness, -1.0, 1.0) * 0.5;
   vec3 v = b < 0.0 ? c.rgb * (1.0 + b) : c.rgb + (vec3(1.0) - c.rgb) * b;
   float angle = min((clamp(_Contrast, -1.0, 1.0) + 1.0) * 0.78539816, 1.5707);

@@ -16,5 +16,5 @@ out vec4 fragColor;
 void main() {
   vec2 p = (_UvToRectMatrix * vec4(v_uv, 0.0, 1.0)).xy;
   bool inside = abs(p.x) <= 0.5 && abs(p.y) <= 0.5;
-  fragColor = inside ? KilnReadInput(_MainTex, v_uv, RRR) : _BackgroundColor;
+  fragColor = inside ? KilnReadInputInPlace(_MainTex, v_uv, RRR) : _BackgroundColor;
 }

@@ -33,7 +33,7 @@ float Lookup(sampler2D curve, float v) {
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   fragColor = vec4(Lookup(_CurveR, Lookup(_CurveRGB, c.r)), Lookup(_CurveG, Lookup(_CurveRGB, c.g)),
                    Lookup(_CurveB, Lookup(_CurveRGB, c.b)), Lookup(_CurveA, c.a));
 }

@@ -34,6 +34,6 @@ void main() {
                vec2(Height(p + ivec2(1, 0)) - Height(p - ivec2(1, 0)), Height(p + ivec2(0, 1)) - Height(p - ivec2(0, 1)));
   float light = -_Intensity * dot(slope, _LightDirection.xy);
   vec4 tint = light >= 0.0 ? _HighlightColor : _ShadowColor;
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   fragColor = vec4(mix(c.rgb, tint.rgb, min(abs(light), 1.0) * tint.a), c.a);
 }

@@ -3,6 +3,7 @@
 // first texel (the gradient's first key) and t = 1 the last texel (its last key) exactly. Beyond
 // [0, 1] the lookup texture's wrap mode decides: clamp holds the end keys, repeat starts over,
 // mirror runs back.
+#include "KilnInput.glsl"
 #property texture _MainTex black
 #property texture _GradientTex white
 #property float _Scale 1
@@ -14,7 +15,7 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  float t = texture(_MainTex, v_uv).r * _Scale;
+  float t = KilnReadInputInPlace(_MainTex, v_uv, 0).r * _Scale;
   float width = float(textureSize(_GradientTex, 0).x);
   fragColor = texture(_GradientTex, vec2((t * (width - 1.0) + 0.5) / width, 0.5));
 }

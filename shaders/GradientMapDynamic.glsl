@@ -17,7 +17,7 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  float t = texture(_MainTex, v_uv).r;
+  float t = KilnReadInputInPlace(_MainTex, v_uv, 0).r;
 #if KILN_PASS == 0
   vec2 at = vec2(t, _Slice);
 #else

@@ -11,7 +11,7 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   float y = dot(c.rgb, vec3(0.2126, 0.7152, 0.0722));
   fragColor = vec4(y, y, y, 1.0);
 }

@@ -44,7 +44,7 @@ vec3 HslToRgb(vec3 hsl) {
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   vec3 hsl = RgbToHsl(clamp(c.rgb, 0.0, 1.0));
   float lightness = clamp(_Lightness, -1.0, 1.0);
   hsl.x = fract(hsl.x + 0.5 * _Hue);

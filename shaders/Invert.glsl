@@ -9,6 +9,6 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   fragColor = vec4(vec3(1.0) - c.rgb, c.a);
 }

@@ -44,7 +44,7 @@ float Level(float v, vec4 levelsIn, vec4 levelsOut) {
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   fragColor = vec4(Level(Level(c.r, _InLuminance, _OutLuminance), _InRed, _OutRed),
                    Level(Level(c.g, _InLuminance, _OutLuminance), _InGreen, _OutGreen),
                    Level(Level(c.b, _InLuminance, _OutLuminance), _InBlue, _OutBlue),

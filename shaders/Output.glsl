@@ -9,5 +9,5 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  fragColor = KilnReadInput(_MainTex, v_uv, RRR);
+  fragColor = KilnReadInputInPlace(_MainTex, v_uv, RRR);
 }

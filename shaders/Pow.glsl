@@ -20,6 +20,6 @@ float RaiseTo(float x, float p) {
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   fragColor = vec4(RaiseTo(c.r, _Power), RaiseTo(c.g, _Power), RaiseTo(c.b, _Power), c.a);
 }

@@ -13,7 +13,7 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
   float n = max(floor(_Step), 2.0);
   vec3 band = clamp(floor(c.rgb * n), 0.0, n - 1.0);
   fragColor = vec4(band / (n - 1.0), c.a);

@@ -3,6 +3,7 @@
 // with _Mode 1 (Inclusive) inside; any other nonzero mode, which only a stored graph can hold,
 // counts as Inclusive. The input is single-channel and read from its first channel; the target is
 // single-channel too.
+#include "KilnInput.glsl"
 #property texture _MainTex black
 #property float _ThresholdLow 0
 #property float _ThresholdHigh 1
@@ -16,7 +17,7 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  float v = texture(_MainTex, v_uv).r;
+  float v = KilnReadInputInPlace(_MainTex, v_uv, 0).r;
   bool inside = _Mode != 0.0 ? (v >= _ThresholdLow && v <= _ThresholdHigh)
                              : (v > _ThresholdLow && v < _ThresholdHigh);
   float result = inside ? 1.0 : 0.0;

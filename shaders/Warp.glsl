@@ -17,6 +17,6 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec2 offset = (texture(_VectorMap, v_uv).rg - 0.5) * _Intensity;
+  vec2 offset = (KilnReadInputInPlace(_VectorMap, v_uv, 0).rg - 0.5) * _Intensity;
   fragColor = KilnWidenGray(KilnSampleRepeat(_MainTex, v_uv + offset), _RRR > 0.5 ? 1 : 0);
 }

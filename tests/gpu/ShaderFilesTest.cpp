@@ -86,12 +86,15 @@ std::vector<std::string> CheckShaderFiles(const fs::path& dir, const fs::path& w
       problems.push_back(file.filename().string() + ": " + e.what());
       continue;
     }
-    const std::size_t combinations = std::size_t{1} << source.keywords.size();
+    // A file that reads inputs in place also has variants with those reads as texel fetches.
+    std::vector<std::string> switches = source.keywords;
+    if (!source.inPlaceSamplers.empty()) switches.emplace_back(Engine::ShaderSource::kInPlaceDefine);
+    const std::size_t combinations = std::size_t{1} << switches.size();
     for (int pass = 0; pass < static_cast<int>(source.passes.size()); ++pass) {
       for (std::size_t mask = 0; mask < combinations; ++mask) {
         std::vector<std::string> keywords;
-        for (std::size_t k = 0; k < source.keywords.size(); ++k)
-          if (mask & (std::size_t{1} << k)) keywords.push_back(source.keywords[k]);
+        for (std::size_t k = 0; k < switches.size(); ++k)
+          if (mask & (std::size_t{1} << k)) keywords.push_back(switches[k]);
         for (const Dialect& dialect : kDialects) {
           std::string what = file.filename().string() + " pass " + std::to_string(pass);
           if (!keywords.empty()) {

@@ -77,6 +77,27 @@ TEST(ShaderSourceTest, InCodeAKeywordIsOneWhenEnabledAndZeroWhenNot) {
   EXPECT_EQ(fragment.find("const int MASK_RRR"), std::string::npos);
 }
 
+TEST(ShaderSourceTest, TheSamplersReadInPlaceAreThoseTheCodePassesToTheHelper) {
+  const struct {
+    const char* code;
+    std::vector<std::string> inPlace;
+  } cases[] = {
+      {"void main() { fragColor = KilnReadInputInPlace(_B, v_uv, 0) + KilnReadInputInPlace( _B , v_uv, 0); }",
+       {"_B"}},
+      {"void main() { fragColor = texture(_A, v_uv) + texture(_B, v_uv); }", {}},
+      {"// KilnReadInputInPlace(_A, v_uv, 0)\n/* KilnReadInputInPlace(_B, v_uv, 0) */ void main() {}", {}},
+      // Through a name that is no sampler of the file, any of them may be read.
+      {"vec4 Read(sampler2D t) { return KilnReadInputInPlace(t, v_uv, 0); }\n"
+       "void main() { fragColor = Read(_A); }",
+       {"_A", "_B"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("#include \"KilnInput.glsl\"\nuniform sampler2D _A;\n") +
+                             "uniform highp sampler2D _B;\nout vec4 fragColor;\n#fragment\n" + c.code + "\n";
+    EXPECT_EQ(ShaderSource::Parse("Test/InPlace", text).inPlaceSamplers, c.inPlace) << c.code;
+  }
+}
+
 /// Include files of the tests below, by name.
 std::optional<std::string> TestInclude(std::string_view name) {
   static const std::map<std::string, std::string, std::less<>> files = {

@@ -184,6 +184,7 @@ void GL::Clear(bool clearDepth, bool clearColor, const Engine::Color& background
 void GL::Viewport(const Rect& pixelRect) {
   GpuDevice::EnsureContext();
   BindActiveTarget();
+  Gpu().viewportIsWholeTarget = false;
   glViewport(static_cast<GLint>(pixelRect.x), static_cast<GLint>(pixelRect.y),
              static_cast<GLsizei>(pixelRect.width), static_cast<GLsizei>(pixelRect.height));
 }

@@ -31,6 +31,8 @@ struct GpuState {
   int liveTextures = 0;
   /// Framebuffer currently bound for drawing.
   GLuint boundFramebuffer = 0;
+  /// The viewport covers the bound framebuffer whole, as binding a target leaves it.
+  bool viewportIsWholeTarget = true;
   /// Program bound by the last successful `Material::SetPass`, absent when none.
   GpuProgram* currentProgram = nullptr;
   /// The last `Material::SetPass` failed and said so; draws until the next one stay silent.

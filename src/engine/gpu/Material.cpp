@@ -144,6 +144,21 @@ Matrix4x4 Material::GetMatrix(std::string_view name) const { return GetMatrix(Sh
 bool Material::HasProperty(int id) const { return shader_->HasProperty(id); }
 bool Material::HasProperty(std::string_view name) const { return HasProperty(Shader::PropertyToID(name)); }
 
+bool Material::InPlaceReadsFetch() const {
+  if (shader_->inPlaceSamplerIds_.empty() || !Gpu().viewportIsWholeTarget) return false;
+  const std::shared_ptr<RenderTexture> target = RenderTexture::Active();
+  if (!target) return false;
+  // An unset or gone texture samples a 1 x 1 default, which a fetch at the pixel would miss.
+  for (int id : shader_->inPlaceSamplerIds_) {
+    const Value* value = Find(id);
+    const auto* texture = value ? std::get_if<std::shared_ptr<Texture>>(value) : nullptr;
+    if (!texture || !*texture || (*texture)->IsDestroyed() || (*texture)->Width() != target->Width() ||
+        (*texture)->Height() != target->Height())
+      return false;
+  }
+  return true;
+}
+
 bool Material::SetPass(int pass) {
   auto& gpu = Gpu();
   if (pass < 0 || pass >= shader_->PassCount()) {
@@ -153,10 +168,11 @@ bool Material::SetPass(int pass) {
     gpu.passFailed = true;
     return false;
   }
-  if (programs_.size() != static_cast<std::size_t>(shader_->PassCount()))
-    programs_.assign(shader_->PassCount(), nullptr);
-  GpuProgram*& cached = programs_[static_cast<std::size_t>(pass)];
-  if (!cached || !cached->program.Live()) cached = &shader_->Program(pass, keywords_);
+  if (programs_.size() != 2 * static_cast<std::size_t>(shader_->PassCount()))
+    programs_.assign(2 * static_cast<std::size_t>(shader_->PassCount()), nullptr);
+  const bool inPlace = InPlaceReadsFetch();
+  GpuProgram*& cached = programs_[2 * static_cast<std::size_t>(pass) + (inPlace ? 1 : 0)];
+  if (!cached || !cached->program.Live()) cached = &shader_->Program(pass, keywords_, inPlace);
   GpuProgram& program = *cached;
   glUseProgram(program.program.Name());
   gpu.currentProgram = &program;

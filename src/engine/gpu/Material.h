@@ -79,7 +79,9 @@ class Material : public Object {
   int PassCount() const { return shader_->PassCount(); }
 
   /// Binds pass `pass` for the draws that follow: its program (compiled now if new), every
-  /// uniform, the textures and the pass's render state. Logs an error and returns false for a
+  /// uniform, the textures and the pass's render state. The program reads inputs in place with
+  /// texel fetches when the active render texture is drawn whole and every texture the shader
+  /// reads in place has its size (shaders/README.md). Logs an error and returns false for a
   /// pass the shader does not have; the following draws then draw nothing. Throws `Exception`
   /// with the compile log when the program does not compile.
   bool SetPass(int pass);
@@ -92,11 +94,14 @@ class Material : public Object {
   Vector4 GetVectorOrDefault(int id) const;
   void Set(int id, Value value) { values_[id] = std::move(value); }
   void KeywordsChanged() { programs_.clear(); }
+  /// Whether the shader reads in place and may fetch texels in this draw.
+  bool InPlaceReadsFetch() const;
 
   std::shared_ptr<Engine::Shader> shader_;
   std::vector<std::string> keywords_;
   std::unordered_map<int, Value> values_;
-  /// Programs of this shader and keyword set by pass, filled as passes are used.
+  /// Programs of this shader and keyword set by pass, filtered reads and texel fetches in turn
+  /// (2 * pass + 1 fetches), filled as passes are used.
   std::vector<struct GpuProgram*> programs_;
 };
 

@@ -33,6 +33,7 @@ void BindFramebuffer(GLuint framebuffer, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   Gpu().boundFramebuffer = framebuffer;
+  Gpu().viewportIsWholeTarget = true;
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ void Reflect(GpuProgram& program, const Shader& shader) {
 
 Shader::Shader(std::string name, ShaderSource source) : source_(std::move(source)) {
   SetName(std::move(name));
+  for (const std::string& sampler : source_.inPlaceSamplers) inPlaceSamplerIds_.push_back(PropertyToID(sampler));
 }
 
 Shader::~Shader() { FreePrograms(); }
@@ -176,11 +177,12 @@ bool Shader::HasProperty(int id) const {
           std::find(source_.uniforms.begin(), source_.uniforms.end(), name) != source_.uniforms.end());
 }
 
-GpuProgram& Shader::Program(int pass, const std::vector<std::string>& enabled) {
+GpuProgram& Shader::Program(int pass, const std::vector<std::string>& enabled, bool inPlace) {
   std::vector<std::string> keywords;
   for (const auto& k : enabled)
     if (std::find(source_.keywords.begin(), source_.keywords.end(), k) != source_.keywords.end())
       keywords.push_back(k);
+  if (inPlace && !inPlaceSamplerIds_.empty()) keywords.emplace_back(ShaderSource::kInPlaceDefine);
   const std::string key = std::to_string(pass) + "|" + Join(keywords);
   auto& slot = programs_[key];
   if (slot && slot->program.Live()) return *slot;

@@ -53,12 +53,15 @@ class Shader : public Object {
   friend class Material;
   Shader(std::string name, ShaderSource source);
 
-  /// The program of `pass` for the declared keywords among `enabled` (sorted), compiled now when
-  /// new. Throws `Exception` with the compile log when it does not compile.
-  GpuProgram& Program(int pass, const std::vector<std::string>& enabled);
+  /// The program of `pass` for the declared keywords among `enabled` (sorted), with its in-place
+  /// reads as texel fetches when `inPlace` is set and the file has any, compiled now when new.
+  /// Throws `Exception` with the compile log when it does not compile.
+  GpuProgram& Program(int pass, const std::vector<std::string>& enabled, bool inPlace);
   void FreePrograms();
 
   ShaderSource source_;
+  /// Property identifiers of the source's `inPlaceSamplers`.
+  std::vector<int> inPlaceSamplerIds_;
   std::map<std::string, std::unique_ptr<GpuProgram>> programs_;
 };
 

@@ -85,6 +85,25 @@ bool IsIdentifier(std::string_view text) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
+/// `code` with each comment replaced by a blank.
+std::string WithoutComments(std::string_view code) {
+  std::string out;
+  out.reserve(code.size());
+  for (std::size_t i = 0; i < code.size();) {
+    if (code.substr(i, 2) == "//") {
+      i = std::min(code.find('\n', i), code.size());
+      out += ' ';
+    } else if (code.substr(i, 2) == "/*") {
+      const std::size_t end = code.find("*/", i + 2);
+      i = end == std::string_view::npos ? code.size() : end + 2;
+      out += ' ';
+    } else {
+      out += code[i++];
+    }
+  }
+  return out;
+}
+
 std::vector<std::string_view> Tokens(std::string_view text) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0;
@@ -113,6 +132,7 @@ class Parser {
     if (source_.fragment.empty()) Fail("the file has no #fragment section");
     if (source_.passes.empty()) source_.passes.push_back({"", defaults_});
     FindUniforms();
+    FindInPlaceReads();
     return std::move(source_);
   }
 
@@ -365,6 +385,29 @@ class Parser {
         if (std::ranges::find(source_.uniforms, (*it)[1].str()) == source_.uniforms.end())
           source_.uniforms.push_back((*it)[1].str());
     }
+  }
+
+  /// Reads in place are found in the code with its comments left out, so that a comment naming
+  /// the helper binds nothing. A call whose first argument is not a sampler uniform of the file
+  /// could read any of them.
+  void FindInPlaceReads() {
+    static const std::regex call(R"(\bKilnReadInputInPlace\s*\(([^,)]*))");
+    static const std::regex sampler(R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?sampler2D\s+(\w+))");
+    std::vector<std::string> samplers, read;
+    bool unknown = false;
+    const std::string code = WithoutComments(source_.common + source_.fragment);
+    for (std::sregex_iterator it(code.begin(), code.end(), sampler), end; it != end; ++it)
+      samplers.push_back((*it)[1].str());
+    for (std::sregex_iterator it(code.begin(), code.end(), call), end; it != end; ++it) {
+      const std::string name(Trim((*it)[1].str()));
+      // The helper's own declaration names its parameter's type first.
+      if (name.starts_with("sampler2D")) continue;
+      if (std::ranges::find(samplers, name) == samplers.end())
+        unknown = true;
+      else if (std::ranges::find(read, name) == read.end())
+        read.push_back(name);
+    }
+    source_.inPlaceSamplers = unknown ? samplers : read;
   }
 
   std::string_view shaderName_;

@@ -63,6 +63,15 @@ struct ShaderSource {
   std::vector<std::string> includes;
   /// Names of the uniforms the code declares, for `HasProperty` before anything compiles.
   std::vector<std::string> uniforms;
+  /// The samplers the code reads at the pixel being drawn (`KilnReadInputInPlace`), which must all
+  /// have the target's size for those reads to be texel fetches (`kInPlaceDefine`); every sampler
+  /// when a read goes through a name that is no sampler of the file (a helper's parameter). Empty
+  /// when nothing reads in place.
+  std::vector<std::string> inPlaceSamplers;
+
+  /// Defined in a variant whose in-place reads may fetch texels: the engine compiles it for a draw
+  /// into a whole render texture whose `inPlaceSamplers` all have that texture's size.
+  static constexpr std::string_view kInPlaceDefine = "KILN_IN_PLACE";
 
   /// True when the file has no `#vertex` section and uses the standard vertex stage.
   bool StandardVertex() const { return vertex.empty(); }
@@ -84,8 +93,9 @@ struct ShaderSource {
   /// empty when the file includes nothing and every number is 0.
   std::string SourceStringLegend() const;
 
-  /// The complete GLSL of one stage of `pass` with the `keywords` defined. `es` gives the
-  /// GLSL ES 3.00 form used to check that a file stays inside the shared subset.
+  /// The complete GLSL of one stage of `pass` with the `keywords` defined (`kInPlaceDefine` may be
+  /// among them). `es` gives the GLSL ES 3.00 form used to check that a file stays inside the
+  /// shared subset.
   std::string StageText(bool fragmentStage, int pass, const std::vector<std::string>& keywords,
                         bool es = false) const;
 };
