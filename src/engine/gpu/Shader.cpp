@@ -117,7 +117,8 @@ void Reflect(GpuProgram& program, const Shader& shader) {
 
 Shader::Shader(std::string name, ShaderSource source) : source_(std::move(source)) {
   SetName(std::move(name));
-  for (const std::string& sampler : source_.inPlaceSamplers) inPlaceSamplerIds_.push_back(PropertyToID(sampler));
+  for (const std::string& sampler : source_.inPlaceSamplers)
+    inPlaceSamplerIds_.push_back(PropertyToID(sampler));
 }
 
 Shader::~Shader() { FreePrograms(); }
