@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#include "nodes/blend/KBlendNode.h"
+#include "nodes/blend/KBlendSrcDstNode.h"
+#include "nodes/channels/KAlphaMergeNode.h"
+#include "nodes/channels/KAlphaSplitNode.h"
+#include "nodes/channels/KChannelsShuffleNode.h"
+#include "nodes/channels/KColorspaceConversionNode.h"
+#include "nodes/channels/KRgbaMergeNode.h"
+#include "nodes/channels/KRgbaSplitNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
@@ -21,6 +29,16 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    // channels
+    KNodeKind::Of<KAlphaMergeNode>(),
+    KNodeKind::Of<KAlphaSplitNode>(),
+    KNodeKind::Of<KRgbaMergeNode>(),
+    KNodeKind::Of<KRgbaSplitNode>(),
+    KNodeKind::Of<KChannelsShuffleNode>(),
+    KNodeKind::Of<KColorspaceConversionNode>(),
+    // blend
+    KNodeKind::Of<KBlendNode>(),
+    KNodeKind::Of<KBlendSrcDstNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {
