@@ -19,8 +19,11 @@ class KBlendSrcDstNode : public KShaderNode {
                  .summary =
                      "Draws the Foreground (the source) over the Background (the destination) as a "
                      "GPU blends: (source x source factor) op (destination x destination factor), "
-                     "colour and alpha each with their own factors and operation. The defaults "
-                     "compose the foreground over the background by its alpha.")
+                     "colour and alpha each with their own factors and operation; the defaults "
+                     "compose the foreground over the background by its alpha. Min and Max ignore "
+                     "the factors, the logical operations work on 8-bit values, and the advanced "
+                     "operations (Multiply to HSLLuminosity) take both inputs as premultiplied by "
+                     "alpha.")
 
  public:
   struct KConst {
