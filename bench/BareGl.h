@@ -1,21 +1,28 @@
 #pragma once
 
-// Bare GL for the benchmarks that compare a node kind's draws with the same draws issued directly:
-// the same shader stage texts the engine compiles, drawn without the engine's layers.
+// A node shader's draw issued with bare GL, for benchmarks that compare what the engine's path
+// costs against the draw alone: the program compiled from the same shader source, a static
+// vertex buffer, one framebuffer, uniforms located once.
 
 #include <epoxy/gl.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/gpu/Shader.h"
 #include "engine/gpu/ShaderSource.h"
 
 namespace KilnBench {
 
-/// GL state the engine's layer caches or expects, put back after bare draws.
+/// GL state the engine's layer caches or expects, put back after the bare draws.
 class SavedGlState {
  public:
   SavedGlState() {
@@ -24,8 +31,8 @@ class SavedGlState {
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray_);
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer_);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
-    for (int unit = 0; unit < kUnits; ++unit) {
-      glActiveTexture(GL_TEXTURE0 + unit);
+    for (std::size_t unit = 0; unit < textures_.size(); ++unit) {
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
       glGetIntegerv(GL_TEXTURE_BINDING_2D, &textures_[unit]);
     }
     glGetIntegerv(GL_VIEWPORT, viewport_.data());
@@ -35,8 +42,8 @@ class SavedGlState {
     glUseProgram(static_cast<GLuint>(program_));
     glBindVertexArray(static_cast<GLuint>(vertexArray_));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer_));
-    for (int unit = 0; unit < kUnits; ++unit) {
-      glActiveTexture(GL_TEXTURE0 + unit);
+    for (std::size_t unit = 0; unit < textures_.size(); ++unit) {
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
       glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textures_[unit]));
     }
     glActiveTexture(static_cast<GLenum>(activeTexture_));
@@ -44,12 +51,12 @@ class SavedGlState {
   }
 
  private:
-  static constexpr int kUnits = 4;
   GLint framebuffer_ = 0, program_ = 0, vertexArray_ = 0, arrayBuffer_ = 0, activeTexture_ = 0;
-  std::array<GLint, kUnits> textures_{};
+  std::array<GLint, 8> textures_{};
   std::array<GLint, 4> viewport_{};
 };
 
+/// A compiled shader stage; throws when it does not compile.
 inline GLuint Compile(GLenum stage, const std::string& text) {
   GLuint shader = glCreateShader(stage);
   const char* source = text.c_str();
@@ -78,45 +85,20 @@ inline GLuint LinkProgram(const Engine::ShaderSource& source, int pass,
   return program;
 }
 
-/// A texture with a framebuffer, `internalFormat` GL_RGBA8 or GL_R8, filled from RGBA 8-bit texels
-/// when given; sampled linearly and clamped, as the engine's pool textures are.
-class BareTexture {
- public:
-  BareTexture(int size, GLenum internalFormat, const std::uint8_t* rgba8 = nullptr) : size_(size) {
-    SavedGlState saved;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), size, size, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba8);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  }
-  ~BareTexture() {
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
-  }
-  BareTexture(const BareTexture&) = delete;
-  BareTexture& operator=(const BareTexture&) = delete;
-
-  /// Every pixel as four floats, bottom row first.
-  std::vector<float> Read() const {
-    SavedGlState saved;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    std::vector<float> pixels(static_cast<std::size_t>(size_) * size_ * 4);
-    glReadPixels(0, 0, size_, size_, GL_RGBA, GL_FLOAT, pixels.data());
-    return pixels;
-  }
-
-  GLuint texture = 0, framebuffer = 0;
-
- private:
-  int size_;
-};
+/// A 2D texture of `width` x `height` with the given pixels (or none), bilinear and clamped.
+inline GLuint MakeGlTexture(GLint internalFormat, int width, int height, GLenum format, GLenum type,
+                            const void* pixels) {
+  SavedGlState saved;
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
 
 /// The unit square as two triangles in the engine's vertex layout: position xyz at location 0,
 /// texture coordinate xyzw at location 1.
@@ -160,5 +142,139 @@ class BareQuad {
  private:
   GLuint vertexArray_ = 0, buffer_ = 0;
 };
+
+/// One shader pass drawn over a `size` x `size` target of `targetFormat` (GL_RGBA8, GL_R8, ...).
+/// Textures given to it stay the caller's.
+class BareGlDraw {
+ public:
+  BareGlDraw(const std::string& shaderName, int size, GLint targetFormat = GL_RGBA8,
+             const std::vector<std::string>& keywords = {})
+      : size_(size) {
+    SavedGlState saved;
+    const Engine::ShaderSource& source = Engine::Shader::Find(shaderName)->Source();
+    program_ = LinkProgram(source, 0, keywords);
+    mvp_ = glGetUniformLocation(program_, "u_MatrixMVP");
+
+    target_ = MakeGlTexture(targetFormat, size, size, targetFormat == GL_R8 ? GL_RED : GL_RGBA,
+                            GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
+  }
+  BareGlDraw(const BareGlDraw&) = delete;
+  BareGlDraw& operator=(const BareGlDraw&) = delete;
+
+  ~BareGlDraw() {
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteTextures(1, &target_);
+    glDeleteProgram(program_);
+  }
+
+  /// Uniforms, set on every draw as a material sets them. Names the program lacks are ignored.
+  void SetFloat(const std::string& name, float value) { floats_[Locate(name)] = value; }
+  void SetVector(const std::string& name, glm::vec4 value) { vectors_[Locate(name)] = value; }
+  void SetTexture(const std::string& name, GLuint texture) { textures_[Locate(name)] = texture; }
+
+  /// Every pixel of the target as RGBA floats, bottom row first; a single-channel target reads
+  /// as (value, 0, 0, 1).
+  std::vector<float> Pixels() const {
+    SavedGlState saved;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    std::vector<float> pixels(static_cast<std::size_t>(size_) * size_ * 4);
+    glReadPixels(0, 0, size_, size_, GL_RGBA, GL_FLOAT, pixels.data());
+    return pixels;
+  }
+
+  /// One draw; the engine's GL state is saved and put back around it.
+  void Run() const {
+    SavedGlState saved;
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, size_, size_);
+    glUseProgram(program_);
+    glUniformMatrix4fv(mvp_, 1, GL_FALSE, glm::value_ptr(ortho_));
+    for (const auto& [location, value] : floats_) glUniform1f(location, value);
+    for (const auto& [location, value] : vectors_) glUniform4fv(location, 1, glm::value_ptr(value));
+    GLint unit = 0;
+    for (const auto& [location, texture] : textures_) {
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glUniform1i(location, unit++);
+    }
+    quad_.Draw();
+  }
+
+ private:
+  GLint Locate(const std::string& name) const { return glGetUniformLocation(program_, name.c_str()); }
+
+  int size_;
+  glm::mat4 ortho_ = glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+  GLuint program_ = 0;
+  GLint mvp_ = -1;
+  GLuint target_ = 0, framebuffer_ = 0;
+  BareQuad quad_;
+  std::map<GLint, float> floats_;
+  std::map<GLint, glm::vec4> vectors_;
+  std::map<GLint, GLuint> textures_;
+};
+
+/// A texture with a framebuffer, `internalFormat` GL_RGBA8 or GL_R8, filled from RGBA 8-bit texels
+/// when given; sampled linearly and clamped, as the engine's pool textures are.
+class BareTexture {
+ public:
+  BareTexture(int size, GLenum internalFormat, const std::uint8_t* rgba8 = nullptr) : size_(size) {
+    SavedGlState saved;
+    texture = MakeGlTexture(static_cast<GLint>(internalFormat), size, size, GL_RGBA, GL_UNSIGNED_BYTE, rgba8);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  }
+  ~BareTexture() {
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+  }
+  BareTexture(const BareTexture&) = delete;
+  BareTexture& operator=(const BareTexture&) = delete;
+
+  /// Every pixel as four floats, bottom row first.
+  std::vector<float> Read() const {
+    SavedGlState saved;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    std::vector<float> pixels(static_cast<std::size_t>(size_) * size_ * 4);
+    glReadPixels(0, 0, size_, size_, GL_RGBA, GL_FLOAT, pixels.data());
+    return pixels;
+  }
+
+  GLuint texture = 0, framebuffer = 0;
+
+ private:
+  int size_;
+};
+
+/// Times `a` and `b`, alternating which goes first in each iteration so that the load of the
+/// machine weighs on both alike; each must finish its work before it returns. Returns the mean
+/// microseconds of each.
+template <class State, class A, class B>
+std::pair<double, double> AlternateTimes(State& state, A&& a, B&& b) {
+  using Clock = std::chrono::steady_clock;
+  double timeA = 0, timeB = 0;
+  bool aFirst = true;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    aFirst ? a() : b();
+    const auto t1 = Clock::now();
+    aFirst ? b() : a();
+    const auto t2 = Clock::now();
+    const double first = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    const double second = std::chrono::duration<double, std::micro>(t2 - t1).count();
+    timeA += aFirst ? first : second;
+    timeB += aFirst ? second : first;
+    aFirst = !aFirst;
+  }
+  const double n = static_cast<double>(state.iterations());
+  return {timeA / n, timeB / n};
+}
 
 }  // namespace KilnBench

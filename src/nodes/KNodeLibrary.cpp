@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "nodes/adjust/KCurveNode.h"
+#include "nodes/adjust/KLevelsNode.h"
 #include "nodes/blend/KBlendNode.h"
 #include "nodes/blend/KBlendSrcDstNode.h"
 #include "nodes/channels/KAlphaMergeNode.h"
@@ -10,11 +12,23 @@
 #include "nodes/channels/KColorspaceConversionNode.h"
 #include "nodes/channels/KRgbaMergeNode.h"
 #include "nodes/channels/KRgbaSplitNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/tone/KClampNode.h"
+#include "nodes/tone/KContrastBrightnessNode.h"
+#include "nodes/tone/KGrayscaleNode.h"
+#include "nodes/tone/KHslNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/tone/KPowNode.h"
+#include "nodes/tone/KStepNode.h"
+#include "nodes/tone/KThresholdNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -29,6 +43,23 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    KNodeKind::Of<KGrayscaleNode>(),
+    KNodeKind::Of<KPowNode>(),
+    KNodeKind::Of<KStepNode>(),
+    KNodeKind::Of<KClampNode>(),
+    KNodeKind::Of<KThresholdNode>(),
+    KNodeKind::Of<KContrastBrightnessNode>(),
+    KNodeKind::Of<KHslNode>(),
+    // curve and levels
+    KNodeKind::Of<KCurveNode>(),
+    KNodeKind::Of<KLevelsNode>(),
+    // noise
+    KNodeKind::Of<KPerlinNoiseNode>(),
+    KNodeKind::Of<KBillowNoiseNode>(),
+    KNodeKind::Of<KRidgedNoiseNode>(),
+    KNodeKind::Of<KValueNoiseNode>(),
+    // transform
+    KNodeKind::Of<KTransform2dNode>(),
     // channels
     KNodeKind::Of<KAlphaMergeNode>(),
     KNodeKind::Of<KAlphaSplitNode>(),

@@ -95,12 +95,6 @@ Color ExpectedBlend(Mode mode, AlphaMode alphaMode, float weight, Color b, Color
   return {channel(b.r, f.r), channel(b.g, f.g), channel(b.b, f.b), alpha};
 }
 
-std::shared_ptr<KGrayFillNode> GrayFill(KGraph& graph, float value) {
-  auto node = Add<KGrayFillNode>(graph);
-  node->value = value;
-  return node;
-}
-
 TEST(BlendTest, EveryBlendModeAndAlphaModeGivesItsFormulaAtBothPrecisions) {
   for (bool high : {false, true}) {
     SCOPED_TRACE(high ? "float" : "8-bit");
