@@ -23,15 +23,13 @@ bool KBlendSrcDstNode::BlendsInShader(BlendOp colorOp, BlendOp alphaOp, Engine::
 }
 
 void KBlendSrcDstNode::Execute(KGraphContext context) {
-  const auto title = kDescriptor.title;
-  const float factors[] = {
-      static_cast<float>(RequireEnumMember(title, "srcColor", srcColor.value)),
-      static_cast<float>(RequireEnumMember(title, "dstColor", dstColor.value)),
-      static_cast<float>(RequireEnumMember(title, "srcAlpha", srcAlpha.value)),
-      static_cast<float>(RequireEnumMember(title, "dstAlpha", dstAlpha.value)),
+  const auto number = [](std::string_view field, auto value) {
+    return static_cast<float>(RequireEnumMember(kDescriptor.title, field, value));
   };
-  RequireEnumMember(title, "colorOps", colorOps.value);
-  RequireEnumMember(title, "alphaOps", alphaOps.value);
+  const float src = number("srcColor", srcColor.value), dst = number("dstColor", dstColor.value),
+              srcAlphaFactor = number("srcAlpha", srcAlpha.value),
+              dstAlphaFactor = number("dstAlpha", dstAlpha.value), ops = number("colorOps", colorOps.value),
+              opsAlpha = number("alphaOps", alphaOps.value);
 
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
@@ -50,12 +48,12 @@ void KBlendSrcDstNode::Execute(KGraphContext context) {
   DrawFullQuad(destination, KConst::PASS_COPY);
 
   run.BindInput(*foregroundSlot, material, KConst::MAIN_TEX, KConst::RRR);
-  material.SetFloat(KConst::SRC, factors[0]);
-  material.SetFloat(KConst::DST, factors[1]);
-  material.SetFloat(KConst::SRC_ALPHA, factors[2]);
-  material.SetFloat(KConst::DST_ALPHA, factors[3]);
-  material.SetFloat(KConst::OPS, static_cast<float>(colorOps.value));
-  material.SetFloat(KConst::OPS_ALPHA, static_cast<float>(alphaOps.value));
+  material.SetFloat(KConst::SRC, src);
+  material.SetFloat(KConst::DST, dst);
+  material.SetFloat(KConst::SRC_ALPHA, srcAlphaFactor);
+  material.SetFloat(KConst::DST_ALPHA, dstAlphaFactor);
+  material.SetFloat(KConst::OPS, ops);
+  material.SetFloat(KConst::OPS_ALPHA, opsAlpha);
   if (!inShader) {
     DrawFullQuad(target, KConst::PASS_BLEND);
     return;
