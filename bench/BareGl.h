@@ -36,6 +36,7 @@ class SavedGlState {
       glGetIntegerv(GL_TEXTURE_BINDING_2D, &textures_[unit]);
     }
     glGetIntegerv(GL_VIEWPORT, viewport_.data());
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor_.data());
   }
   ~SavedGlState() {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_));
@@ -48,15 +49,17 @@ class SavedGlState {
     }
     glActiveTexture(static_cast<GLenum>(activeTexture_));
     glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
   }
 
  private:
   GLint framebuffer_ = 0, program_ = 0, vertexArray_ = 0, arrayBuffer_ = 0, activeTexture_ = 0;
   std::array<GLint, 8> textures_{};
   std::array<GLint, 4> viewport_{};
+  std::array<GLfloat, 4> clearColor_{};
 };
 
-/// A compiled shader stage; throws when it does not compile.
+/// One stage compiled from `text`; throws when it does not compile.
 inline GLuint Compile(GLenum stage, const std::string& text) {
   GLuint shader = glCreateShader(stage);
   const char* source = text.c_str();

@@ -8,6 +8,7 @@
 
 #include "NodeTestSupport.h"
 #include "NoiseReference.h"
+#include "TextureSources.h"
 #include "engine/Log.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
@@ -23,12 +24,19 @@
 #include "nodes/channels/KColorspaceConversionNode.h"
 #include "nodes/channels/KRgbaMergeNode.h"
 #include "nodes/channels/KRgbaSplitNode.h"
+#include "nodes/effects/KEmbossNode.h"
+#include "nodes/effects/KNormalNode.h"
+#include "nodes/effects/KWarpNode.h"
+#include "nodes/maps/KGradientMapDynamicNode.h"
+#include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
 #include "nodes/noise/KPerlinNoiseNode.h"
 #include "nodes/noise/KRidgedNoiseNode.h"
 #include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
+#include "nodes/polar/KCartesianToPolarNode.h"
+#include "nodes/polar/KPolarToCartesianNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/tone/KClampNode.h"
@@ -39,6 +47,10 @@
 #include "nodes/tone/KPowNode.h"
 #include "nodes/tone/KStepNode.h"
 #include "nodes/tone/KThresholdNode.h"
+#include "nodes/transform/KCropNode.h"
+#include "nodes/transform/KMirrorNode.h"
+#include "nodes/transform/KQuadTransformNode.h"
+#include "nodes/transform/KSkewNode.h"
 #include "nodes/transform/KTransform2dNode.h"
 
 namespace KilnTest {
@@ -87,6 +99,26 @@ KindCase PerlinFamilyCase(int pass) {
 
 /// Texel (x, y) of the 8 x 4 picture that feeds Transform 2D; every channel exact in 8 bits.
 Color TransformInput(int x, int y) { return Color(x * 32 / 255.0f, y * 64 / 255.0f, 0.2f, 1); }
+/// A node of kind `T` with its input `in` fed by `source`'s main output.
+template <class T>
+std::shared_ptr<T> Fed(KGraph& g, const std::shared_ptr<KAbstractTextureNode>& source,
+                       const std::shared_ptr<KSlot> T::*in) {
+  auto node = Add<T>(g);
+  Link(g, *source, *source->GetMainOutputSlot(), *node, *((*node).*in));
+  return node;
+}
+
+/// The 8 x 4 pattern of `PatternTexel` at the texel under (u, v), wrapped.
+Color PatternAt(float u, float v) {
+  auto [x, y] = TexelUnder(u, v, 8, 4);
+  return PatternTexel(x, y);
+}
+
+/// The slope of the 8 x 4 pattern's red at the texel under (u, v).
+Engine::Vector2 PatternSlope(float u, float v) {
+  auto [x, y] = TexelUnder(u, v, 8, 4);
+  return HeightSlope(PatternTexel, 8, 4, x, y);
+}
 
 /// One case per node kind of the library; a kind added to the library without a case here fails
 /// the test below.
@@ -229,6 +261,103 @@ const std::map<std::string_view, KindCase>& KindCases() {
                     y = static_cast<int>(std::floor((py + 1) / 2 * 4));
           return TransformInput((x % 8 + 8) % 8, (y % 4 + 4) % 4);
         }}},
+      // transform: crop, mirror, skew, quad
+      {"Quorvel.Kiln.KCropNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KCropNode::inputSlot);
+          node->SetRectCenter(KVector2Parameter({25, 50}));
+          node->SetRectSize(KVector2Parameter({50, 100}));
+          node->SetBackgroundColor(KColorParameter(Color(1, 0, 0.2f, 1)));
+          return node;
+        },
+        [](float u, float v) { return u < 0.5f ? PatternAt(u, v) : Color(1, 0, 0.2f, 1); }}},
+      {"Quorvel.Kiln.KMirrorNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KMirrorNode::inputSlot);
+          node->SetFlipY(KBoolParameter(true));
+          return node;
+        },
+        [](float u, float v) { return PatternAt(u > 0.5f ? 1 - u : u, 1 - v); }}},
+      {"Quorvel.Kiln.KSkewNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KSkewNode::inputSlot);
+          node->SetSkewAmount(KFloatParameter(0.5f));  // k = 1: x' = x + y about the centre
+          return node;
+        },
+        [](float u, float v) { return PatternAt(u + v - 0.5f, v); }}},
+      {"Quorvel.Kiln.KQuadTransformNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, SolidColor(g), &KQuadTransformNode::inputSlot);
+          node->SetQuad({KVector2Parameter({0, 0}), KVector2Parameter({0, 1}), KVector2Parameter({0.5f, 1}),
+                         KVector2Parameter({0.5f, 0})});
+          node->SetBackgroundColor(KColorParameter(Color(0, 0.4f, 1, 1)));
+          return node;
+        },
+        [](float u, float) { return u < 0.5f ? kColor : Color(0, 0.4f, 1, 1); }}},
+      // maps
+      {"Quorvel.Kiln.KGradientMapNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, Add<KGrayFillNode>(g), &KGradientMapNode::inputSlot);
+          Engine::Gradient redToBlue;
+          redToBlue.SetKeys({{Color(1, 0, 0, 1), 0}, {Color(0, 0, 1, 1), 1}}, {{1, 0}, {1, 1}});
+          node->SetGradient(KGradientParameter(redToBlue));
+          node->SetScale(KFloatParameter(2));
+          return node;
+        },
+        // 51/255 (the fill's 0.2) times 2.
+        [](float, float) { return Color(0.6f, 0, 0.4f, 1); }}},
+      {"Quorvel.Kiln.KGradientMapDynamicNode",
+       {[](KGraph& g) {
+          auto gray = Add<KGrayFillNode>(g);
+          gray->value = 1.0f / 3;  // 85/255: row 1 of 4, to single precision
+          auto node = Fed(g, gray, &KGradientMapDynamicNode::mainTextureSlot);
+          auto gradient = PatternSource(g, 8, 4);
+          Link(g, *gradient, *gradient->outputSlot, *node, *node->gradientSlot);
+          node->SetAxis(KAxisParameter(KAxis::Vertical));
+          node->SetSlice(KFloatParameter(3.0f / 7));  // column 3 of 8
+          return node;
+        },
+        [](float, float) { return PatternTexel(3, 1); }}},
+      // effects
+      {"Quorvel.Kiln.KEmbossNode",
+       {[](KGraph& g) {
+          auto pattern = PatternSource(g, 8, 4);
+          auto node = Fed(g, pattern, &KEmbossNode::mainTextureSlot);
+          Link(g, *pattern, *pattern->outputSlot, *node, *node->heightMapSlot);
+          node->SetLightAngle(KFloatParameter(180));
+          node->SetIntensity(KFloatParameter(0.5f));
+          node->SetHighlightColor(KColorParameter(Color(1, 1, 0.6f, 1)));
+          node->SetShadowColor(KColorParameter(Color(0, 0, 0.2f, 0.5f)));
+          return node;
+        },
+        [](float u, float v) {
+          return EmbossReference(PatternAt(u, v), PatternSlope(u, v), 180, 0.5f, Color(1, 1, 0.6f, 1),
+                                 Color(0, 0, 0.2f, 0.5f));
+        }}},
+      {"Quorvel.Kiln.KNormalNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KNormalNode::inputSlot);
+          node->SetStrength(KFloatParameter(0.5f));
+          return node;
+        },
+        [](float u, float v) { return NormalReference(PatternSlope(u, v), 0.5f); }}},
+      {"Quorvel.Kiln.KWarpNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KWarpNode::mainTextureSlot);
+          auto vectors = SolidColor(g, Color(1, 0, 0, 1));
+          Link(g, *vectors, *vectors->outputSlot, *node, *node->vectorMapSlot);
+          node->SetIntensity(KFloatParameter(0.5f));
+          return node;
+        },
+        // (1 - 0.5, 0 - 0.5) * 0.5: a quarter of the width right and of the height down, across the edges.
+        [](float u, float v) { return PatternAt(u + 0.25f, v - 0.25f); }}},
+      // polar
+      {"Quorvel.Kiln.KCartesianToPolarNode",
+       {[](KGraph& g) { return Fed(g, SolidColor(g), &KCartesianToPolarNode::inputSlot); },
+        [](float, float) { return kColor; }}},
+      {"Quorvel.Kiln.KPolarToCartesianNode",
+       {[](KGraph& g) { return Fed(g, SolidColor(g), &KPolarToCartesianNode::inputSlot); },
+        [](float, float) { return kColor; }}},
       {"Quorvel.Kiln.KAlphaMergeNode",
        {[](KGraph& g) {
           auto node = Add<KAlphaMergeNode>(g);
@@ -364,6 +493,14 @@ const KSlot& InputOf(const KAbstractTextureNode& n) {
   return *static_cast<const T&>(n).inputSlot;
 }
 
+/// A row for a kind whose flagged input `in` passes a uniform input through unchanged.
+template <class T>
+FilterCase FilterRow(const char* name, const std::shared_ptr<KSlot> T::*in) {
+  return {name, [](KGraph& g) { return Add<T>(g); },
+          [in](const KAbstractTextureNode& n) -> const KSlot& { return *(static_cast<const T&>(n).*in); },
+          [](const Color& c) { return c; }};
+}
+
 const std::vector<FilterCase>& FilterCases() {
   static const std::vector<FilterCase> cases = {
       {"Output", [](KGraph& g) { return Add<KOutputNode>(g); },
@@ -453,6 +590,15 @@ const std::vector<FilterCase>& FilterCases() {
          return *static_cast<const KTransform2dNode&>(n).inputSlot;
        },
        [](const Color& c) { return c; }},
+      // Each of these shows a uniform input unchanged, and an unconnected one as transparent black.
+      FilterRow<KCropNode>("Crop", &KCropNode::inputSlot),
+      FilterRow<KMirrorNode>("Mirror", &KMirrorNode::inputSlot),
+      FilterRow<KSkewNode>("Skew", &KSkewNode::inputSlot),
+      FilterRow<KQuadTransformNode>("Quad Transform", &KQuadTransformNode::inputSlot),
+      FilterRow<KGradientMapDynamicNode>("Gradient Map Dynamic", &KGradientMapDynamicNode::gradientSlot),
+      FilterRow<KEmbossNode>("Emboss", &KEmbossNode::mainTextureSlot),
+      FilterRow<KCartesianToPolarNode>("Cartesian To Polar", &KCartesianToPolarNode::inputSlot),
+      FilterRow<KPolarToCartesianNode>("Polar To Cartesian", &KPolarToCartesianNode::inputSlot),
       {"Alpha Merge", [](KGraph& g) { return Add<KAlphaMergeNode>(g); },
        [](const KAbstractTextureNode& n) -> const KSlot& {
          return *static_cast<const KAlphaMergeNode&>(n).rgbSlot;
