@@ -71,9 +71,10 @@ inline GLuint Compile(GLenum stage, const std::string& text) {
   return shader;
 }
 
-/// The program of one pass of a shader file under `keywords`, as the engine would compile it.
-inline GLuint LinkProgram(const Engine::ShaderSource& source, int pass,
-                          const std::vector<std::string>& keywords) {
+/// The program of one pass of a shader file under `keywords`, as the engine compiles it for a
+/// draw whose inputs have the target's size: in-place reads are texel fetches.
+inline GLuint LinkProgram(const Engine::ShaderSource& source, int pass, std::vector<std::string> keywords) {
+  if (!source.inPlaceSamplers.empty()) keywords.emplace_back(Engine::ShaderSource::kInPlaceDefine);
   GLuint program = glCreateProgram();
   GLuint vs = Compile(GL_VERTEX_SHADER, source.StageText(false, pass, keywords));
   GLuint fs = Compile(GL_FRAGMENT_SHADER, source.StageText(true, pass, keywords));
@@ -152,9 +153,11 @@ class BareGlDraw {
  public:
   BareGlDraw(const std::string& shaderName, int size, GLint targetFormat = GL_RGBA8,
              const std::vector<std::string>& keywords = {})
+      : BareGlDraw(Engine::Shader::Find(shaderName)->Source(), size, targetFormat, keywords) {}
+  BareGlDraw(const Engine::ShaderSource& source, int size, GLint targetFormat = GL_RGBA8,
+             const std::vector<std::string>& keywords = {})
       : size_(size) {
     SavedGlState saved;
-    const Engine::ShaderSource& source = Engine::Shader::Find(shaderName)->Source();
     program_ = LinkProgram(source, 0, keywords);
     mvp_ = glGetUniformLocation(program_, "u_MatrixMVP");
 

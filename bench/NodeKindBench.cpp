@@ -51,7 +51,6 @@ using namespace Quorvel::Kiln;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
 using Engine::Vector2;
-using KilnBench::Compile;
 using KilnBench::SavedGlState;
 
 using NodePtr = std::shared_ptr<KAbstractTextureNode>;
@@ -288,13 +287,8 @@ class BareReplay {
     for (const std::string& k : material.ShaderKeywords())
       if (std::ranges::find(material.Shader()->Keywords(), k) != material.Shader()->Keywords().end())
         keywords.push_back(k);
-    const Engine::ShaderSource& source = material.Shader()->Source();
-    program_ = glCreateProgram();
-    vs_ = Compile(GL_VERTEX_SHADER, source.StageText(false, shape.pass, keywords));
-    fs_ = Compile(GL_FRAGMENT_SHADER, source.StageText(true, shape.pass, keywords));
-    glAttachShader(program_, vs_);
-    glAttachShader(program_, fs_);
-    glLinkProgram(program_);
+    // Every input of the cases has the target's size.
+    program_ = KilnBench::LinkProgram(material.Shader()->Source(), shape.pass, keywords);
     glUseProgram(program_);
 
     // Every uniform the program uses, from the material as the engine would set it.
@@ -373,8 +367,6 @@ class BareReplay {
     glDeleteTextures(1, &colorTexture_);
     glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     glDeleteProgram(program_);
-    glDeleteShader(vs_);
-    glDeleteShader(fs_);
   }
 
   void Run() const {
@@ -427,7 +419,7 @@ class BareReplay {
   int size_;
   DrawShape shape_;
   glm::mat4 ortho_ = glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-  GLuint program_ = 0, vs_ = 0, fs_ = 0, colorTexture_ = 0, framebuffer_ = 0, vertexArray_ = 0, buffer_ = 0;
+  GLuint program_ = 0, colorTexture_ = 0, framebuffer_ = 0, vertexArray_ = 0, buffer_ = 0;
   GLint mvp_ = -1;
   GLsizei vertexCount_ = 0;
   std::vector<GLuint> textures_;

@@ -214,27 +214,66 @@ class BareTone {
   std::vector<GLuint> textures_;
 };
 
+/// Both must have drawn the same pixels, or the comparison means nothing.
+bool SamePixels(benchmark::State& state, const std::vector<float>& engine, const std::vector<float>& bareGl) {
+  for (std::size_t i = 0; i < engine.size(); ++i)
+    if (std::abs(engine[i] - bareGl[i]) > 1e-6f) {
+      state.SkipWithError(("the bare GL draw differs from the node at sample " + std::to_string(i) + ": " +
+                           std::to_string(engine[i]) + " " + std::to_string(bareGl[i]))
+                              .c_str());
+      return false;
+    }
+  return true;
+}
+
 void BM_ToneKindVsBareGL(benchmark::State& state, const std::string& name) {
   const ToneKind kind = KindOf(name);
   ToneGraph tone(kind);
   BareTone bare(kind, tone);
   Engine::EndOfFrame();
   bare.Run();
-  // Both must have drawn the same pixels, or the comparison means nothing.
-  const std::vector<float> engine = tone.Pixels(), bareGl = bare.Pixels();
-  for (std::size_t i = 0; i < engine.size(); ++i)
-    if (std::abs(engine[i] - bareGl[i]) > 1e-6f) {
-      state.SkipWithError(("the bare GL draw differs from the node at sample " + std::to_string(i) + ": " +
-                           std::to_string(engine[i]) + " " + std::to_string(bareGl[i]))
-                              .c_str());
-      return;
-    }
+  if (!SamePixels(state, tone.Pixels(), bare.Pixels())) return;
   const auto [node, bareTime] = KilnBench::AlternateTimes(
       state, [&] { tone.Run(); }, [&] { bare.Run(); });
   state.counters["node_us"] = node;
   state.counters["bareGL_us"] = bareTime;
   state.counters["ratio"] = node / bareTime;
 }
+
+/// Invert's execution against the least a GL program can do for it: one texel fetch under the
+/// pixel and the arithmetic, written by hand. This is the floor for a per-pixel node whose input
+/// has the target's size.
+void BM_Invert_VsBareTexelFetch(benchmark::State& state) {
+  const ToneKind kind = KindOf("Invert");
+  ToneGraph tone(kind);
+  const Engine::ShaderSource source = Engine::ShaderSource::Parse("Bench/InvertFetch", R"(
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+#fragment
+void main() {
+  vec4 c = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0);
+  fragColor = vec4(vec3(1.0) - c.rgb, c.a);
+}
+)");
+  KilnBench::BareGlDraw bare(source, kSize);
+  const GLuint input = KilnBench::MakeGlTexture(GL_RGBA8, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                tone.input->Pixels8().data());
+  bare.SetTexture("_MainTex", input);
+  Engine::EndOfFrame();
+  bare.Run();
+  if (!SamePixels(state, tone.Pixels(), bare.Pixels())) return;
+  const auto [node, bareTime] = KilnBench::AlternateTimes(
+      state, [&] { tone.Run(); },
+      [&] {
+        bare.Run();
+        glFinish();
+      });
+  glDeleteTextures(1, &input);
+  state.counters["node_us"] = node;
+  state.counters["bareGL_us"] = bareTime;
+  state.counters["ratio"] = node / bareTime;
+}
+BENCHMARK(BM_Invert_VsBareTexelFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #define KILN_TONE_BENCH(kind)                                      \
   BENCHMARK_CAPTURE(BM_ToneKindVsBareGL, kind, std::string(#kind)) \

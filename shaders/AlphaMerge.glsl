@@ -12,6 +12,6 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec3 rgb = KilnReadInput(_RgbTex, v_uv, RRR).rgb;
-  fragColor = vec4(rgb, texture(_AlphaTex, v_uv).r);
+  vec3 rgb = KilnReadInputInPlace(_RgbTex, v_uv, RRR).rgb;
+  fragColor = vec4(rgb, KilnReadInputInPlace(_AlphaTex, v_uv, 0).r);
 }

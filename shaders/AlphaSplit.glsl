@@ -10,7 +10,7 @@ out vec4 fragColor;
 
 #fragment
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
 #if KILN_PASS == 0
   fragColor = vec4(c.rgb, 1.0);
 #else

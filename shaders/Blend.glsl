@@ -61,9 +61,9 @@ vec3 BlendColor(vec3 b, vec3 f) {
 }
 
 void main() {
-  vec4 b = KilnReadInput(_Background, v_uv, BG_RRR);
-  vec4 f = KilnReadInput(_Foreground, v_uv, FG_RRR);
-  float w = _Opacity * texture(_Mask, v_uv).r;
+  vec4 b = KilnReadInputInPlace(_Background, v_uv, BG_RRR);
+  vec4 f = KilnReadInputInPlace(_Foreground, v_uv, FG_RRR);
+  float w = _Opacity * KilnReadInputInPlace(_Mask, v_uv, 0).r;
   int mode = int(_AlphaMode + 0.5);
   float colorWeight = mode == 4 ? w * f.a : w;
   float alpha = 1.0;

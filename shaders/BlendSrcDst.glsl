@@ -123,9 +123,9 @@ vec4 Operate(int op, vec4 s, vec4 d, int sourceFactor, int destinationFactor) {
 int Number(float value) { return int(floor(value + 0.5)); }
 
 void main() {
-  vec4 s = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 s = KilnReadInputInPlace(_MainTex, v_uv, RRR);
 #if KILN_PASS == 2
-  vec4 d = texture(_Destination, v_uv);
+  vec4 d = KilnReadInputInPlace(_Destination, v_uv, 0);
   vec4 color = Operate(Number(_ColorOps), s, d, Number(_SrcColor), Number(_DstColor));
   vec4 alpha = Operate(Number(_AlphaOps), s, d, Number(_SrcAlpha), Number(_DstAlpha));
   fragColor = vec4(color.rgb, alpha.a);

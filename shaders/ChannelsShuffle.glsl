@@ -19,8 +19,8 @@ float Pick(vec4 texel0, vec4 texel1, float source) {
 }
 
 void main() {
-  vec4 texel0 = KilnReadInput(_Texture0, v_uv, RRR_0);
-  vec4 texel1 = KilnReadInput(_Texture1, v_uv, RRR_1);
+  vec4 texel0 = KilnReadInputInPlace(_Texture0, v_uv, RRR_0);
+  vec4 texel1 = KilnReadInputInPlace(_Texture1, v_uv, RRR_1);
   fragColor = vec4(Pick(texel0, texel1, _ChannelSource.x), Pick(texel0, texel1, _ChannelSource.y),
                    Pick(texel0, texel1, _ChannelSource.z), Pick(texel0, texel1, _ChannelSource.w));
 }

@@ -22,7 +22,7 @@ vec3 LinearToGamma(vec3 c) {
 }
 
 void main() {
-  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
 #if KILN_PASS == 0
   fragColor = vec4(GammaToLinear(c.rgb), c.a);
 #else

@@ -17,11 +17,11 @@ vec4 KilnReadInput(sampler2D tex, vec2 uv, int gray) {
 #ifdef KILN_FRAGMENT
 // `tex` at the pixel being drawn, where `uv` is that pixel's own coordinate on a quad over the
 // whole target (a per-pixel node). The same texel as KilnReadInput: the engine compiles it as a
-// fetch without filtering when every texture a shader reads this way has the target's size, and
-// as a filtered read at `uv` otherwise.
+// fetch without filtering when every texture a shader reads this way has the target's size or is
+// unset (its 1 x 1 default, which the clamp keeps to), and as a filtered read at `uv` otherwise.
 vec4 KilnReadInputInPlace(sampler2D tex, vec2 uv, int gray) {
 #ifdef KILN_IN_PLACE
-  return KilnWidenGray(texelFetch(tex, ivec2(gl_FragCoord.xy), 0), gray);
+  return KilnWidenGray(texelFetch(tex, min(ivec2(gl_FragCoord.xy), textureSize(tex, 0) - 1), 0), gray);
 #else
   return KilnReadInput(tex, uv, gray);
 #endif

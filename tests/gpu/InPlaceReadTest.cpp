@@ -88,7 +88,7 @@ TEST(InPlaceReadTest, SameSizeInputsAreFetchedToTheFilteredReadsPixelsAndOthersF
     } cases[] = {
         {"an input of the target's size", input, std::nullopt, true},
         {"an input of another size", Noise(width + 1, height, format), std::nullopt, false},
-        {"no input", nullptr, std::nullopt, false},
+        {"no input: its 1 x 1 default", nullptr, std::nullopt, true},
         {"a viewport of part of the target", input, Rect{0, 0, 8, 8}, false},
     };
     for (int round = 0; round < 2; ++round) {
@@ -100,6 +100,7 @@ TEST(InPlaceReadTest, SameSizeInputsAreFetchedToTheFilteredReadsPixelsAndOthersF
         Draw(target, *inPlace, c.viewport);
         const auto pixels = ReadBack(target);
         EXPECT_EQ(pixels->GetPixel(5, 4).a, c.fetched ? 1.0f : 0.0f);
+        if (!c.input) EXPECT_EQ(pixels->GetPixel(width - 1, height - 1), Color(0, 0, 0, 1)) << "the default";
         if (c.input != input || c.viewport) continue;
         // The fetch gives each pixel its texel; the filtered read gives it within float rounding of
         // its weights.

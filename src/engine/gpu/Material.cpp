@@ -148,12 +148,12 @@ bool Material::InPlaceReadsFetch() const {
   if (shader_->inPlaceSamplerIds_.empty() || !Gpu().viewportIsWholeTarget) return false;
   const std::shared_ptr<RenderTexture> target = RenderTexture::Active();
   if (!target) return false;
-  // An unset or gone texture samples a 1 x 1 default, which a fetch at the pixel would miss.
+  // An unset or gone texture samples a 1 x 1 default, which the fetch clamps to.
   for (int id : shader_->inPlaceSamplerIds_) {
     const Value* value = Find(id);
     const auto* texture = value ? std::get_if<std::shared_ptr<Texture>>(value) : nullptr;
-    if (!texture || !*texture || (*texture)->IsDestroyed() || (*texture)->Width() != target->Width() ||
-        (*texture)->Height() != target->Height())
+    if (texture && *texture && !(*texture)->IsDestroyed() &&
+        ((*texture)->Width() != target->Width() || (*texture)->Height() != target->Height()))
       return false;
   }
   return true;

@@ -81,7 +81,7 @@ class Material : public Object {
   /// Binds pass `pass` for the draws that follow: its program (compiled now if new), every
   /// uniform, the textures and the pass's render state. The program reads inputs in place with
   /// texel fetches when the active render texture is drawn whole and every texture the shader
-  /// reads in place has its size (shaders/README.md). Logs an error and returns false for a
+  /// reads in place has its size or is unset (shaders/README.md). Logs an error and returns false for a
   /// pass the shader does not have; the following draws then draw nothing. Throws `Exception`
   /// with the compile log when the program does not compile.
   bool SetPass(int pass);

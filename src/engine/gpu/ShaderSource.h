@@ -64,13 +64,13 @@ struct ShaderSource {
   /// Names of the uniforms the code declares, for `HasProperty` before anything compiles.
   std::vector<std::string> uniforms;
   /// The samplers the code reads at the pixel being drawn (`KilnReadInputInPlace`), which must all
-  /// have the target's size for those reads to be texel fetches (`kInPlaceDefine`); every sampler
-  /// when a read goes through a name that is no sampler of the file (a helper's parameter). Empty
+  /// have the target's size (or be unset) for those reads to be texel fetches (`kInPlaceDefine`); every
+  /// sampler when a read goes through a name that is no sampler of the file (a helper's parameter). Empty
   /// when nothing reads in place.
   std::vector<std::string> inPlaceSamplers;
 
   /// Defined in a variant whose in-place reads may fetch texels: the engine compiles it for a draw
-  /// into a whole render texture whose `inPlaceSamplers` all have that texture's size.
+  /// into a whole render texture whose `inPlaceSamplers` all have that texture's size or are unset.
   static constexpr std::string_view kInPlaceDefine = "KILN_IN_PLACE";
 
   /// True when the file has no `#vertex` section and uses the standard vertex stage.
