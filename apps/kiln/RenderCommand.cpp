@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <thread>
 
 #include "CliOptions.h"
 #include "Commands.h"
@@ -20,6 +21,7 @@
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/gpu/GpuDevice.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
 #include "nodes/KGraphHost.h"
@@ -57,6 +59,17 @@ void MakeFolder(const fs::path& dir) {
 std::string Milliseconds(std::chrono::steady_clock::time_point from,
                          std::chrono::steady_clock::time_point to) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count()) + " ms";
+}
+
+/// Worker threads for Mesa's CPU driver when each target has `pixels` pixels. Waking threads costs
+/// every draw the same, so a small target is drawn faster by the calling thread alone; measured
+/// over chains of Invert nodes from 128 x 128 to 2048 x 2048, none are best below about half a
+/// megapixel, and above it one thread per 256 x 256 pixels does as well as one per core.
+int CpuDriverThreads(long pixels) {
+  constexpr long kWithoutThreadsBelow = 512 * 1024, kPixelsPerThread = 256 * 256;
+  if (pixels < kWithoutThreadsBelow) return 0;
+  const long cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min(cores, pixels / kPixelsPerThread));
 }
 
 /// One Output node to save, and where.
@@ -99,6 +112,7 @@ class RenderRun {
       if (auto graph = Plan(source)) planned.push_back(std::move(*graph));
     CheckSelectionsMatch();
     CheckNoCollisions(planned);
+    StartGpu(planned);
 
     for (std::size_t i = 0; i < planned.size(); ++i) {
       diagnostics_.Progress(i + 1, planned.size(), planned[i].source.Name());
@@ -113,6 +127,19 @@ class RenderRun {
   void Fail(const std::string& line) {
     diagnostics_.Error(line);
     status_ = kFailure;
+  }
+
+  /// Makes the GPU context before anything draws, with as many CPU driver threads as the largest
+  /// graph's targets can use.
+  void StartGpu(const std::vector<PlannedGraph>& planned) {
+    long pixels = 0;
+    for (const PlannedGraph& graph : planned) {
+      const Engine::Vector2Int size = graph.host->Graph().BaseResolution();
+      pixels = std::max(pixels, static_cast<long>(size.x) * size.y);
+    }
+    if (pixels == 0) return;
+    if (const auto threads = Engine::GpuDevice::EnsureContextWithCpuThreads(CpuDriverThreads(pixels)))
+      diagnostics_.Info("llvmpipe draws with " + Count(*threads, "worker thread") + " (LP_NUM_THREADS).");
   }
 
   std::optional<PlannedGraph> Plan(const GraphSource& source) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <semaphore>
 #include <sstream>
+#include <thread>
 
 #include "CliTestSupport.h"
 #include "KilnCli.h"
@@ -424,6 +426,39 @@ TEST_F(RenderOptionsTest, ABatchShowsProgressOnATerminalAndVerboseTellsTimings) 
   const std::string verbose = run({"-v"}, false);
   EXPECT_THAT(verbose, ::testing::ContainsRegex(
                            "info: .*good.kiln: executed in [0-9]+ ms, saved 1 file\\(s\\) in [0-9]+ ms."));
+}
+
+// Only the process's first context reads LP_NUM_THREADS, so each case is a process of its own.
+TEST_F(RenderOptionsTest, TheCpuDriverGetsWorkerThreadsForTheLargestGraphUnlessTheUserChose) {
+  const std::string graph = Fixture("options.kiln").string();
+  // A megapixel has sixteen blocks of 256 x 256.
+  const unsigned perMegapixel = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
+  const std::string told = "info: llvmpipe draws with ";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::optional<std::string> line;
+  } cases[] = {
+      {"a small graph", {}, {}, told + "0 worker threads (LP_NUM_THREADS).\n"},
+      {"a megapixel",
+       {"--resolution", "1024"},
+       {},
+       told + std::to_string(perMegapixel) + (perMegapixel == 1 ? " worker thread " : " worker threads ")},
+      {"the user's choice", {}, {"LP_NUM_THREADS=3"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"render", graph,       "-o",    (dir / "out").string(),
+                                     "-v",     "--outputs", "albedo"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult result = RunKilnProcess(args, c.env);
+    ASSERT_EQ(result.status, kSuccess) << result.err;
+    if (c.line)
+      EXPECT_THAT(result.err, ::testing::HasSubstr(*c.line));
+    else
+      EXPECT_THAT(result.err, ::testing::Not(::testing::HasSubstr("LP_NUM_THREADS"))) << result.err;
+  }
 }
 
 TEST_F(RenderOptionsTest, GraphsComeFromStandardInputAndFromFolders) {

@@ -2,7 +2,9 @@
 
 #include <epoxy/egl.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "engine/Exceptions.h"
 #include "engine/gpu/GpuInternal.h"
@@ -100,6 +102,24 @@ void GpuDevice::EnsureContext() {
   }
   CreateHeadlessContext();
   Start(false);
+}
+
+std::optional<int> GpuDevice::EnsureContextWithCpuThreads(int threads) {
+  constexpr const char* kThreads = "LP_NUM_THREADS";
+  if (Gpu().ready || EglContextIsCurrent() || std::getenv(kThreads)) {
+    EnsureContext();
+    return std::nullopt;
+  }
+  setenv(kThreads, std::to_string(threads).c_str(), 1);
+  try {
+    EnsureContext();
+  } catch (...) {
+    unsetenv(kThreads);
+    throw;
+  }
+  unsetenv(kThreads);
+  if (std::string_view(RendererString()).find("llvmpipe") == std::string_view::npos) return std::nullopt;
+  return threads;
 }
 
 void GpuDevice::UseCurrentContext() {

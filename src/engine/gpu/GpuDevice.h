@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace Engine {
 
 /// The OpenGL device every texture, shader and draw goes through: one GL 3.3 core context,
@@ -15,6 +17,13 @@ class GpuDevice {
   /// `Exception` naming the Debian packages to install when no GL 3.3 context can be had, and
   /// `InvalidOperationException` when called from a thread other than the device's.
   static void EnsureContext();
+  /// `EnsureContext` for a caller that knows how much each draw has to do: Mesa's CPU driver
+  /// (llvmpipe) is made to rasterize with `threads` worker threads (0: on this thread alone)
+  /// unless the user chose a count with LP_NUM_THREADS. The driver reads it only while the
+  /// context is made, so nothing changes when a context is already in use; other drivers ignore
+  /// it. The environment is left as it was. Returns the count given when the context is made with
+  /// it by llvmpipe, nothing otherwise.
+  static std::optional<int> EnsureContextWithCpuThreads(int threads);
 
   /// Adopts the context the host made current on this thread; its default framebuffer (the
   /// window) is `width` x `height`, or the current viewport's size when not given. Throws
