@@ -1,7 +1,10 @@
 #include <OpenImageIO/half.h>
 #include <OpenImageIO/strutil.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -446,6 +449,109 @@ TEST(ImageCodecs, PngFilesOfEveryColourTypeDecodeToRgba) {
     ASSERT_EQ(image.rgbaF.size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i)
       EXPECT_NEAR(image.rgbaF[i], c.expected[i], 1e-6f) << "sample " << i;
+  }
+}
+
+/// A noisy `width` x `height` picture of `channels` samples of `bitDepth` bits written by libpng
+/// with the filters `filters` allows, the top row first; `samples` receives its samples.
+Bytes LibpngFile(int width, int height, int channels, int bitDepth, int filters, std::vector<int>& samples) {
+  std::mt19937 random(width * 131 + channels * 7 + bitDepth + filters);
+  const int top = (1 << bitDepth) - 1;
+  samples.clear();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c)
+        samples.push_back(std::clamp(
+            (x * 37 + y * 11 + c * 50) * top / 255 % (top + 1) + static_cast<int>(random() % 9) - 4, 0, top));
+  Bytes file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + length);
+      },
+      nullptr);
+  const int colorType = std::array{PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                   PNG_COLOR_TYPE_RGB_ALPHA}[channels - 1];
+  png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, 0, filters);
+  png_write_info(png, info);
+  const std::size_t rowSamples = static_cast<std::size_t>(width) * channels;
+  Bytes row(rowSamples * bitDepth / 8);
+  for (int y = 0; y < height; ++y) {
+    for (std::size_t i = 0; i < rowSamples; ++i) {
+      const int v = samples[y * rowSamples + i];
+      if (bitDepth == 8) {
+        row[i] = static_cast<std::uint8_t>(v);
+      } else {
+        row[2 * i] = static_cast<std::uint8_t>(v >> 8);
+        row[2 * i + 1] = static_cast<std::uint8_t>(v);
+      }
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+TEST(ImageCodecs, PlainPngsOfEveryLayoutAndFilterReadExactly) {
+  TempDir dir;
+  const int width = 37, height = 23;
+  std::vector<int> samples;
+  for (int channels = 1; channels <= 4; ++channels)
+    for (int bitDepth : {8, 16})
+      for (int filters : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
+                          PNG_ALL_FILTERS}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(bitDepth) + " bits, filters " +
+                     std::to_string(filters));
+        Save(dir / "plain.png", LibpngFile(width, height, channels, bitDepth, filters, samples));
+        const Image image = Codecs::Decode(dir / "plain.png", PixelDepth::Float32);
+        ASSERT_EQ(image.rgbaF.size(), std::size_t{width} * height * 4);
+        const float top = static_cast<float>((1 << bitDepth) - 1);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            const int* in = &samples[(static_cast<std::size_t>(y) * width + x) * channels];
+            const float gray = in[0] / top;
+            const std::array<float, 4> want =
+                channels >= 3
+                    ? std::array{in[0] / top, in[1] / top, in[2] / top, channels == 4 ? in[3] / top : 1.0f}
+                    : std::array{gray, gray, gray, channels == 2 ? in[1] / top : 1.0f};
+            const float* got = &image.rgbaF[(static_cast<std::size_t>(height - 1 - y) * width + x) * 4];
+            ASSERT_EQ((std::array{got[0], got[1], got[2], got[3]}), want) << x << ", " << y;
+          }
+      }
+}
+
+TEST(ImageCodecs, DamagedPngsFailClearlyWhateverPathReadsThem) {
+  const Image image =
+      MakeImage(PixelDepth::UInt8, [](int x, int y, int c) { return Pattern(x, y, c, PixelDepth::UInt8); });
+  const Bytes png = Codecs::EncodeToPNG(image.View());
+  // The first IDAT's data starts 8 bytes after its length; the zlib stream's first block follows its
+  // 2-byte header.
+  const auto idat = static_cast<std::ptrdiff_t>(
+      std::search(png.begin(), png.end(), std::begin("IDAT"), std::begin("IDAT") + 4) - png.begin());
+  const auto end = static_cast<std::ptrdiff_t>(
+      std::search(png.begin(), png.end(), std::begin("IEND"), std::begin("IEND") + 4) - png.begin());
+  Bytes crc = png, data = png, noEnd(png.begin(), png.begin() + end - 4);
+  crc[idat + 10] ^= 0x01;
+  data[idat + 10] ^= 0xff;
+  // The CRC made right again, so that only the deflate data is wrong.
+  const std::uint32_t length = png[idat - 1] | png[idat - 2] << 8;
+  Bytes typed(data.begin() + idat, data.begin() + idat + 4 + length);
+  const std::uint32_t fixed = Crc32(typed, 0);
+  for (int i = 0; i < 4; ++i) data[idat + 4 + length + i] = static_cast<std::uint8_t>(fixed >> (24 - 8 * i));
+  TempDir dir;
+  for (const auto& [name, bytes] :
+       {std::pair("crc.png", crc), std::pair("deflate.png", data), std::pair("no-end.png", noEnd)}) {
+    SCOPED_TRACE(name);
+    Save(dir / name, bytes);
+    const std::string message = KilnTest::ErrorOf([&] { Codecs::Decode(dir / name, PixelDepth::Float32); });
+    EXPECT_NE(message.find("Could not read image '" + (dir / name).string() + "': PNG: "), std::string::npos)
+        << message;
   }
 }
 

@@ -1,6 +1,8 @@
 // PNG: written with zlib alone, strips of rows deflated side by side into one stream; read with
-// libpng.
+// libdeflate where the file is of the plain kinds most writers make, and with libpng otherwise.
+#include <libdeflate.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <array>
@@ -9,6 +11,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "engine/Exceptions.h"
 #include "engine/image/ImageFormats.h"
@@ -16,6 +20,8 @@
 namespace Engine::ImageFormats {
 
 namespace {
+
+const std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 // ---- writing ----
 
@@ -169,7 +175,197 @@ std::array<std::uint8_t, 2> ZlibHeader(int level) {
   return {static_cast<std::uint8_t>(cmf), static_cast<std::uint8_t>(flags + (31 - (cmf * 256 + flags) % 31))};
 }
 
-// ---- reading ----
+// ---- reading plain files ----
+
+/// Filtered rows (a filter byte and the samples of each) of at most this many bytes are inflated
+/// in one piece; larger pictures are read by libpng, row by row.
+constexpr std::size_t kMaxPlainFilteredBytes = std::size_t{256} << 20;
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+/// What IHDR says of a plain file: 8 or 16 bits per sample of gray (colour type 0), gray and
+/// alpha (4), RGB (2) or RGBA (6), not interlaced.
+struct PlainLayout {
+  int width = 0;
+  int height = 0;
+  int bytesPerSample = 1;
+  int channels = 4;
+  std::size_t rowBytes = 0;
+};
+
+std::optional<PlainLayout> PlainLayoutOf(const std::uint8_t* ihdr) {
+  const std::uint32_t width = BigEndian32(ihdr), height = BigEndian32(ihdr + 4);
+  const int bitDepth = ihdr[8], colorType = ihdr[9];
+  const int channels = colorType == 0 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : colorType == 6 ? 4 : 0;
+  if (width < 1 || height < 1 || width > ImageConversion::kMaxDecodedSide ||
+      height > ImageConversion::kMaxDecodedSide || (bitDepth != 8 && bitDepth != 16) || channels == 0 ||
+      ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0)
+    return std::nullopt;
+  PlainLayout layout{static_cast<int>(width), static_cast<int>(height), bitDepth / 8, channels, 0};
+  layout.rowBytes = static_cast<std::size_t>(width) * channels * layout.bytesPerSample;
+  return layout;
+}
+
+std::uint8_t Paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+/// Undoes the filter of one row in place; `above` is the row before, already undone (null for the
+/// first). False for a filter type PNG does not have.
+bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above, std::size_t size, int bpp) {
+  const std::size_t step = static_cast<std::size_t>(bpp);
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      for (std::size_t i = step; i < size; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - step]);
+      return true;
+    case 2:
+      if (above)
+        for (std::size_t i = 0; i < size; ++i) row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
+      return true;
+    case 3:
+      for (std::size_t i = 0; i < size; ++i) {
+        const int left = i >= step ? row[i - step] : 0, up = above ? above[i] : 0;
+        row[i] = static_cast<std::uint8_t>(row[i] + (left + up) / 2);
+      }
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < size; ++i) {
+        const int left = i >= step ? row[i - step] : 0, up = above ? above[i] : 0;
+        const int upLeft = above && i >= step ? above[i - step] : 0;
+        row[i] = static_cast<std::uint8_t>(row[i] + Paeth(left, up, upLeft));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// The samples of the plain file's unfiltered rows (each after its filter byte, the top row
+/// first) as an RGBA picture, bottom row first: gray fills red, green and blue, a missing alpha is
+/// opaque, 16-bit samples go to host order.
+Image Widened(std::vector<std::uint8_t> rows, const PlainLayout& layout, DepthRequest depth) {
+  const std::size_t pixels = static_cast<std::size_t>(layout.width) * layout.height;
+  const std::size_t stride = layout.rowBytes + 1;
+  if (layout.bytesPerSample == 1 && layout.channels == 4) {
+    // Rows close up over their filter bytes and then swap ends, all within the buffer.
+    for (int y = 0; y < layout.height; ++y)
+      std::memmove(&rows[y * layout.rowBytes], &rows[y * stride + 1], layout.rowBytes);
+    rows.resize(pixels * 4);
+    for (int top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(rows.begin() + static_cast<std::ptrdiff_t>(top * layout.rowBytes),
+                       rows.begin() + static_cast<std::ptrdiff_t>((top + 1) * layout.rowBytes),
+                       rows.begin() + static_cast<std::ptrdiff_t>(bottom * layout.rowBytes));
+    return FromRgba8(layout.width, layout.height, std::move(rows), depth);
+  }
+  const int channels = layout.channels;
+  const bool color = channels >= 3, alpha = channels == 2 || channels == 4;
+  auto widen = [&](auto* out, auto sampleAt, auto opaque) {
+    for (int y = 0; y < layout.height; ++y) {
+      const std::uint8_t* row = &rows[static_cast<std::size_t>(y) * stride + 1];
+      auto* pixel = out + static_cast<std::size_t>(layout.height - 1 - y) * layout.width * 4;
+      for (int x = 0; x < layout.width; ++x, pixel += 4) {
+        const std::size_t at = static_cast<std::size_t>(x) * channels;
+        pixel[0] = sampleAt(row, at);
+        pixel[1] = color ? sampleAt(row, at + 1) : pixel[0];
+        pixel[2] = color ? sampleAt(row, at + 2) : pixel[0];
+        pixel[3] = alpha ? sampleAt(row, at + channels - 1) : opaque;
+      }
+    }
+  };
+  if (layout.bytesPerSample == 1) {
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    widen(
+        rgba.data(), [](const std::uint8_t* row, std::size_t i) { return row[i]; }, std::uint8_t{255});
+    return FromRgba8(layout.width, layout.height, std::move(rgba), depth);
+  }
+  std::vector<std::uint16_t> rgba(pixels * 4);
+  widen(
+      rgba.data(),
+      [](const std::uint8_t* row, std::size_t i) {
+        return static_cast<std::uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
+      },
+      std::uint16_t{65535});
+  return FromRgba16(layout.width, layout.height, rgba, depth);
+}
+
+/// A PNG of the plain kinds most writers make, read whole from `file` (positioned anywhere) and
+/// decoded with libdeflate, which inflates two to three times as fast as zlib: 8 or 16 bits of
+/// gray, gray and alpha, RGB or RGBA, not interlaced, no palette or transparency chunk, every
+/// critical chunk's CRC right, its IDAT chunks in one run holding one zlib stream that fills the
+/// rows exactly, then IEND. Nothing for any other file, which libpng then reads (and names what is
+/// wrong with it).
+std::optional<Image> DecodePlainPng(std::FILE* file, DepthRequest depth) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || status.st_size < 8 + 25 + 12) return std::nullopt;
+  std::uint8_t head[8 + 25];
+  if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, file) != sizeof head ||
+      std::memcmp(head, kSignature, sizeof kSignature) != 0 || BigEndian32(head + 8) != 13 ||
+      std::memcmp(head + 12, "IHDR", 4) != 0)
+    return std::nullopt;
+  const std::optional<PlainLayout> layout = PlainLayoutOf(head + 16);
+  if (!layout) return std::nullopt;
+  const std::size_t filteredSize = (layout->rowBytes + 1) * layout->height;
+  // Deflate may store rows as they are, with a few bytes of framing; ancillary chunks may add a
+  // little. Anything larger is more than the picture and is left to libpng's limits.
+  const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+  if (filteredSize > kMaxPlainFilteredBytes || fileSize > filteredSize + filteredSize / 64 + (1u << 20))
+    return std::nullopt;
+
+  std::vector<std::uint8_t> bytes(fileSize);
+  std::memcpy(bytes.data(), head, sizeof head);
+  if (std::fread(bytes.data() + sizeof head, 1, bytes.size() - sizeof head, file) !=
+      bytes.size() - sizeof head)
+    return std::nullopt;
+
+  // IDAT payloads move down over the chunk framing into one zlib stream at the buffer's start.
+  std::size_t at = 8, stream = 0;
+  bool inIdats = false, idatsDone = false, ended = false;
+  while (!ended) {
+    if (bytes.size() - at < 12) return std::nullopt;
+    const std::uint32_t length = BigEndian32(&bytes[at]);
+    if (length > 0x7fffffffu || bytes.size() - at - 12 < length) return std::nullopt;
+    const std::uint8_t* type = &bytes[at + 4];
+    const bool critical = (type[0] & 0x20) == 0;
+    if (critical && libdeflate_crc32(0, type, length + 4) != BigEndian32(type + 4 + length))
+      return std::nullopt;
+    const bool idat = std::memcmp(type, "IDAT", 4) == 0;
+    if (idat) {
+      if (idatsDone) return std::nullopt;
+      inIdats = true;
+      std::memmove(&bytes[stream], type + 4, length);
+      stream += length;
+    } else {
+      idatsDone = idatsDone || inIdats;
+      ended = std::memcmp(type, "IEND", 4) == 0;
+      if (critical && !ended && at != 8) return std::nullopt;  // PLTE, or a kind PNG does not have
+      if (std::memcmp(type, "tRNS", 4) == 0) return std::nullopt;
+    }
+    at += 12 + length;
+  }
+  if (!idatsDone) return std::nullopt;
+
+  std::vector<std::uint8_t> rows(filteredSize);
+  const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (!inflater || libdeflate_zlib_decompress(inflater.get(), bytes.data(), stream, rows.data(), rows.size(),
+                                              nullptr) != LIBDEFLATE_SUCCESS)
+    return std::nullopt;
+  bytes = {};
+  const int bpp = layout->channels * layout->bytesPerSample;
+  for (int y = 0; y < layout->height; ++y) {
+    std::uint8_t* row = &rows[static_cast<std::size_t>(y) * (layout->rowBytes + 1)];
+    if (!Unfilter(row[0], row + 1, y > 0 ? row - layout->rowBytes : nullptr, layout->rowBytes, bpp))
+      return std::nullopt;
+  }
+  return Widened(std::move(rows), *layout, depth);
+}
+
+// ---- reading with libpng ----
 
 /// libpng's state for one file. libpng reports errors by longjmp, so the functions that call it
 /// (`ReadHeader`, `ReadRows`) hold nothing with a destructor; this owner cleans up around them.
@@ -263,7 +459,6 @@ std::vector<std::uint8_t> EncodePng(const ImageView& image, const ImageConversio
   const std::uint8_t zlibTrailer[] = {
       static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
       static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
-  const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   // Width, height, then the bit depth, RGBA, deflate, filter method 0, not interlaced.
   std::array<std::uint8_t, 13> ihdr{0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(settings.bitDepth),
                                     6, 0, 0, 0};
@@ -272,12 +467,12 @@ std::vector<std::uint8_t> EncodePng(const ImageView& image, const ImageConversio
     ihdr[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(image.height) >> (24 - 8 * i));
   }
 
-  std::size_t size = sizeof signature + ihdr.size() + zlibHeader.size() + sizeof zlibTrailer +
+  std::size_t size = sizeof kSignature + ihdr.size() + zlibHeader.size() + sizeof zlibTrailer +
                      ChunkWriter::kOverhead * (deflated.size() + 2);
   for (const Strip& strip : deflated) size += strip.deflated.size();
   std::vector<std::uint8_t> out(size);
   ChunkWriter writer(out.data());
-  writer.Bytes(signature);
+  writer.Bytes(kSignature);
   writer.Chunk("IHDR", {}, ihdr, crc32(0, ihdr.data(), static_cast<uInt>(ihdr.size())), {});
   for (std::size_t i = 0; i < deflated.size(); ++i) {
     const bool first = i == 0, last = i + 1 == deflated.size();
@@ -303,6 +498,7 @@ Image DecodePng(const std::filesystem::path& file, DepthRequest depth) {
     };
     CheckDecodedSize(file, u32(head + 16), u32(head + 20));
   }
+  if (auto plain = DecodePlainPng(reader.file, depth)) return std::move(*plain);
   std::rewind(reader.file);
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnPngError, OnPngWarning);
   if (reader.png) reader.info = png_create_info_struct(reader.png);
