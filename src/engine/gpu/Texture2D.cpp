@@ -123,12 +123,17 @@ void ReadWidened(int x, int y, int w, int h, const GlPixelFormat& format, Dest* 
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear)
+    : Texture2D(width, height, format, mipChain, linear, Adopted{}) {}
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear, Adopted pixels)
     : Texture(TextureWrapMode::Repeat),
       width_(width),
       height_(height),
       format_(format),
       mipChain_(mipChain),
-      linear_(linear) {
+      linear_(linear),
+      pixels8_(std::move(pixels.pixels8)),
+      pixelsF_(std::move(pixels.pixelsF)) {
   if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
     throw ArgumentException("Texture size " + std::to_string(width) + " x " + std::to_string(height) +
                                 " is outside 1.." + std::to_string(kMaxSize) + ".",
@@ -138,10 +143,10 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
   switch (format) {
     case TextureFormat::RGBA32:
     case TextureFormat::ARGB32:
-      pixels8_.assign(samples, 0);
+      if (pixels8_.empty()) pixels8_.assign(samples, 0);
       break;
     case TextureFormat::RGBAFloat:
-      pixelsF_.assign(samples, 0.0f);
+      if (pixelsF_.empty()) pixelsF_.assign(samples, 0.0f);
       break;
     default:
       throw ArgumentException("Unknown texture format " + std::to_string(static_cast<int>(format)) + ".",
@@ -151,16 +156,20 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
 
 std::shared_ptr<Texture2D> Texture2D::FromImage(Image image, bool mipChain) {
   const bool isFloat = image.depth == PixelDepth::Float32;
-  auto texture = std::make_shared<Texture2D>(
-      image.width, image.height, isFloat ? TextureFormat::RGBAFloat : TextureFormat::RGBA32, mipChain, true);
-  if (isFloat ? image.rgbaF.size() != texture->pixelsF_.size()
-              : image.rgba8.size() != texture->pixels8_.size())
+  const std::size_t samples = static_cast<std::size_t>(std::max(image.width, 0)) *
+                              static_cast<std::size_t>(std::max(image.height, 0)) * 4;
+  if (samples > 0 && (isFloat ? image.rgbaF.size() : image.rgba8.size()) != samples)
     throw ArgumentException("The image's pixels do not match its size.", "image");
+  // The picture's own buffer becomes the texture's: a texture of its size made first would fill
+  // memory of that size only to drop it.
+  Adopted pixels;
   if (isFloat)
-    texture->pixelsF_ = std::move(image.rgbaF);
+    pixels.pixelsF = std::move(image.rgbaF);
   else
-    texture->pixels8_ = std::move(image.rgba8);
-  return texture;
+    pixels.pixels8 = std::move(image.rgba8);
+  return std::shared_ptr<Texture2D>(new Texture2D(image.width, image.height,
+                                                  isFloat ? TextureFormat::RGBAFloat : TextureFormat::RGBA32,
+                                                  mipChain, true, std::move(pixels)));
 }
 
 Texture2D::~Texture2D() { FreeGpu(); }

@@ -81,6 +81,13 @@ class Texture2D : public Texture {
   bool HasMipmaps() const override { return mipChain_; }
 
  private:
+  /// Pixels that `FromImage` moves in instead of transparent black.
+  struct Adopted {
+    std::vector<std::uint8_t> pixels8;
+    std::vector<float> pixelsF;
+  };
+  Texture2D(int width, int height, TextureFormat format, bool mipChain, bool linear, Adopted pixels);
+
   void Upload(bool updateMipmaps);
   void FreeGpu();
   int WrapX(int x) const;
