@@ -91,6 +91,30 @@ TEST(TextureTest, ChangesReachTheGpuOnlyThroughApply) {
   RenderTexture::SetActive(nullptr);
 }
 
+TEST(TextureTest, PixelsGoStraightIntoATargetOfTheirSizeAndFormatWhileNotOnTheGpu) {
+  const int w = 5, h = 3;
+  for (const bool isFloat : {false, true}) {
+    SCOPED_TRACE(isFloat ? "float" : "8-bit");
+    Texture2D source(w, h, isFloat ? TextureFormat::RGBAFloat : TextureFormat::RGBA32, false, true);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) source.SetPixel(x, y, Color(x / 4.0f, y / 2.0f, 0.1f * (x + y), 0.6f));
+    const auto format = isFloat ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
+    const int texturesBefore = Texture::LiveGpuTextureCount();
+    auto target = std::make_shared<RenderTexture>(w, h, 0, format);
+    ASSERT_TRUE(source.WritePixelsInto(*target));
+    EXPECT_EQ(Texture::LiveGpuTextureCount(), texturesBefore + 1) << "the target alone";
+    EXPECT_EQ(ReadBack(target)->GetPixels(), source.GetPixels());
+    // Other sizes and formats, and a texture on the GPU, whose copy may differ, are left alone.
+    auto wider = std::make_shared<RenderTexture>(w + 1, h, 0, format);
+    auto other = std::make_shared<RenderTexture>(
+        w, h, 0, isFloat ? RenderTextureFormat::ARGB32 : RenderTextureFormat::ARGBFloat);
+    EXPECT_FALSE(source.WritePixelsInto(*wider));
+    EXPECT_FALSE(source.WritePixelsInto(*other));
+    source.Apply();
+    EXPECT_FALSE(source.WritePixelsInto(*target));
+  }
+}
+
 TEST(TextureTest, MipmapsAreBuiltFromTheTopLevel) {
   auto texture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBAFloat, true, true);
   EXPECT_EQ(texture->MipmapCount(), 3);

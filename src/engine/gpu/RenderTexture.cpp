@@ -88,6 +88,18 @@ bool RenderTextureAccess::ResolveInto(RenderTexture& source, RenderTexture* dest
   return done;
 }
 
+bool RenderTextureAccess::WritePixels(RenderTexture& target, int width, int height, GLenum type,
+                                      const void* pixels) {
+  const RenderTextureFormat holds =
+      type == GL_FLOAT ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
+  if (target.Format() != holds || target.antiAliasing_ != 1 || target.Width() != width ||
+      target.Height() != height || !target.Create())
+    return false;
+  BindForUpload(target.texture_.Name());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, type, pixels);
+  return true;
+}
+
 GLuint RenderTextureAccess::ReadFramebuffer(RenderTexture& target) {
   target.Create();
   if (target.antiAliasing_ == 1) return target.framebuffer_.Name();

@@ -264,6 +264,13 @@ void Texture2D::Upload(bool updateMipmaps) {
   if (mipChain_ && (updateMipmaps || fresh)) glGenerateMipmap(GL_TEXTURE_2D);
 }
 
+bool Texture2D::WritePixelsInto(RenderTexture& target) const {
+  if (IsDestroyed() || texture_.Live()) return false;
+  return IsFloat()
+             ? RenderTextureAccess::WritePixels(target, width_, height_, GL_FLOAT, pixelsF_.data())
+             : RenderTextureAccess::WritePixels(target, width_, height_, GL_UNSIGNED_BYTE, pixels8_.data());
+}
+
 unsigned Texture2D::EnsureGpuTexture() {
   if (!texture_.Live()) Upload(true);
   return texture_.Name();

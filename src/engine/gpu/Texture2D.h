@@ -11,6 +11,8 @@
 
 namespace Engine {
 
+class RenderTexture;
+
 /// CPU-texture formats, in the engine's numbering. Both 8-bit formats keep their pixels in
 /// R, G, B, A byte order here; they differ only in the number they report.
 enum class TextureFormat : int { RGBA32 = 4, ARGB32 = 5, RGBAFloat = 20 };
@@ -65,6 +67,11 @@ class Texture2D : public Texture {
 
   /// Uploads the CPU pixels to the GPU copy (and rebuilds its mipmaps when asked).
   void Apply(bool updateMipmaps = true);
+  /// Writes the CPU pixels over the whole of `target` when this texture has no GPU copy yet and
+  /// `target` is single-sampled, of its size and of a format that holds its samples unchanged (8-bit
+  /// ones in ARGB32, float ones in ARGBFloat): what a copy would give, without making the GPU copy
+  /// first. Returns whether it did; otherwise nothing is done.
+  bool WritePixelsInto(RenderTexture& target) const;
 
   /// Reads the rectangle `source` (pixels from the bottom-left) of the active render target into
   /// this texture's pixels at (destX, destY); `Apply` uploads them. Throws

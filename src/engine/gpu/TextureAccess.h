@@ -38,6 +38,10 @@ struct RenderTextureAccess {
   /// Resolves a multisampled `source` straight into `dest` (the window when absent) when both are
   /// of one size and format; false, with nothing done, when they are not or the GPU refuses.
   static bool ResolveInto(RenderTexture& source, RenderTexture* dest);
+  /// Writes `width` x `height` RGBA pixels of GL type `type` (bottom row first) into the whole of
+  /// `target` when it is of that size, single-sampled and of a format that holds them unchanged
+  /// (8-bit ones in ARGB32, float ones in ARGBFloat); false, with nothing done, otherwise.
+  static bool WritePixels(RenderTexture& target, int width, int height, GLenum type, const void* pixels);
 };
 
 }  // namespace Engine

@@ -23,6 +23,11 @@ void KLoadTextureNode::Execute(KGraphContext context) {
   auto target = run.Target(*outputSlot);
   std::shared_ptr<Engine::Texture> source = SourceTexture();
   if (!source) source = Engine::Texture2D::BlackTexture();
+  // A loaded picture of the graph's size is not on the GPU yet: its pixels go into the target as
+  // they are, instead of into a GPU copy of their own that the target is then drawn from.
+  if (auto picture = std::dynamic_pointer_cast<Engine::Texture2D>(source);
+      picture && picture->WritePixelsInto(*target))
+    return;
   KDrawing::CopyToRT(source, target);
 }
 
