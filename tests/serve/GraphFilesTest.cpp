@@ -77,8 +77,9 @@ TEST_F(ServeTest, NamesThatLeaveTheFolderAreRefused) {
       Reply reply = Get("/api/graph?graph=" + Q(c.name));
       EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
       EXPECT_TRUE(reply.json["error"].is_string()) << c.name;
-      if (c.status == 400 || c.status == 403)
+      if (c.status == 400 || c.status == 403) {
         EXPECT_EQ(Post("/api/graphs", {{"name", c.name}}).status, c.status) << c.name;
+      }
     }
     const Value graphs = Get("/api/graphs").json["graphs"];
     for (const Value& name : graphs) EXPECT_FALSE(name == "linked/g.kiln" || name == "alias.kiln") << name;

@@ -181,7 +181,9 @@ void KEditorServer::Stop() {
 }
 
 bool KEditorServer::Allowed(const Request& request, Response& response) const {
-  const std::string port = ":" + std::to_string(port_);
+  // Appended, not added: g++ 12 warns falsely about "text" + std::to_string(...).
+  std::string port = ":";
+  port += std::to_string(port_);
   const std::string host = request.get_header_value("Host");
   std::string listened = options_.host;
   if (listened.find(':') != std::string::npos) listened = "[" + listened + "]";

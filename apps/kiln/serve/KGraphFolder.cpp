@@ -108,7 +108,7 @@ fs::path KGraphFolder::Resolve(std::string_view name, bool mustExist) const {
 std::string KGraphFolder::FreeName(std::string_view stem) const {
   for (int n = 1;; ++n) {
     std::string name(stem);
-    if (n > 1) name += " " + std::to_string(n);
+    if (n > 1) (name += ' ') += std::to_string(n);
     name += KGraphFile::kExtension;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(root_ / name, error))) return name;

@@ -36,6 +36,7 @@ import { ParameterPanel } from "./ParameterPanel";
 const nodeTypes = { kiln: NodeView };
 const kPasteOffset = 40;
 const kMessageMs = 8000;
+const kNodeSpacing = { x: 220, y: 160 };
 
 interface Props {
   graph: string;
@@ -76,6 +77,7 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
   const queue = useRef<Promise<unknown>>(Promise.resolve());
   const selectAfter = useRef<Set<string> | null>(null);
   const pointer = useRef({ x: 0, y: 0 });
+  const canvas = useRef<HTMLDivElement>(null);
   const pasteCount = useRef(0);
   const gesture = useRef<{ key: string; op: Operation; started: boolean } | null>(null);
 
@@ -205,13 +207,23 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
   );
 
   const addNode = useCallback(
-    (kind: NodeKind, at: { x: number; y: number }) => {
+    (kind: NodeKind, wanted: { x: number; y: number }) => {
       const guid = newGuid();
+      // A new node does not cover one that is already there.
+      const at = { ...wanted };
+      const taken = (p: { x: number; y: number }) =>
+        server.current?.nodes.some((n) => Math.abs(n.position.x - p.x) < kNodeSpacing.x && Math.abs(n.position.y - p.y) < kNodeSpacing.y);
+      for (let i = 0; i < 50 && taken(at); i++) at.x += kNodeSpacing.x;
+      // The view follows a node placed outside it.
+      const view = canvas.current!.getBoundingClientRect();
+      const corner = flow.flowToScreenPosition(at);
+      if (corner.x < view.left || corner.y < view.top || corner.x + 200 > view.right || corner.y + 150 > view.bottom)
+        flow.setCenter(at.x + 90, at.y + 70, { zoom: flow.getZoom() });
       selectAfter.current = new Set([guid]);
       setFocus(guid);
       edit([{ op: "AddNode", type: kind.typeName, guid, position: { x: Math.round(at.x), y: Math.round(at.y) } }]);
     },
-    [edit],
+    [edit, flow],
   );
 
   const setParameter = useCallback(
@@ -343,7 +355,8 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
     return () => window.removeEventListener("keydown", listener);
   }, []);
 
-  const openMenu = (screen: { x: number; y: number }) => setMenu({ screen, flow: flow.screenToFlowPosition(screen) });
+  const openMenu = (screen: { x: number; y: number }, at?: { x: number; y: number }) =>
+    setMenu({ screen, flow: flow.screenToFlowPosition(at ?? screen) });
 
   const focused = state?.nodes.find((n) => n.guid === focus) ?? null;
   const focusedKind = focused ? kindsByType.get(focused.type) : undefined;
@@ -359,7 +372,8 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
           className="primary"
           onClick={(e) => {
             const r = (e.target as HTMLElement).getBoundingClientRect();
-            openMenu({ x: r.left, y: r.bottom + 4 });
+            const c = canvas.current!.getBoundingClientRect();
+            openMenu({ x: r.left, y: r.bottom + 4 }, { x: c.left + c.width / 3, y: c.top + c.height / 3 });
           }}
         >
           Add node
@@ -386,7 +400,7 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
         )}
       </header>
       <div className="workspace">
-        <div className="canvas">
+        <div className="canvas" ref={canvas}>
           <ReactFlow
             nodes={nodes}
             edges={edges}
@@ -404,6 +418,7 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
             multiSelectionKeyCode="Shift"
             minZoom={0.1}
             fitView
+            fitViewOptions={{ maxZoom: 1 }}
             proOptions={{ hideAttribution: true }}
           >
             <Background gap={24} />
