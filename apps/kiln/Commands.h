@@ -50,18 +50,4 @@ int WriteNodeDocs(const std::filesystem::path& dir, std::ostream& out);
 /// unknown name is a usage error.
 int ListNodes(const std::optional<std::string>& kindName, bool json, std::ostream& out, std::ostream& err);
 
-/// What `kiln serve` was asked to do.
-struct ServeOptions {
-  std::filesystem::path folder = ".";
-  std::string host = "127.0.0.1";
-  /// 0 for any free port.
-  int port = 0;
-  /// Start the desktop's browser on the editor.
-  bool open = false;
-};
-
-/// Serves the browser node editor over the graphs of `options.folder` until interrupted, after
-/// writing the editor's address (with this run's token) to `out`.
-int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
-
 }  // namespace Quorvel::Kiln::Cli

@@ -6,6 +6,7 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "PreviewCommands.h"
 #include "graph/KVersionInfo.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -67,15 +68,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
       app.add_subcommand("docs", "Write the node reference: a page and a picture for every node kind.");
   docsCmd->add_option("-o,--output", docsDir, "Folder of the pages")->default_str("docs/nodes");
 
-  ServeOptions serve;
-  auto* serveCmd = app.add_subcommand("serve", "Edit the graphs of a folder in the browser node editor.");
-  serveCmd->add_option("folder", serve.folder, "Folder of .kiln files")
-      ->check(CLI::ExistingDirectory)
-      ->default_str(".");
-  serveCmd->add_option("--port", serve.port, "Port to listen on (any free one without it)")
-      ->check(CLI::Range(0, 65535));
-  serveCmd->add_option("--host", serve.host, "Address to listen on")->default_str("127.0.0.1");
-  serveCmd->add_flag("--open", serve.open, "Open the editor in the desktop's browser");
+  const CommandEntry added[] = {AddPreviewCommand(app), AddViewCommand(app), AddServeCommand(app)};
 
   try {
     std::reverse(args.begin(), args.end());
@@ -88,13 +81,14 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   }
 
   try {
+    for (const auto& entry : added)
+      if (*entry.command) return entry.run(out, err);
     if (*renderCmd) {
       if (!resolution.empty()) render.resolution = ParseResolution(resolution);
       return Render(render, out, err);
     }
     if (*nodesCmd) return ListNodes(nodesKind, nodesJson, out, err);
     if (*docsCmd) return WriteNodeDocs(docsDir, out);
-    if (*serveCmd) return Serve(serve, out, err);
     if (*validateCmd) return Validate(validateGraphs, out, err);
     return Format(fmtGraph, fmtOutput, out, err);
   } catch (const std::exception& e) {

@@ -5,12 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <ostream>
 #include <thread>
 
-#include "Commands.h"
 #include "KEditorServer.h"
 #include "KilnCli.h"
+#include "PreviewCommands.h"
 
 extern char** environ;
 
@@ -28,8 +29,14 @@ bool OpenInBrowser(const std::string& url) {
   return true;
 }
 
-}  // namespace
+struct ServeOptions {
+  std::filesystem::path folder = ".";
+  std::string host = "127.0.0.1";
+  int port = 0;
+  bool open = false;
+};
 
+// Serves until interrupted, after writing the editor's address (with this run's token).
 int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   // Ctrl+C and a termination request stop the server through one thread that waits for them;
   // every other thread keeps them blocked. SIGUSR1 wakes that thread when the server stops first.
@@ -66,6 +73,21 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   pthread_kill(waiter.native_handle(), SIGUSR1);
   waiter.join();
   return kSuccess;
+}
+
+}  // namespace
+
+CommandEntry AddServeCommand(CLI::App& app) {
+  auto options = std::make_shared<ServeOptions>();
+  auto* command = app.add_subcommand("serve", "Edit the graphs of a folder in the browser node editor.");
+  command->add_option("folder", options->folder, "Folder of .kiln files")
+      ->check(CLI::ExistingDirectory)
+      ->default_str(".");
+  command->add_option("--port", options->port, "Port to listen on (any free one without it)")
+      ->check(CLI::Range(0, 65535));
+  command->add_option("--host", options->host, "Address to listen on")->default_str("127.0.0.1");
+  command->add_flag("--open", options->open, "Open the editor in the desktop's browser");
+  return {command, [options](std::ostream& out, std::ostream& err) { return Serve(*options, out, err); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

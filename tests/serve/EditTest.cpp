@@ -228,6 +228,19 @@ TEST_F(ServeTest, ThumbnailsShowTheOutputAtTheAskedSize) {
   });
 }
 
+TEST_F(ServeTest, ThePreviewShowsTheGraphOnABuiltInMesh) {
+  WithClient([&] {
+    const std::string base = "/api/graph/preview?graph=two-outputs.kiln";
+    Reply plane = Get(base + "&size=64");
+    ASSERT_EQ(plane.status, 200) << plane.body;
+    EXPECT_EQ(PngSize(plane.body), (std::pair{64, 64}));
+    EXPECT_EQ(Get(base + "&size=48&mesh=sphere").status, 200);
+    EXPECT_NE(Get(base + "&size=48&mesh=sphere").body, Get(base + "&size=48&mesh=cube").body);
+    for (const char* bad : {"&mesh=custom", "&mesh=%2Fetc%2Fmesh.obj", "&size=1000"})
+      EXPECT_EQ(Get(base + bad).status, 400) << bad;
+  });
+}
+
 TEST_F(ServeTest, TimingsAreThoseOfTheLastRun) {
   WithClient([&] {
     ASSERT_EQ(Edit(kWorked, AddNoiseBranch()).status, 200);

@@ -1,5 +1,5 @@
 // Listing, creating, loading and saving the graphs of the served folder, and names that would leave it.
-#include <fstream>
+#include <algorithm>
 
 #include "ServeTestSupport.h"
 #include "engine/FileSystem.h"
@@ -22,8 +22,11 @@ TEST_F(ServeTest, ListsCreatesAndLoadsGraphs) {
   WithClient([&] {
     Reply list = Get("/api/graphs");
     ASSERT_EQ(list.status, 200);
-    EXPECT_EQ(list.json["graphs"], Value({"corners.kiln", "invert.kiln", "sub/copy.kiln", "two-outputs.kiln",
-                                          "worked-example.kiln"}));
+    std::vector<std::string> expected = {"sub/copy.kiln"};
+    for (const auto& entry : fs::directory_iterator(fs::path(KILN_SOURCE_DIR) / "examples"))
+      if (entry.path().extension() == ".kiln") expected.push_back(entry.path().filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(list.json["graphs"], Value(expected));
 
     Reply first = Post("/api/graphs", Value::object());
     EXPECT_EQ(first.status, 201);

@@ -101,7 +101,6 @@ TEST_F(ServeTest, EveryErrorIsAJsonMessageWithItsStatus) {
     EXPECT_EQ(Get("/api/graph/thumbnail?graph=worked-example.kiln&node=" + std::string(kSolid) + "&size=big")
                   .status,
               400);
-    EXPECT_EQ(Get("/api/graph/preview?graph=worked-example.kiln").status, 404);
   });
 }
 

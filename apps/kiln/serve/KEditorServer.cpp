@@ -259,7 +259,7 @@ void KEditorServer::Route() {
   http.Get("/api/info", Guarded([this](const Request&, Response& response) {
              SendJson(response, {{"product", KVersionInfo::ProductNameAndVersion()},
                                  {"folder", folder_.Root().filename().string()},
-                                 {"preview", false},
+                                 {"preview", true},
                                  {"maxThumbnailSize", KEditorSession::kMaxThumbnailSize}});
            }));
 
@@ -347,8 +347,13 @@ void KEditorServer::Route() {
              response.set_header("Cache-Control", "private, max-age=3600");
            }));
 
-  http.Get("/api/graph/preview", Guarded([](const Request&, Response&) {
-             throw KApiError(404, "The 3D preview is not part of this build.");
+  http.Get("/api/graph/preview", Guarded([this](const Request& request, Response& response) {
+             const std::string name = GraphName(request);
+             const int size = IntParam(request, "size").value_or(256);
+             const std::string mesh = request.has_param("mesh") ? request.get_param_value("mesh") : "plane";
+             auto png = gpu_.Run([&] { return Session(name).Preview(mesh, size); });
+             response.set_content(std::string(png.begin(), png.end()), "image/png");
+             response.set_header("Cache-Control", "private, max-age=3600");
            }));
 
   http.Post("/api/graph/save", Guarded([this](const Request& request, Response& response) {

@@ -22,6 +22,9 @@
 #include "graph/KNodeDescription.h"
 #include "nodes/KNodeLibrary.h"
 #include "rendering/KDrawing.h"
+#include "rendering/KPremitives.h"
+#include "rendering/KPreviewRenderer.h"
+#include "rendering/KView3DEnvironmentSettings.h"
 
 namespace Quorvel::Kiln {
 
@@ -403,6 +406,27 @@ std::vector<std::uint8_t> KEditorSession::Thumbnail(const Guid& guid, std::optio
   Engine::Object::Destroy(target);
   Engine::Object::Destroy(pixels);
   return png;
+}
+
+std::vector<std::uint8_t> KEditorSession::Preview(const std::string& mesh, int size) {
+  if (size < 1 || size > kMaxThumbnailSize)
+    throw KApiError(400, "The preview size must be 1 to " + std::to_string(kMaxThumbnailSize) + ".");
+  // Mesh files are for the command line; a request names only the built-in meshes.
+  const auto type = KPremitives::FromName(mesh);
+  if (!type || *type == KPremitives::KMeshType::Custom)
+    throw KApiError(400, "The preview mesh must be plane, cube, sphere, cylinder or torus.");
+  if (!previewRenderer_) {
+    previewSettings_ = std::make_unique<KView3DEnvironmentSettings>();
+    previewRenderer_ = std::make_unique<KPreviewRenderer>();
+  }
+  previewSettings_->SetMeshType(*type);
+  auto target = std::make_shared<Engine::RenderTexture>(size, size, 0, Engine::RenderTextureFormat::ARGB32,
+                                                        Engine::RenderTextureReadWrite::sRGB);
+  previewRenderer_->Render(*previewSettings_, graph_.get(), previewSettings_->GetMesh(), target,
+                           {size, size});
+  const std::vector<std::uint8_t> pixels = ReadPixels8(target);
+  Engine::Object::Destroy(target);
+  return Engine::ImageConversion::EncodeToPNG(Engine::ImageView::Of(size, size, pixels));
 }
 
 void KEditorSession::Save(const fs::path& file) {

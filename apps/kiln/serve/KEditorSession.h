@@ -19,6 +19,8 @@ class Material;
 namespace Quorvel::Kiln {
 
 class KGraph;
+class KPreviewRenderer;
+class KView3DEnvironmentSettings;
 class KAbstractTextureNode;
 
 /// One graph open in the editor, shared by every browser tab that shows it. Edits are the graph
@@ -67,6 +69,11 @@ class KEditorSession {
   /// output, 404 for an unknown node or one that has not drawn yet.
   std::vector<std::uint8_t> Thumbnail(const Engine::Guid& node, std::optional<int> slot, int size);
 
+  /// The 3D preview of the graph's Output nodes on a built-in mesh ("plane", "cube", "sphere",
+  /// "cylinder" or "torus") as PNG, `size` x `size`. Throws `KApiError` 400 for another mesh or a
+  /// size outside 1..512.
+  std::vector<std::uint8_t> Preview(const std::string& mesh, int size);
+
   /// Stores the graph in its canonical form to `file`, atomically.
   void Save(const std::filesystem::path& file);
 
@@ -98,6 +105,8 @@ class KEditorSession {
   std::vector<Engine::Guid> lastRun_;
   double lastRunMs_ = 0;
   std::shared_ptr<Engine::Material> thumbnailMaterial_;
+  std::unique_ptr<KView3DEnvironmentSettings> previewSettings_;
+  std::unique_ptr<KPreviewRenderer> previewRenderer_;
 };
 
 /// Reads a GUID from a request; throws `KApiError` 400 when it is not one.

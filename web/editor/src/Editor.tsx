@@ -72,6 +72,7 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
   const [menu, setMenu] = useState<{ screen: { x: number; y: number }; flow: { x: number; y: number } } | null>(null);
   const [message, setMessage] = useState<{ text: string; at?: { x: number; y: number } } | null>(null);
   const [timings, setTimings] = useState<Timings | null>(null);
+  const [mesh, setMesh] = useState("plane");
   const [, setHistoryVersion] = useState(0);
   const history = useRef(new History());
   const queue = useRef<Promise<unknown>>(Promise.resolve());
@@ -443,8 +444,15 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
           )}
           {info.preview && state && (
             <div className="preview-3d">
-              <h2>3D preview</h2>
-              <img alt="3D preview" src={previewUrl(graph, state.version, 384)} />
+              <h2>
+                3D preview
+                <select aria-label="Preview mesh" value={mesh} onChange={(e) => setMesh(e.target.value)}>
+                  {["plane", "cube", "sphere", "cylinder", "torus"].map((m) => (
+                    <option key={m}>{m}</option>
+                  ))}
+                </select>
+              </h2>
+              <img alt="3D preview" src={previewUrl(graph, mesh, state.version, 320)} />
             </div>
           )}
           {timings && timings.nodes.length > 0 && (

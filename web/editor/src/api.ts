@@ -144,8 +144,8 @@ export function thumbnailUrl(graph: string, node: string, picture: number, size:
   return `/api/graph/thumbnail?${q(graph)}&node=${node}&size=${size}&v=${picture}&token=${token}`;
 }
 
-export function previewUrl(graph: string, version: number, size: number): string {
-  return `/api/graph/preview?${q(graph)}&size=${size}&v=${version}&token=${token}`;
+export function previewUrl(graph: string, mesh: string, version: number, size: number): string {
+  return `/api/graph/preview?${q(graph)}&mesh=${mesh}&size=${size}&v=${version}&token=${token}`;
 }
 
 export function eventsUrl(graph: string): string {
