@@ -87,6 +87,26 @@ TEST_F(ServeTest, EditsAreTheGraphCoresOperationsAndRunOnlyWhatChanged) {
   });
 }
 
+// Undo of a removal and paste add nodes back with the parameters the state showed: every kind
+// takes its own parameters back, and the node comes back as it was.
+TEST_F(ServeTest, EveryKindIsAddedBackWithTheParametersItShows) {
+  WithClient([&] {
+    const Value kinds = Get("/api/kinds").json;
+    ASSERT_GT(kinds.size(), 5u);
+    for (const Value& kind : kinds) {
+      Reply added = Edit(kWorked, {Op("AddNode", {{"type", kind["typeName"]}, {"guid", kNoise}})});
+      ASSERT_EQ(added.status, 200) << kind["typeName"] << ": " << added.body;
+      const Value shown = (*NodeIn(added.json["state"], kNoise))["parameters"];
+      ASSERT_EQ(Edit(kWorked, {Op("RemoveNodes", {{"nodes", {kNoise}}})}).status, 200);
+      Reply back = Edit(
+          kWorked, {Op("AddNode", {{"type", kind["typeName"]}, {"guid", kNoise}, {"parameters", shown}})});
+      ASSERT_EQ(back.status, 200) << kind["typeName"] << ": " << back.body;
+      EXPECT_EQ((*NodeIn(back.json["state"], kNoise))["parameters"], shown) << kind["typeName"];
+      ASSERT_EQ(Edit(kWorked, {Op("RemoveNodes", {{"nodes", {kNoise}}})}).status, 200);
+    }
+  });
+}
+
 TEST_F(ServeTest, ParametersGoThroughTheKindsSetters) {
   struct Case {
     const char* name;

@@ -106,6 +106,18 @@ test("a graph is built, saved, reloaded and undone in the editor", async () => {
       assert.equal(await edges(page).count(), 2);
     });
 
+    await step(page, "copy and paste make new nodes, Delete removes them", async () => {
+      await page.locator(".react-flow__controls-fitview").click();
+      await page.locator(node("Perlin Noise")).click();
+      await page.keyboard.press("Control+c");
+      await page.keyboard.press("Control+v");
+      await page.locator(node("Perlin Noise", 1)).waitFor();
+      const ids = await page.locator(`.react-flow__node:has([data-title="Perlin Noise"])`).evaluateAll((ns) => ns.map((n) => n.dataset.id));
+      assert.equal(new Set(ids).size, 2);
+      await page.keyboard.press("Delete");
+      await page.locator(node("Perlin Noise", 1)).waitFor({ state: "detached" });
+    });
+
     await step(page, "a second tab sees the first tab's edits", async () => {
       const other = await browser.context.newPage();
       await other.goto(page.url());

@@ -152,7 +152,10 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
         const before = old.get(n.guid);
         const isSelected = selected ? selected.has(n.guid) : (before?.selected ?? false);
         if (before && JSON.stringify(before.data.node) === JSON.stringify(n) && before.selected === isSelected) return before;
-        return { id: n.guid, type: "kiln", position: n.position, data: { node: n, kind: kindsByType.get(n.type), graph }, selected: isSelected };
+        // The canvas's own fields (measured size, dragging) stay, or edges vanish until it measures again.
+        const data = { node: n, kind: kindsByType.get(n.type), graph };
+        if (before) return { ...before, position: n.position, data, selected: isSelected };
+        return { id: n.guid, type: "kiln", position: n.position, data, selected: isSelected };
       });
     });
     setEdges((previous) => {
