@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "ServeTestSupport.h"
+#include "engine/Exceptions.h"
 
 namespace Quorvel::Kiln::Testing {
 namespace {
@@ -125,6 +126,13 @@ TEST_F(ServeTest, GarbageOnTheSocketLeavesTheServerAnswering) {
     }
     EXPECT_EQ(Get("/api/info").status, 200);
   });
+}
+
+TEST_F(ServeTest, ASecondServerCannotTakeThePort) {
+  KEditorServer::Options options;
+  options.folder = folder;
+  options.port = server->Port();
+  EXPECT_THROW(KEditorServer{options}, Engine::Exception);
 }
 
 }  // namespace

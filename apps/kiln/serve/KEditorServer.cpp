@@ -1,6 +1,7 @@
 #include "KEditorServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <future>
@@ -133,6 +134,12 @@ KEditorServer::KEditorServer(Options options)
   http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   http_->set_payload_max_length(options_.maxBodyBytes);
   http_->set_keep_alive_timeout(2);
+  // The library's default also sets SO_REUSEPORT, which would let a second server share the port
+  // and take some of this one's requests; only the quick rebind after a restart is wanted.
+  http_->set_socket_options([](socket_t socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   Route();
   if (options_.port == 0) {
     port_ = http_->bind_to_any_port(options_.host);
