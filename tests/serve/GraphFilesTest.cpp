@@ -23,8 +23,10 @@ TEST_F(ServeTest, ListsCreatesAndLoadsGraphs) {
     Reply list = Get("/api/graphs");
     ASSERT_EQ(list.status, 200);
     std::vector<std::string> expected = {"sub/copy.kiln"};
-    for (const auto& entry : fs::directory_iterator(fs::path(KILN_SOURCE_DIR) / "examples"))
-      if (entry.path().extension() == ".kiln") expected.push_back(entry.path().filename().string());
+    const fs::path examples = fs::path(KILN_SOURCE_DIR) / "examples";
+    for (const auto& entry : fs::recursive_directory_iterator(examples))
+      if (entry.path().extension() == ".kiln")
+        expected.push_back(fs::relative(entry.path(), examples).generic_string());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(list.json["graphs"], Value(expected));
 
