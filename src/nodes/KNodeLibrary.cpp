@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include "nodes/gradients/KGradientAngularNode.h"
+#include "nodes/gradients/KGradientAxialNode.h"
+#include "nodes/gradients/KGradientLinearNode.h"
+#include "nodes/gradients/KGradientRadialNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
+#include "nodes/patterns/KBrickNode.h"
+#include "nodes/patterns/KCheckerboardNode.h"
+#include "nodes/patterns/KShapeNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/tone/KInvertNode.h"
@@ -21,6 +28,15 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    // gradients
+    KNodeKind::Of<KGradientLinearNode>(),
+    KNodeKind::Of<KGradientAxialNode>(),
+    KNodeKind::Of<KGradientRadialNode>(),
+    KNodeKind::Of<KGradientAngularNode>(),
+    // patterns
+    KNodeKind::Of<KBrickNode>(),
+    KNodeKind::Of<KCheckerboardNode>(),
+    KNodeKind::Of<KShapeNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

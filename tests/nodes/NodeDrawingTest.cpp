@@ -4,14 +4,22 @@
 #include <map>
 #include <string_view>
 
+#include "GeneratorFormulas.h"
 #include "NodeTestSupport.h"
 #include "engine/Log.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/KShaderNode.h"
+#include "nodes/gradients/KGradientAngularNode.h"
+#include "nodes/gradients/KGradientAxialNode.h"
+#include "nodes/gradients/KGradientLinearNode.h"
+#include "nodes/gradients/KGradientRadialNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
+#include "nodes/patterns/KBrickNode.h"
+#include "nodes/patterns/KCheckerboardNode.h"
+#include "nodes/patterns/KShapeNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/tone/KInvertNode.h"
@@ -22,6 +30,9 @@ namespace {
 using Engine::Color;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
+
+/// A single-channel texel as it reads back.
+Color Gray(float value) { return Color(value, 0, 0, 1); }
 
 struct KindCase {
   /// Builds the graph around a node of the kind and returns that node.
@@ -80,6 +91,41 @@ const std::map<std::string_view, KindCase>& KindCases() {
           return node;
         },
         [](float, float) { return Color(0.8f, 0.6f, 0.4f, 0.8f); }}},
+      // gradients
+      {"Quorvel.Kiln.KGradientLinearNode",
+       {[](KGraph& g) { return Add<KGradientLinearNode>(g); },
+        [](float u, float) { return Gray(Formula::LinearRamp(u, 1)); }}},
+      {"Quorvel.Kiln.KGradientAxialNode",
+       {[](KGraph& g) { return Add<KGradientAxialNode>(g); },
+        [](float u, float v) { return Gray(Formula::AxialRamp((u + v) / 2, false)); }}},
+      {"Quorvel.Kiln.KGradientRadialNode",
+       {[](KGraph& g) { return Add<KGradientRadialNode>(g); },
+        [](float u, float v) {
+          return Gray(Formula::RadialRamp({u, v}, {0.5f, 0.5f}, {1, 0.5f}));
+        }}},
+      {"Quorvel.Kiln.KGradientAngularNode",
+       {[](KGraph& g) { return Add<KGradientAngularNode>(g); },
+        [](float u, float v) {
+          return Gray(Formula::AngularRamp({u - 0.5f, v - 0.5f}));
+        }}},
+      // patterns
+      {"Quorvel.Kiln.KBrickNode",
+       {[](KGraph& g) { return Add<KBrickNode>(g); },
+        [](float u, float v) { return Gray(Formula::Brick(u, v, 2, 0.1f, 1)); }}},
+      {"Quorvel.Kiln.KCheckerboardNode",
+       {[](KGraph& g) { return Add<KCheckerboardNode>(g); },
+        [](float u, float v) {
+          return Formula::CheckerIsColor0(u, v, 2) ? Color::White() : Color::Black();
+        }}},
+      {"Quorvel.Kiln.KShapeNode",
+       {[](KGraph& g) {
+          auto node = Add<KShapeNode>(g);
+          node->SetShape(KShapeNode::KShapeParameter(KShapeNode::KShape::Cone));
+          return node;
+        },
+        [](float u, float v) {
+          return Gray(Formula::Shape(3, {u - 0.5f, v - 0.5f}, 0.5f));
+        }}},
   };
   return cases;
 }
@@ -98,7 +144,7 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       graph->Execute();
       auto rt = graph->GetMainRT(node->GUID());
       ASSERT_NE(rt, nullptr);
-      EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32);
+      EXPECT_EQ(rt->Format(), KTargetFormat(node->GetMainOutputSlot()->DataType(), high));
       EXPECT_EQ(RenderTexture::Active(), nullptr);
       const auto pixels = ReadBack(rt);
       for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {4, 2}, {1, 3}, {6, 0}}) {
