@@ -13,6 +13,7 @@
 #include "nodes/patterns/KShapeNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/splatter/KSplatterNode.h"
 #include "nodes/tone/KInvertNode.h"
 
 namespace Quorvel::Kiln {
@@ -37,6 +38,8 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KBrickNode>(),
     KNodeKind::Of<KCheckerboardNode>(),
     KNodeKind::Of<KShapeNode>(),
+    // splatter
+    KNodeKind::Of<KSplatterNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

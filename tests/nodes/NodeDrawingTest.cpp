@@ -22,6 +22,7 @@
 #include "nodes/patterns/KShapeNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/splatter/KSplatterNode.h"
 #include "nodes/tone/KInvertNode.h"
 
 namespace KilnTest {
@@ -30,6 +31,19 @@ namespace {
 using Engine::Color;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
+
+/// A Splatter whose one instance covers the whole output, unturned, over opaque black.
+std::shared_ptr<KSplatterNode> WholeOutputSplatter(KGraph& g) {
+  auto node = Add<KSplatterNode>(g);
+  node->SetTileX(KIntParameter(1));
+  node->SetTileY(KIntParameter(1));
+  for (auto set : {&KSplatterNode::SetOffsetMinX, &KSplatterNode::SetOffsetMaxX,
+                   &KSplatterNode::SetOffsetMinY, &KSplatterNode::SetOffsetMaxY})
+    (node.get()->*set)(KFloatParameter(0));
+  node->SetRotationMin(KFloatParameter(0));
+  node->SetRotationMax(KFloatParameter(0));
+  return node;
+}
 
 /// A single-channel texel as it reads back.
 Color Gray(float value) { return Color(value, 0, 0, 1); }
@@ -126,6 +140,26 @@ const std::map<std::string_view, KindCase>& KindCases() {
         [](float u, float v) {
           return Gray(Formula::Shape(3, {u - 0.5f, v - 0.5f}, 0.5f));
         }}},
+      // splatter
+      {"Quorvel.Kiln.KSplatterNode",
+       {[](KGraph& g) {
+          auto node = WholeOutputSplatter(g);
+          node->SetMaskThreshold(KFloatParameter(0));
+          auto shape = SolidColor(g);
+          Link(g, *shape, *shape->outputSlot, *node, *node->shapeSlot);
+          // Alpha 1, so that the blend factor is 8-bit exact; every map 0.2: the maps scale random
+          // amounts that are all 0 here, and the mask is above the threshold.
+          for (const auto& slot : {node->shapeAlphaSlot, node->offsetMapSlot, node->rotationMapSlot,
+                                   node->scaleMapSlot, node->maskMapSlot}) {
+            auto gray = Add<KGrayFillNode>(g);
+            if (slot == node->shapeAlphaSlot) gray->value = 1;
+            Link(g, *gray, *gray->outputSlot, *node, *slot);
+          }
+          return node;
+        },
+        [](float, float) {
+          return Color(kColor.r * kColor.a, kColor.g * kColor.a, kColor.b * kColor.a, 1);
+        }}},
   };
   return cases;
 }
@@ -186,6 +220,12 @@ const std::vector<FilterCase>& FilterCases() {
          return *static_cast<const KInvertNode&>(n).inputSlot;
        },
        [](const Color& c) { return Color(1 - c.r, 1 - c.g, 1 - c.b, c.a); }},
+      {"Splatter", [](KGraph& g) { return WholeOutputSplatter(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KSplatterNode&>(n).shapeSlot;
+       },
+       // Over opaque black.
+       [](const Color& c) { return Color(c.r * c.a, c.g * c.a, c.b * c.a, 1); }},
   };
   return cases;
 }
