@@ -34,7 +34,7 @@ std::shared_ptr<Engine::Texture2D> RenderSeaRipples(const std::filesystem::path&
   std::shared_ptr<Engine::Texture2D> ripples;
   try {
     auto sea = Kiln::KGraphHost::Load(graphFile);
-    sea.Execute();
+    sea.ExecuteForOutputs();
     if (auto output = sea.FindOutput(kSeaRipplesOutput))
       if (auto texture = sea.OutputTexture(*output)) ripples = TilingCopy(texture);
     if (!ripples)

@@ -66,7 +66,7 @@ void RenderLoaded(KGraphHost& loaded, const RenderOptions& options, std::set<fs:
   for (const auto& output : outputs) ids.push_back(output->OutputId().value);
   const auto files = PlanOutputFiles(options.outputDir, ids, options.format, written);
 
-  loaded.Execute();
+  loaded.ExecuteForOutputs();
   MakeOutputFolder(options.outputDir);
   const auto context = KGraphContext::Create(graph);
   const KImageExtension extension = ExtensionOf(options.format);

@@ -31,6 +31,12 @@ KGraphHost::~KGraphHost() {
   Engine::EndOfFrame();
 }
 
+void KGraphHost::ExecuteForOutputs() {
+  std::vector<Engine::Guid> outputs;
+  for (const auto& output : Outputs()) outputs.push_back(output->GUID());
+  graph_->ExecuteForResults(outputs);
+}
+
 std::vector<std::shared_ptr<KOutputNode>> KGraphHost::Outputs() const {
   return graph_->GraphData()->GetNodeOfType<KOutputNode>();
 }

@@ -41,8 +41,11 @@ class KGraphHost {
   std::size_t DroppedEdges() const { return droppedEdges_; }
   bool LostElements() const { return droppedNodes_ || droppedEdges_; }
 
-  /// Runs every node (`KGraph::Execute`).
+  /// Runs every node (`KGraph::Execute`); every slot's texture can be read afterwards.
   void Execute() { graph_->Execute(); }
+  /// Runs every node for a host that reads only the Output nodes afterwards
+  /// (`KGraph::ExecuteForResults`): intermediate textures are reused along the way.
+  void ExecuteForOutputs();
 
   /// The graph's Output nodes in node-list order.
   std::vector<std::shared_ptr<KOutputNode>> Outputs() const;

@@ -6,6 +6,10 @@
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/patterns/KBrickNode.h"
@@ -15,6 +19,7 @@
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/splatter/KSplatterNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -40,6 +45,13 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KShapeNode>(),
     // splatter
     KNodeKind::Of<KSplatterNode>(),
+    // noise
+    KNodeKind::Of<KPerlinNoiseNode>(),
+    KNodeKind::Of<KBillowNoiseNode>(),
+    KNodeKind::Of<KRidgedNoiseNode>(),
+    KNodeKind::Of<KValueNoiseNode>(),
+    // transform
+    KNodeKind::Of<KTransform2dNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

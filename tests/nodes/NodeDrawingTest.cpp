@@ -6,6 +6,7 @@
 
 #include "GeneratorFormulas.h"
 #include "NodeTestSupport.h"
+#include "NoiseReference.h"
 #include "engine/Log.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
@@ -15,6 +16,10 @@
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/patterns/KBrickNode.h"
@@ -24,6 +29,7 @@
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/splatter/KSplatterNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace KilnTest {
 namespace {
@@ -54,6 +60,23 @@ struct KindCase {
   /// The colour expected at the pixel centre (u, v).
   std::function<Color(float u, float v)> expected;
 };
+
+/// A Perlin-family node with parameters other than its defaults; Gray reads back as (value, 0, 0, 1).
+template <class Node>
+KindCase PerlinFamilyCase(int pass) {
+  return {
+      [](KGraph& g) {
+        auto node = Add<Node>(g);
+        node->SetScale(KIntParameter(3));
+        node->SetSeed(KIntParameter(7));
+        node->SetVariant(KFloatParameter(0.3f));
+        return node;
+      },
+      [pass](float u, float v) { return Color(PerlinPass(pass, GradientNoise(u, v, 3, 7, 0.3f)), 0, 0, 1); }};
+}
+
+/// Texel (x, y) of the 8 x 4 picture that feeds Transform 2D; every channel exact in 8 bits.
+Color TransformInput(int x, int y) { return Color(x * 32 / 255.0f, y * 64 / 255.0f, 0.2f, 1); }
 
 /// One case per node kind of the library; a kind added to the library without a case here fails
 /// the test below.
@@ -160,6 +183,44 @@ const std::map<std::string_view, KindCase>& KindCases() {
         [](float, float) {
           return Color(kColor.r * kColor.a, kColor.g * kColor.a, kColor.b * kColor.a, 1);
         }}},
+      // noise
+      {"Quorvel.Kiln.KPerlinNoiseNode", PerlinFamilyCase<KPerlinNoiseNode>(0)},
+      {"Quorvel.Kiln.KBillowNoiseNode", PerlinFamilyCase<KBillowNoiseNode>(1)},
+      {"Quorvel.Kiln.KRidgedNoiseNode", PerlinFamilyCase<KRidgedNoiseNode>(2)},
+      {"Quorvel.Kiln.KValueNoiseNode",
+       {[](KGraph& g) {
+          auto node = Add<KValueNoiseNode>(g);
+          node->SetScale(KIntParameter(3));
+          node->SetSeed(KIntParameter(7));
+          return node;
+        },
+        [](float u, float v) { return Color(ValueNoise(u, v, 3, 7), 0, 0, 1); }}},
+      // transform
+      {"Quorvel.Kiln.KTransform2dNode",
+       {[](KGraph& g) {
+          auto texture =
+              std::make_shared<Engine::Texture2D>(8, 4, Engine::TextureFormat::RGBAFloat, false, true);
+          for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) texture->SetPixel(x, y, TransformInput(x, y));
+          texture->SetFilterMode(Engine::FilterMode::Point);
+          texture->Apply();
+          auto source = Add<KLoadTextureNode>(g);
+          source->SetCustomTexture(texture);
+          auto node = Add<KTransform2dNode>(g);
+          // Half a turn about the centre, then two pixels right and one down: every pixel centre
+          // lands on a texel centre, wrapping around.
+          node->SetOffset(KVector2Parameter({50, -50}));
+          node->SetRotation(KFloatParameter(180));
+          Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+          return node;
+        },
+        [](float u, float v) {
+          // The texel is where the centred position p comes from: -(p - offset).
+          const float px = -((2 * u - 1) - 0.5f), py = -((2 * v - 1) + 0.5f);
+          const int x = static_cast<int>(std::floor((px + 1) / 2 * 8)),
+                    y = static_cast<int>(std::floor((py + 1) / 2 * 4));
+          return TransformInput((x % 8 + 8) % 8, (y % 4 + 4) % 4);
+        }}},
   };
   return cases;
 }
@@ -226,6 +287,12 @@ const std::vector<FilterCase>& FilterCases() {
        },
        // Over opaque black.
        [](const Color& c) { return Color(c.r * c.a, c.g * c.a, c.b * c.a, 1); }},
+      // The defaults sample the input one to one.
+      {"Transform 2D", [](KGraph& g) { return Add<KTransform2dNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KTransform2dNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return c; }},
   };
   return cases;
 }
