@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "nodes/blur/KBlurNode.h"
+#include "nodes/blur/KGaussianBlurNode.h"
+#include "nodes/blur/KSharpenNode.h"
 #include "nodes/gradients/KGradientAngularNode.h"
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
@@ -45,6 +48,10 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KShapeNode>(),
     // splatter
     KNodeKind::Of<KSplatterNode>(),
+    // blur
+    KNodeKind::Of<KBlurNode>(),
+    KNodeKind::Of<KGaussianBlurNode>(),
+    KNodeKind::Of<KSharpenNode>(),
     // noise
     KNodeKind::Of<KPerlinNoiseNode>(),
     KNodeKind::Of<KBillowNoiseNode>(),

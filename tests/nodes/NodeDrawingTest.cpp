@@ -12,6 +12,9 @@
 #include "engine/gpu/Shader.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/KShaderNode.h"
+#include "nodes/blur/KBlurNode.h"
+#include "nodes/blur/KGaussianBlurNode.h"
+#include "nodes/blur/KSharpenNode.h"
 #include "nodes/gradients/KGradientAngularNode.h"
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
@@ -49,6 +52,17 @@ std::shared_ptr<KSplatterNode> WholeOutputSplatter(KGraph& g) {
   node->SetRotationMin(KFloatParameter(0));
   node->SetRotationMax(KFloatParameter(0));
   return node;
+}
+
+/// A graph of a solid colour through a node of kind `Node`.
+template <class Node>
+std::function<std::shared_ptr<KAbstractTextureNode>(KGraph&)> Filter() {
+  return [](KGraph& g) {
+    auto node = Add<Node>(g);
+    auto source = SolidColor(g);
+    Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+    return node;
+  };
 }
 
 /// A single-channel texel as it reads back.
@@ -183,6 +197,10 @@ const std::map<std::string_view, KindCase>& KindCases() {
         [](float, float) {
           return Color(kColor.r * kColor.a, kColor.g * kColor.a, kColor.b * kColor.a, 1);
         }}},
+      // blur: a constant input stays as it is
+      {"Quorvel.Kiln.KBlurNode", {Filter<KBlurNode>(), [](float, float) { return kColor; }}},
+      {"Quorvel.Kiln.KGaussianBlurNode", {Filter<KGaussianBlurNode>(), [](float, float) { return kColor; }}},
+      {"Quorvel.Kiln.KSharpenNode", {Filter<KSharpenNode>(), [](float, float) { return kColor; }}},
       // noise
       {"Quorvel.Kiln.KPerlinNoiseNode", PerlinFamilyCase<KPerlinNoiseNode>(0)},
       {"Quorvel.Kiln.KBillowNoiseNode", PerlinFamilyCase<KBillowNoiseNode>(1)},
@@ -287,6 +305,12 @@ const std::vector<FilterCase>& FilterCases() {
        },
        // Over opaque black.
        [](const Color& c) { return Color(c.r * c.a, c.g * c.a, c.b * c.a, 1); }},
+      // A constant input is not sharpened.
+      {"Sharpen", [](KGraph& g) { return Add<KSharpenNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KSharpenNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return c; }},
       // The defaults sample the input one to one.
       {"Transform 2D", [](KGraph& g) { return Add<KTransform2dNode>(g); },
        [](const KAbstractTextureNode& n) -> const KSlot& {
