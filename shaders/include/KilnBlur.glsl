@@ -1,32 +1,36 @@
-// The stages of the two blurs. Pass r of a blur shader (KILN_PASS) blurs with radius r pixels:
-// Gaussian Blur with the Gaussian of sigma = r / 3, Blur with the box of (2r + 1) x (2r + 1) pixels.
-// Both are separable and read across the image edges by wrapping (every texture they sample
-// repeats while they draw), so a tileable input stays tileable. The engine draws a pass in stages
-// (KBlurStages), choosing per stage one of the functions below; each sums pairs of neighbouring
-// texels with one bilinear fetch placed between them by their weights, and divides by the sum of
-// the weights it used.
+// The stages of the two blurs. A blur of radius r pixels is Gaussian Blur's Gaussian of
+// sigma = r / 3 or Blur's box of (2r + 1) x (2r + 1) pixels. Both are separable and read across
+// the image edges by wrapping (every texture they sample repeats while they draw), so a tileable
+// input stays tileable. The engine (KBlurStages) draws a blur as a few full-target draws, the first
+// with the node's own shader, whose pass r holds the first stage of radius r, the others with
+// "Hidden/Kiln/BlurStage", whose passes are the stages below. Each stage sums pairs of
+// neighbouring texels with one bilinear fetch placed between them by their weights, and divides by
+// the sum of the weights it used. A stage is a pass of its own, never a branch: a CPU driver runs
+// every branch of a shader.
 //
 // Large Gaussians are drawn on a coarser grid, a standard pyramid scheme: the axis stages resample
 // the image onto spacing s (an output texel is the Gaussian-weighted sum of the input around its
 // centre), and KilnBlurBSpline reconstructs full resolution with the cubic B-spline (four bilinear
 // fetches; Sigg and Hadwiger, GPU Gems 2, ch. 20). The B-spline adds variance s^2 / 3, which the
 // axis stages leave out: they use sigma_a^2 = sigma^2 - s^2 / 3, and the engine keeps sigma_a at
-// 1.6 s or more, where what the coarse grid loses stays far below an 8-bit step.
+// s or more, where what the coarse grid loses stays well below an 8-bit step.
 
-// Pairs an axis stage may sum at pass KILN_PASS: reach <= 3.5 sigma + 1 with sigma = r / 3.
-const int KILN_BLUR_MAX_PAIRS = KILN_PASS + KILN_PASS / 6 + 3;
+// The largest radius drawn in one stage, both axes at once (KBlurStages::kOneStageMaxRadius).
 #define KILN_BLUR_2D_MAX_RADIUS 2
 
+// Pairs an axis stage of radius r may sum: its reach is at most 3.5 sigma + 1, sigma = r / 3.
+int KilnBlurMaxPairs(int radius) { return radius + radius / 6 + 3; }
+
 // The kernel's weight at distance d (pixels) from the centre.
-float KilnBlurWeight(float d, float sigma, int gaussian) {
-  return gaussian != 0 ? exp(-0.5 * d * d / (sigma * sigma)) : 1.0;
+float KilnBlurWeight(float d, float sigma, bool gaussian) {
+  return gaussian ? exp(-0.5 * d * d / (sigma * sigma)) : 1.0;
 }
 
 // One output texel along `axis` ((1, 0) or (0, 1)): the weighted sum of the source texels whose
 // centres lie within `reach` of the output texel's centre, in source texels. With equal grids
 // (direct blurs) the reach is the radius; resampling to a coarser grid it is 3.5 sigma.
-vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma, float reach,
-                  int gaussian, int gray) {
+vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma, float reach, bool gaussian,
+                  int gray, int maxPairs) {
   float size = dot(texelSize.zw, axis);
   float c = dot(uv, axis) * size;
   // The centre comes from an interpolated coordinate: a hair of slack keeps a texel exactly at
@@ -36,7 +40,7 @@ vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma
   vec2 across = uv - axis * dot(uv, axis);
   vec4 sum = vec4(0.0);
   float total = 0.0;
-  for (int m = 0; m < KILN_BLUR_MAX_PAIRS; ++m) {
+  for (int m = 0; m < maxPairs; ++m) {
     float i = first + 2.0 * float(m);
     if (i > last) break;
     float w1 = KilnBlurWeight(i + 0.5 - c, sigma, gaussian);
@@ -48,22 +52,21 @@ vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma
   return sum / total;
 }
 
-// Small blurs in one stage, for radii up to KILN_BLUR_2D_MAX_RADIUS (the engine's choice too): both
-// axes at once, radius r = KILN_PASS, pairs on both axes (r + 1 fetches per axis).
-vec4 KilnBlur2D(sampler2D src, vec4 texelSize, vec2 uv, int gaussian, int gray) {
-#if KILN_PASS <= KILN_BLUR_2D_MAX_RADIUS
-  const float r = float(KILN_PASS);
+// A small blur in one stage: both axes at once, radius `radius` (a constant, at most
+// KILN_BLUR_2D_MAX_RADIUS), pairs on both axes (radius + 1 fetches per axis).
+vec4 KilnBlur2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gaussian, int gray) {
+  float r = float(radius);
   float sigma = max(r / 3.0, 0.0001);
   vec2 c = uv * texelSize.zw;
   vec2 first = floor(c) - r;
   vec4 sum = vec4(0.0);
   float total = 0.0;
-  for (int my = 0; my <= KILN_PASS; ++my) {
+  for (int my = 0; my <= radius; ++my) {
     float iy = first.y + 2.0 * float(my);
     float wy1 = KilnBlurWeight(iy + 0.5 - c.y, sigma, gaussian);
     float wy2 = 2.0 * float(my) + 1.0 <= 2.0 * r ? KilnBlurWeight(iy + 1.5 - c.y, sigma, gaussian) : 0.0;
     float y = (iy + 0.5 + wy2 / (wy1 + wy2)) * texelSize.y;
-    for (int mx = 0; mx <= KILN_PASS; ++mx) {
+    for (int mx = 0; mx <= radius; ++mx) {
       float ix = first.x + 2.0 * float(mx);
       float wx1 = KilnBlurWeight(ix + 0.5 - c.x, sigma, gaussian);
       float wx2 = 2.0 * float(mx) + 1.0 <= 2.0 * r ? KilnBlurWeight(ix + 1.5 - c.x, sigma, gaussian) : 0.0;
@@ -74,9 +77,6 @@ vec4 KilnBlur2D(sampler2D src, vec4 texelSize, vec2 uv, int gaussian, int gray) 
     }
   }
   return sum / total;
-#else
-  return vec4(0.0);  // larger radii are drawn in axis stages
-#endif
 }
 
 // The cubic B-spline through the coarse texels of `src` at `uv`.
@@ -98,8 +98,8 @@ vec4 KilnBlurBSpline(sampler2D src, vec4 texelSize, vec2 uv) {
          g1.y * (g0.x * texture(src, vec2(h0.x, h1.y)) + g1.x * texture(src, h1));
 }
 
-// Box blurs of large radius along `axis` in two stages, through the means of aligned blocks of
-// `block` texels (the block count must divide the size). KilnBlurBlocks: one block's mean.
+// Box blurs along an axis through the means of aligned blocks of `block` texels (the block count
+// divides the size). KilnBlurBlocks: the mean of the block under `uv`; blocks of up to 32.
 vec4 KilnBlurBlocks(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float block, int gray) {
   float size = dot(texelSize.zw, axis);
   float first = floor(dot(uv, axis) * size / block) * block;
@@ -114,15 +114,16 @@ vec4 KilnBlurBlocks(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float blo
   return sum / block;
 }
 
-// KilnBlurBoxWithBlocks: the box of radius KILN_PASS along `axis` at `uv`: the partial blocks at
-// both ends from `src`, the whole ones between from their means in `blocks`.
-vec4 KilnBlurBoxWithBlocks(sampler2D src, vec4 texelSize, sampler2D blocks, vec2 uv, vec2 axis, float block,
-                           int gray) {
-  const float r = float(KILN_PASS);
+// The box of `radius` along `axis` at `uv`: the partial blocks at both ends from `src`, the whole
+// ones between from their means in `blocks`. With `block` 1 every texel is a whole block and
+// `blocks` is `src` itself: the direct box. Both are widened under `gray` (means of a gray input
+// are gray already).
+vec4 KilnBlurBoxWithBlocks(sampler2D src, vec4 texelSize, sampler2D blocks, vec2 uv, vec2 axis, float radius,
+                           float block, int gray, int maxPairs) {
   float size = dot(texelSize.zw, axis);
   float x = floor(dot(uv, axis) * size);
-  float a = x - r;
-  float b = x + r + 1.0;
+  float a = x - radius;
+  float b = x + radius + 1.0;
   float ja = ceil(a / block);
   float jb = floor(b / block);
   float head = ja * block - a;
@@ -137,13 +138,12 @@ vec4 KilnBlurBoxWithBlocks(sampler2D src, vec4 texelSize, sampler2D blocks, vec2
     vec2 pt = across + axis * (jb * block + 2.0 * float(m) + 0.5 * t) / size;
     sum += n * KilnWidenGray(texture(src, ph), gray) + t * KilnWidenGray(texture(src, pt), gray);
   }
-  float count = jb - ja;
   float blockSize = size / block;
-  for (int m = 0; m < KILN_PASS + 2; ++m) {
+  for (int m = 0; m < maxPairs; ++m) {
     float j = ja + 2.0 * float(m);
     if (j >= jb) break;
     float n = min(jb - j, 2.0);
-    sum += n * block * texture(blocks, across + axis * (j + 0.5 * n) / blockSize);
+    sum += n * block * KilnWidenGray(texture(blocks, across + axis * (j + 0.5 * n) / blockSize), gray);
   }
-  return sum / (2.0 * r + 1.0);
+  return sum / (2.0 * radius + 1.0);
 }

@@ -138,13 +138,13 @@ Image FromTexture(const Texture2D& pixels) {
   return image;
 }
 
-// Radii cover each way a pass is drawn: in one stage (up to 2), along each axis (Gaussian up to 10,
-// box when no block size suits), on the coarse grid (Gaussian from 11) and through block means
+// Radii cover each way a pass is drawn: in one stage (up to 2), along each axis (Gaussian up to 6,
+// box when no block size suits), on the coarse grid (Gaussian from 7) and through block means
 // (box); the odd sizes have no block size and no whole grid spacing.
 TEST(BlurTest, GaussianBlurIsTheGaussianOfAThirdOfTheRadiusEverywhereEdgesIncluded) {
   for (auto [w, h] : {std::pair{128, 96}, {67, 53}}) {
     const Image image = Noise(w, h);
-    for (int radius : {0, 1, 2, 3, 10, 11, 50, 100}) {
+    for (int radius : {0, 1, 2, 3, 6, 7, 10, 50, 100}) {
       const Image expected = CpuGaussian(image, radius);
       for (bool high : {false, true}) {
         SCOPED_TRACE(::testing::Message()

@@ -12,7 +12,7 @@ void KBlurNode::Execute(KGraphContext context) {
   run.BindInput(*inputSlot, material, KConst::MAIN_TEX);
   material.SetFloat(KConst::RRR, run.IsGrayInput(*inputSlot) ? 1.0f : 0.0f);
   // A stored radius outside 0..100 names no pass; it is taken into that range.
-  KBlurStages::Draw(context, target, material, radius.value, KBlurStages::KKernel::Box);
+  stages.Draw(context, target, material, radius.value);
 }
 
 }  // namespace Quorvel::Kiln

@@ -48,6 +48,7 @@ class KBlurNode : public KShaderNode {
 
  private:
   KIntParameter radius{1};
+  KBlurStages stages{KBlurStages::KKernel::Box};
 };
 
 }  // namespace Quorvel::Kiln

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "engine/Exceptions.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/RenderTexture.h"
 #include "graph/KGraphContext.h"
@@ -13,117 +15,75 @@ namespace Quorvel::Kiln {
 
 namespace {
 
-using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
 using Engine::Vector2;
 using Engine::Vector4;
-using RenderTexturePtr = std::shared_ptr<RenderTexture>;
-
-// The stages of KilnBlur.glsl.
-enum Stage : int { kBoth = 0, kAxis = 1, kBSpline = 2, kBlockMeans = 3, kBoxWithBlocks = 4 };
+using RenderTexturePtr = std::shared_ptr<Engine::RenderTexture>;
+using C = KBlurStages::KConst;
 
 const Vector2 kX(1, 0), kY(0, 1);
 
-/// The coarse grid keeps sigma_a = sqrt(sigma^2 - s^2 / 3) at 1.6 s or more (s the grid spacing),
-/// so s <= sigma / sqrt(1.6^2 + 1 / 3); below a spacing of 2 the Gaussian is summed directly.
-constexpr float kSpacingPerSigma = 0.5956f;
+/// The coarse grid keeps sigma_a = sqrt(sigma^2 - s^2 / 3) at s or more (s the grid spacing), so
+/// s <= sigma / sqrt(1 + 1 / 3); below a spacing of 2 (radius 7) the Gaussian is summed directly.
+/// On noise the coarse grid stays within 0.3 / 255 of the true Gaussian at float precision.
+constexpr float kSpacingPerSigma = 0.866f;
 /// Where the resampling stages cut the Gaussian off, in sigmas.
 constexpr float kReachPerSigma = 3.5f;
 
-/// Sets the stages' properties, draws, and gives the material back its input when done.
-class StageDrawer {
+}  // namespace
+
+/// One blur's draws: the node's material for the first, the stage material for the others.
+class KBlurStages::Run {
  public:
-  StageDrawer(Engine::Material& material, int pass)
-      : material_(material),
-        pass_(pass),
-        input_(material.GetTexture(KBlurStages::KConst::MAIN_TEX)),
-        gray_(material.GetFloat(KBlurStages::KConst::RRR)) {}
-  ~StageDrawer() {
-    material_.SetTexture(KBlurStages::KConst::MAIN_TEX, input_);
-    material_.SetFloat(KBlurStages::KConst::RRR, gray_);
-    material_.SetTexture(KBlurStages::KConst::BLUR_BLOCKS, nullptr);
-  }
-  StageDrawer(const StageDrawer&) = delete;
-  StageDrawer& operator=(const StageDrawer&) = delete;
-
-  const std::shared_ptr<Engine::Texture>& Input() const { return input_; }
-
-  /// Reads the next stages from `source`, an intermediate that is already in colour.
-  void ReadFrom(const RenderTexturePtr& source) {
-    material_.SetTexture(KBlurStages::KConst::MAIN_TEX, source);
-    material_.SetFloat(KBlurStages::KConst::RRR, 0.0f);
+  Run(const KGraphContext& context, const RenderTexturePtr& target, Engine::Material& node, int radius,
+      Engine::Material& stage, bool gaussian)
+      : context(context),
+        target(target),
+        node(node),
+        stage(stage),
+        radius(radius),
+        input(node.GetTexture(C::MAIN_TEX)) {
+    stage.SetFloat(C::BLUR_GAUSSIAN, gaussian ? 1.0f : 0.0f);
   }
 
-  void Draw(const RenderTexturePtr& into, Stage stage, Vector2 axis = kX, Vector4 kernel = Vector4(0),
-            const RenderTexturePtr& blocks = nullptr) {
-    material_.SetInt(KBlurStages::KConst::BLUR_STAGE, stage);
-    material_.SetVector(KBlurStages::KConst::BLUR_AXIS, Vector4(axis, 0, 0));
-    material_.SetVector(KBlurStages::KConst::BLUR_KERNEL, kernel);
-    material_.SetTexture(KBlurStages::KConst::BLUR_BLOCKS, blocks);
-    KDrawing::DrawFullQuad(into, material_, pass_);
+  const KGraphContext& context;
+  const RenderTexturePtr& target;
+  Engine::Material& node;
+  Engine::Material& stage;
+  const int radius;
+  const std::shared_ptr<Engine::Texture> input;
+
+  RenderTexturePtr Scratch(int index, int width, int height, RenderTextureFormat format) const {
+    return context.RequestScratchRT(index, width, height, format);
   }
 
- private:
-  Engine::Material& material_;
-  int pass_;
-  std::shared_ptr<Engine::Texture> input_;
-  float gray_;
+  /// The node's pass `radius` into `into`.
+  void First(const RenderTexturePtr& into, Vector4 kernel,
+             const std::shared_ptr<Engine::Texture>& blocks = nullptr) {
+    node.SetVector(C::BLUR_KERNEL, kernel);
+    node.SetTexture(C::BLUR_BLOCKS, blocks);
+    KDrawing::DrawFullQuad(into, node, radius);
+  }
+
+  /// A stage pass reading `source`: the node's input (gray as the node says) or an intermediate.
+  void Stage(int pass, const std::shared_ptr<Engine::Texture>& source, const RenderTexturePtr& into,
+             Vector2 axis, Vector4 kernel, const std::shared_ptr<Engine::Texture>& blocks = nullptr) {
+    stage.SetTexture(C::MAIN_TEX, source);
+    stage.SetFloat(C::RRR, source == input ? node.GetFloat(C::RRR) : 0.0f);
+    stage.SetVector(C::BLUR_AXIS, Vector4(axis, 0, 0));
+    stage.SetVector(C::BLUR_KERNEL, kernel);
+    stage.SetTexture(C::BLUR_BLOCKS, blocks);
+    KDrawing::DrawFullQuad(into, stage, pass);
+  }
 };
 
-void DrawGaussian(const KGraphContext& context, const RenderTexturePtr& target, StageDrawer& stages,
-                  int radius) {
-  const int w = target->Width(), h = target->Height();
-  const float sigma = static_cast<float>(radius) / 3;
-  const float spacing = sigma * kSpacingPerSigma;
-  if (spacing < 2) {
-    auto across = context.RequestScratchRT(0, w, h, target->Format());
-    const Vector4 kernel(sigma, static_cast<float>(radius), 0, 0);
-    stages.Draw(across, kAxis, kX, kernel);
-    stages.ReadFrom(across);
-    stages.Draw(target, kAxis, kY, kernel);
-    return;
-  }
-  // The coarse grid in float: its texels are sums the reconstruction weighs again.
-  const int cw = std::max(1, static_cast<int>(std::ceil(w / spacing)));
-  const int ch = std::max(1, static_cast<int>(std::ceil(h / spacing)));
-  auto axisSigma = [&](int size, int coarse) {
-    const float s = static_cast<float>(size) / static_cast<float>(coarse);
-    return std::sqrt(sigma * sigma - s * s / 3);
-  };
-  const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
-  auto across = context.RequestScratchRT(0, cw, h, RenderTextureFormat::ARGBFloat);
-  auto coarse = context.RequestScratchRT(1, cw, ch, RenderTextureFormat::ARGBFloat);
-  stages.Draw(across, kAxis, kX, Vector4(sx, kReachPerSigma * sx, 0, 0));
-  stages.ReadFrom(across);
-  stages.Draw(coarse, kAxis, kY, Vector4(sy, kReachPerSigma * sy, 0, 0));
-  stages.ReadFrom(coarse);
-  stages.Draw(target, kBSpline);
+Engine::Material& KBlurStages::StageMaterial() {
+  if (!Engine::Object::IsAlive(shader_)) shader_ = Engine::Shader::Find(KConst::SHADER);
+  if (!shader_) throw Engine::Exception("Shader \"" + std::string(KConst::SHADER) + "\" was not found.");
+  if (!Engine::Object::IsAlive(stageMaterial_) || stageMaterial_->Shader() != shader_)
+    stageMaterial_ = std::make_shared<Engine::Material>(shader_);
+  return *stageMaterial_;
 }
-
-/// One axis of a box: directly, or through the means of blocks in scratch texture `blockIndex`.
-void DrawBoxAxis(const KGraphContext& context, const RenderTexturePtr& into, StageDrawer& stages, int radius,
-                 Vector2 axis, int size, int blockIndex) {
-  const int block = KBlurStages::BoxBlockSize(size, radius);
-  if (block == 0) {
-    stages.Draw(into, kAxis, axis, Vector4(0, static_cast<float>(radius), 0, 0));
-    return;
-  }
-  const int count = size / block;
-  auto blocks = context.RequestScratchRT(blockIndex, axis == kX ? count : into->Width(),
-                                         axis == kX ? into->Height() : count, RenderTextureFormat::ARGBFloat);
-  const Vector4 kernel(0, 0, static_cast<float>(block), 0);
-  stages.Draw(blocks, kBlockMeans, axis, kernel);
-  stages.Draw(into, kBoxWithBlocks, axis, kernel, blocks);
-}
-
-void DrawBox(const KGraphContext& context, const RenderTexturePtr& target, StageDrawer& stages, int radius) {
-  auto across = context.RequestScratchRT(0, target->Width(), target->Height(), target->Format());
-  DrawBoxAxis(context, across, stages, radius, kX, target->Width(), 1);
-  stages.ReadFrom(across);
-  DrawBoxAxis(context, target, stages, radius, kY, target->Height(), 2);
-}
-
-}  // namespace
 
 int KBlurStages::BoxBlockSize(int size, int radius) {
   // Fetches per texel: the pairs of both partial ends, and the pairs of whole blocks between.
@@ -137,17 +97,61 @@ int KBlurStages::BoxBlockSize(int size, int radius) {
   return best != 0 && 4 * bestCost < 3 * (radius + 1) ? best : 0;
 }
 
-void KBlurStages::Draw(const KGraphContext& context, const std::shared_ptr<RenderTexture>& target,
-                       Engine::Material& material, int radius, KKernel kernel) {
+void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& target,
+                       Engine::Material& material, int radius) {
   const int r = std::clamp(radius, 0, kMaxRadius);
-  StageDrawer stages(material, r);
-  KRepeatWrapScope wrap(stages.Input());
-  if (r <= kOneStageMaxRadius)
-    stages.Draw(target, kBoth);
-  else if (kernel == KKernel::Gaussian)
-    DrawGaussian(context, target, stages, r);
-  else
-    DrawBox(context, target, stages, r);
+  KRepeatWrapScope wrap(material.GetTexture(KConst::MAIN_TEX));
+  if (r <= kOneStageMaxRadius) {
+    KDrawing::DrawFullQuad(target, material, r);
+    return;
+  }
+  Run run(context, target, material, r, StageMaterial(), kernel_ == KKernel::Gaussian);
+  const int w = target->Width(), h = target->Height();
+  const float fr = static_cast<float>(r);
+
+  if (kernel_ == KKernel::Box) {
+    // Along x into a texture like the target, then along y into the target.
+    auto across = run.Scratch(0, w, h, target->Format());
+    if (const int block = BoxBlockSize(w, r)) {
+      auto means = run.Scratch(1, w / block, h, RenderTextureFormat::ARGBFloat);
+      run.Stage(KConst::PASS_BLOCK_MEANS, run.input, means, kX, Vector4(0, 0, static_cast<float>(block), fr));
+      run.First(across, Vector4(0, 0, static_cast<float>(block), fr), means);
+    } else {
+      run.First(across, Vector4(0, 0, 1, fr), run.input);
+    }
+    if (const int block = BoxBlockSize(h, r)) {
+      auto means = run.Scratch(2, w, h / block, RenderTextureFormat::ARGBFloat);
+      const Vector4 kernel(0, 0, static_cast<float>(block), fr);
+      run.Stage(KConst::PASS_BLOCK_MEANS, across, means, kY, kernel);
+      run.Stage(KConst::PASS_BOX_WITH_BLOCKS, across, target, kY, kernel, means);
+    } else {
+      run.Stage(KConst::PASS_BOX_WITH_BLOCKS, across, target, kY, Vector4(0, 0, 1, fr), across);
+    }
+    return;
+  }
+
+  const float sigma = fr / 3;
+  const float spacing = sigma * kSpacingPerSigma;
+  if (spacing < 2) {
+    auto across = run.Scratch(0, w, h, target->Format());
+    const Vector4 kernel(sigma, fr, 0, fr);
+    run.First(across, kernel);
+    run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
+    return;
+  }
+  // The coarse grid in float: its texels are sums the reconstruction weighs again.
+  const int cw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) / spacing)));
+  const int ch = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) / spacing)));
+  auto axisSigma = [&](int size, int coarse) {
+    const float s = static_cast<float>(size) / static_cast<float>(coarse);
+    return std::sqrt(sigma * sigma - s * s / 3);
+  };
+  const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
+  auto across = run.Scratch(0, cw, h, RenderTextureFormat::ARGBFloat);
+  auto coarse = run.Scratch(1, cw, ch, RenderTextureFormat::ARGBFloat);
+  run.First(across, Vector4(sx, kReachPerSigma * sx, 0, fr));
+  run.Stage(KConst::PASS_AXIS, across, coarse, kY, Vector4(sy, kReachPerSigma * sy, 0, fr));
+  run.Stage(KConst::PASS_BSPLINE, coarse, target, kX, Vector4(0, 0, 0, fr));
 }
 
 }  // namespace Quorvel::Kiln

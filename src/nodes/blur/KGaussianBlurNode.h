@@ -49,6 +49,7 @@ class KGaussianBlurNode : public KShaderNode {
 
  private:
   KIntParameter radius{1};
+  KBlurStages stages{KBlurStages::KKernel::Gaussian};
 };
 
 }  // namespace Quorvel::Kiln
