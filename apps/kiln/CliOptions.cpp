@@ -30,6 +30,8 @@ std::string Quoted(const std::string& id) {
   return out + "\"";
 }
 
+}  // namespace
+
 void CheckOutputId(const std::optional<std::string>& id) {
   if (!id || id->empty())
     throw Engine::ArgumentException("An Output node has an empty output id.", "outputId");
@@ -40,7 +42,19 @@ void CheckOutputId(const std::optional<std::string>& id) {
         "outputId");
 }
 
-}  // namespace
+std::string UsageName(KTextureUsage usage) {
+  switch (usage) {
+    case KTextureUsage::Albedo:
+      return "albedo";
+    case KTextureUsage::Height:
+      return "height";
+    case KTextureUsage::Normal:
+      return "normal";
+    case KTextureUsage::None:
+      break;
+  }
+  return "none";
+}
 
 std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {
   auto x = text.find_first_of("xX");
@@ -53,27 +67,6 @@ std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {
   auto height = ParsePositive(text.substr(x + 1));
   if (!width || !height) return std::nullopt;
   return Engine::Vector2Int(*width, *height);
-}
-
-std::vector<std::filesystem::path> PlanOutputFiles(const std::filesystem::path& dir,
-                                                   const std::vector<std::optional<std::string>>& outputIds,
-                                                   std::string_view ext,
-                                                   const std::set<std::filesystem::path>& taken) {
-  std::vector<std::filesystem::path> files;
-  std::set<std::filesystem::path> seen;
-  for (const auto& id : outputIds) {
-    CheckOutputId(id);
-    auto file = dir / (*id + "." + std::string(ext));
-    if (!seen.insert(file).second)
-      throw Engine::ArgumentException("Two Output nodes have the output id " + Quoted(*id) + ".", "outputId");
-    if (taken.contains(file))
-      throw Engine::ArgumentException("The output id " + Quoted(*id) +
-                                          " is also used by an earlier graph of this run: " + file.string() +
-                                          " would be overwritten.",
-                                      "outputId");
-    files.push_back(std::move(file));
-  }
-  return files;
 }
 
 }  // namespace Quorvel::Kiln::Cli

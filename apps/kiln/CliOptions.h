@@ -2,26 +2,32 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Math.h"
+#include "graph/KParameters.h"
 
 namespace Quorvel::Kiln::Cli {
 
-/// "WxH" (or "N" for N x N) with positive decimal integers; none for anything else. Sizes beyond
-/// the graph's limits are left to the graph's clamping setter.
+/// "WxH" (or "N" for N x N) with positive decimal integers; none for anything else. Whether the
+/// size is within the texture limits is the caller's question.
 std::optional<Engine::Vector2Int> ParseResolution(std::string_view text);
 
-/// The files a graph's Output nodes are saved to, in node-list order: `dir`/<output id>.`ext`.
-/// Throws `Engine::ArgumentException` before anything is written when an id is absent, empty, "."
-/// or "..", holds a path separator or NUL (it would move the file out of `dir`), or names a file
-/// that another Output node of the graph, or an earlier graph of this run (`taken`), writes too.
-std::vector<std::filesystem::path> PlanOutputFiles(const std::filesystem::path& dir,
-                                                   const std::vector<std::optional<std::string>>& outputIds,
-                                                   std::string_view ext,
-                                                   const std::set<std::filesystem::path>& taken = {});
+/// Throws `Engine::ArgumentException` for an output id that is not a plain file name: absent,
+/// empty, "." or "..", or holding a path separator or NUL (it would move the file out of the
+/// output folder).
+void CheckOutputId(const std::optional<std::string>& id);
+
+/// A texture usage as the command line names it: "none", "albedo", "height" or "normal".
+std::string UsageName(KTextureUsage usage);
+
+/// A command line that asks for something that cannot be done: exit status 2, one line.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace Quorvel::Kiln::Cli

@@ -2,6 +2,9 @@
 #include <ostream>
 
 #include "Commands.h"
+#include "Diagnostics.h"
+#include "GraphChecks.h"
+#include "GraphInputs.h"
 #include "KilnCli.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
@@ -14,10 +17,6 @@ namespace Quorvel::Kiln::Cli {
 
 namespace {
 
-std::string Count(std::size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 std::vector<std::string> NodesOnLoops(KGraph& graph) {
   std::vector<std::string> names;
   const auto context = KGraphContext::Create(graph);
@@ -28,7 +27,7 @@ std::vector<std::string> NodesOnLoops(KGraph& graph) {
   return names;
 }
 
-bool ValidateOne(const std::filesystem::path& file, std::ostream& out) {
+bool ValidateOne(const std::filesystem::path& file, bool strict, std::ostream& out) {
   auto loaded = KGraphHost::Load(file);
   KGraph& graph = loaded.Graph();
   const auto& data = *graph.GraphData();
@@ -45,16 +44,21 @@ bool ValidateOne(const std::filesystem::path& file, std::ostream& out) {
     out << "  on a connection loop: " << name << "\n";
     ok = false;
   }
-  return ok;
+  std::vector<std::string> warnings = loaded.LoadWarnings();
+  const auto found = GraphWarnings(Engine::Json::Parse(Engine::File::ReadAllText(file)), graph);
+  warnings.insert(warnings.end(), found.begin(), found.end());
+  for (const auto& warning : warnings) out << "  warning: " << OneLine(warning) << "\n";
+  return ok && !(strict && !warnings.empty());
 }
 
 }  // namespace
 
-int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out, std::ostream& err) {
+int Validate(const std::vector<std::filesystem::path>& graphs, bool strict, std::ostream& out,
+             std::ostream& err) {
   int status = kSuccess;
   for (const auto& file : graphs) {
     try {
-      if (!ValidateOne(file, out)) status = kFailure;
+      if (!ValidateOne(file, strict, out)) status = kFailure;
     } catch (const std::exception& e) {
       err << "error: " << e.what() << "\n";
       status = kFailure;
@@ -64,15 +68,15 @@ int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out
 }
 
 int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
-           std::ostream& out, std::ostream& err) {
-  auto loaded = KGraphHost::Load(file);
+           KGraphLayout layout, std::istream& in, std::ostream& out, std::ostream& err) {
+  auto loaded = LoadGraphSource({file, file == "-"}, in);
   if (loaded.LostElements()) {
     err << "error: " << file.string() << ": " << Count(loaded.DroppedNodes(), "node") << " and "
         << Count(loaded.DroppedEdges(), "edge")
         << " could not be loaded; not rewriting the graph without them.\n";
     return kFailure;
   }
-  const std::string text = KGraphFile::Store(loaded.Graph());
+  const std::string text = KGraphFile::Store(loaded.Graph(), layout);
   if (output)
     Engine::File::WriteAllText(*output, text);
   else

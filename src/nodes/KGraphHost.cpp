@@ -11,11 +11,21 @@ namespace Quorvel::Kiln {
 
 KGraphHost KGraphHost::Load(const std::filesystem::path& file) {
   KGraphHost host(std::make_shared<KGraph>());
-  const auto stored = KGraphFile::Load(file, *host.graph_);
-  const KGraphData& data = *host.graph_->GraphData();
-  host.droppedNodes_ = stored.nodes - std::min(stored.nodes, data.Nodes().size());
-  host.droppedEdges_ = stored.edges - std::min(stored.edges, data.Edges().size());
+  host.Counted(KGraphFile::Load(file, *host.graph_));
   return host;
+}
+
+KGraphHost KGraphHost::Parse(std::string_view text, const std::filesystem::path& name) {
+  KGraphHost host(std::make_shared<KGraph>());
+  host.Counted(KGraphFile::Parse(text, name, *host.graph_));
+  return host;
+}
+
+void KGraphHost::Counted(KGraphFile::KStoredCounts stored) {
+  const KGraphData& data = *graph_->GraphData();
+  droppedNodes_ = stored.nodes - std::min(stored.nodes, data.Nodes().size());
+  droppedEdges_ = stored.edges - std::min(stored.edges, data.Edges().size());
+  loadWarnings_ = std::move(stored.warnings);
 }
 
 KGraphHost::KGraphHost(std::shared_ptr<KGraph> graph) : graph_(std::move(graph)) {}
@@ -23,7 +33,8 @@ KGraphHost::KGraphHost(std::shared_ptr<KGraph> graph) : graph_(std::move(graph))
 KGraphHost::KGraphHost(KGraphHost&& other) noexcept
     : graph_(std::move(other.graph_)),
       droppedNodes_(other.droppedNodes_),
-      droppedEdges_(other.droppedEdges_) {}
+      droppedEdges_(other.droppedEdges_),
+      loadWarnings_(std::move(other.loadWarnings_)) {}
 
 KGraphHost::~KGraphHost() {
   if (!graph_) return;

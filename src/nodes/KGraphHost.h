@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "graph/KGraph.h"
+#include "graph/KGraphFile.h"
 
 namespace Engine {
 class RenderTexture;
@@ -24,6 +26,9 @@ class KGraphHost {
   /// Loads `file`; throws what `KGraphFile::Load` throws. Nodes and edges that could not be read
   /// are counted, not fatal.
   static KGraphHost Load(const std::filesystem::path& file);
+  /// Loads a graph from its file's text (`KGraphFile::Parse`: no resource root beside it); `name`
+  /// stands for the file in errors.
+  static KGraphHost Parse(std::string_view text, const std::filesystem::path& name);
   /// Hosts a graph the caller built.
   explicit KGraphHost(std::shared_ptr<KGraph> graph);
   /// Releases the graph's textures and lets the engine run its deferred destruction.
@@ -40,6 +45,8 @@ class KGraphHost {
   std::size_t DroppedNodes() const { return droppedNodes_; }
   std::size_t DroppedEdges() const { return droppedEdges_; }
   bool LostElements() const { return droppedNodes_ || droppedEdges_; }
+  /// What the load took otherwise than stored, one sentence each (`KGraphFile::KStoredCounts`).
+  const std::vector<std::string>& LoadWarnings() const { return loadWarnings_; }
 
   /// Runs every node (`KGraph::Execute`); every slot's texture can be read afterwards.
   void Execute() { graph_->Execute(); }
@@ -55,9 +62,12 @@ class KGraphHost {
   std::shared_ptr<Engine::RenderTexture> OutputTexture(const KOutputNode& output) const;
 
  private:
+  void Counted(KGraphFile::KStoredCounts stored);
+
   std::shared_ptr<KGraph> graph_;
   std::size_t droppedNodes_ = 0;
   std::size_t droppedEdges_ = 0;
+  std::vector<std::string> loadWarnings_;
 };
 
 }  // namespace Quorvel::Kiln

@@ -2,13 +2,28 @@
 
 #include <algorithm>
 
+#include "nodes/adjust/KCurveNode.h"
+#include "nodes/adjust/KLevelsNode.h"
+#include "nodes/blend/KBlendNode.h"
+#include "nodes/blend/KBlendSrcDstNode.h"
 #include "nodes/blur/KBlurNode.h"
 #include "nodes/blur/KGaussianBlurNode.h"
 #include "nodes/blur/KSharpenNode.h"
+#include "nodes/channels/KAlphaMergeNode.h"
+#include "nodes/channels/KAlphaSplitNode.h"
+#include "nodes/channels/KChannelsShuffleNode.h"
+#include "nodes/channels/KColorspaceConversionNode.h"
+#include "nodes/channels/KRgbaMergeNode.h"
+#include "nodes/channels/KRgbaSplitNode.h"
+#include "nodes/effects/KEmbossNode.h"
+#include "nodes/effects/KNormalNode.h"
+#include "nodes/effects/KWarpNode.h"
 #include "nodes/gradients/KGradientAngularNode.h"
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/maps/KGradientMapDynamicNode.h"
+#include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
 #include "nodes/noise/KPerlinNoiseNode.h"
 #include "nodes/noise/KRidgedNoiseNode.h"
@@ -18,10 +33,23 @@
 #include "nodes/patterns/KBrickNode.h"
 #include "nodes/patterns/KCheckerboardNode.h"
 #include "nodes/patterns/KShapeNode.h"
+#include "nodes/polar/KCartesianToPolarNode.h"
+#include "nodes/polar/KPolarToCartesianNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/splatter/KSplatterNode.h"
+#include "nodes/tone/KClampNode.h"
+#include "nodes/tone/KContrastBrightnessNode.h"
+#include "nodes/tone/KGrayscaleNode.h"
+#include "nodes/tone/KHslNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/tone/KPowNode.h"
+#include "nodes/tone/KStepNode.h"
+#include "nodes/tone/KThresholdNode.h"
+#include "nodes/transform/KCropNode.h"
+#include "nodes/transform/KMirrorNode.h"
+#include "nodes/transform/KQuadTransformNode.h"
+#include "nodes/transform/KSkewNode.h"
 #include "nodes/transform/KTransform2dNode.h"
 
 namespace Quorvel::Kiln {
@@ -37,6 +65,47 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    KNodeKind::Of<KGrayscaleNode>(),
+    KNodeKind::Of<KPowNode>(),
+    KNodeKind::Of<KStepNode>(),
+    KNodeKind::Of<KClampNode>(),
+    KNodeKind::Of<KThresholdNode>(),
+    KNodeKind::Of<KContrastBrightnessNode>(),
+    KNodeKind::Of<KHslNode>(),
+    // curve and levels
+    KNodeKind::Of<KCurveNode>(),
+    KNodeKind::Of<KLevelsNode>(),
+    // noise
+    KNodeKind::Of<KPerlinNoiseNode>(),
+    KNodeKind::Of<KBillowNoiseNode>(),
+    KNodeKind::Of<KRidgedNoiseNode>(),
+    KNodeKind::Of<KValueNoiseNode>(),
+    // transform
+    KNodeKind::Of<KTransform2dNode>(),
+    KNodeKind::Of<KCropNode>(),
+    KNodeKind::Of<KMirrorNode>(),
+    KNodeKind::Of<KSkewNode>(),
+    KNodeKind::Of<KQuadTransformNode>(),
+    // maps
+    KNodeKind::Of<KGradientMapNode>(),
+    KNodeKind::Of<KGradientMapDynamicNode>(),
+    // effects
+    KNodeKind::Of<KEmbossNode>(),
+    KNodeKind::Of<KNormalNode>(),
+    KNodeKind::Of<KWarpNode>(),
+    // polar
+    KNodeKind::Of<KCartesianToPolarNode>(),
+    KNodeKind::Of<KPolarToCartesianNode>(),
+    // channels
+    KNodeKind::Of<KAlphaMergeNode>(),
+    KNodeKind::Of<KAlphaSplitNode>(),
+    KNodeKind::Of<KRgbaMergeNode>(),
+    KNodeKind::Of<KRgbaSplitNode>(),
+    KNodeKind::Of<KChannelsShuffleNode>(),
+    KNodeKind::Of<KColorspaceConversionNode>(),
+    // blend
+    KNodeKind::Of<KBlendNode>(),
+    KNodeKind::Of<KBlendSrcDstNode>(),
     // gradients
     KNodeKind::Of<KGradientLinearNode>(),
     KNodeKind::Of<KGradientAxialNode>(),
@@ -52,13 +121,6 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KBlurNode>(),
     KNodeKind::Of<KGaussianBlurNode>(),
     KNodeKind::Of<KSharpenNode>(),
-    // noise
-    KNodeKind::Of<KPerlinNoiseNode>(),
-    KNodeKind::Of<KBillowNoiseNode>(),
-    KNodeKind::Of<KRidgedNoiseNode>(),
-    KNodeKind::Of<KValueNoiseNode>(),
-    // transform
-    KNodeKind::Of<KTransform2dNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

@@ -30,13 +30,15 @@ CliResult RunKiln(std::vector<std::string> args) {
   return result;
 }
 
-CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         const std::filesystem::path& input) {
   static std::atomic<int> runs{0};
   const std::string name = std::to_string(getpid()) + "-" + std::to_string(runs++);
   const auto outFile = std::filesystem::temp_directory_path() / ("kiln-cli-out-" + name);
   const auto errFile = std::filesystem::temp_directory_path() / ("kiln-cli-err-" + name);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
@@ -70,6 +72,12 @@ CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector
 std::string ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 void WriteFile(const std::filesystem::path& file, const std::string& text) {

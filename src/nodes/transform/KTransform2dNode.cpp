@@ -1,39 +1,18 @@
 #include "nodes/transform/KTransform2dNode.h"
 
-#include <cmath>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
-
 #include "engine/gpu/Material.h"
 #include "nodes/KNodeExecution.h"
+#include "nodes/transform/KTransformMatrices.h"
 #include "rendering/KDrawing.h"
 
 namespace Quorvel::Kiln {
 
-namespace {
-
-Engine::Matrix4x4 TRS(Engine::Vector3 translation, const glm::quat& rotation, Engine::Vector3 scale) {
-  const Engine::Matrix4x4 identity(1.0f);
-  return glm::translate(identity, translation) * glm::mat4_cast(rotation) * glm::scale(identity, scale);
-}
-
-bool IsFinite(const Engine::Matrix4x4& m) {
-  for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row)
-      if (!std::isfinite(m[col][row])) return false;
-  return true;
-}
-
-}  // namespace
-
 Engine::Matrix4x4 KTransform2dNode::TransformMatrix() const {
-  const float theta = rotation.value * 0.017453292f;
-  const glm::quat turn = glm::angleAxis(theta, Engine::Vector3(0, 0, 1));
-  const Engine::Matrix4x4 m =
-      TRS(Engine::Vector3(offset.value / 100.0f, 0.0f), turn, Engine::Vector3(scale.value / 100.0f, 1.0f));
-  const Engine::Matrix4x4 n = TRS(Engine::Vector3(0.5f), glm::quat(1, 0, 0, 0), Engine::Vector3(0.5f));
+  const Engine::Matrix4x4 m = TranslationRotationScale(Engine::Vector3(offset.value / 100.0f, 0.0f),
+                                                       rotation.value * kDegreesToRadians,
+                                                       Engine::Vector3(scale.value / 100.0f, 1.0f));
   // A singular matrix inverts to infinities and NaNs, which no GPU is bound to carry faithfully.
-  const Engine::Matrix4x4 result = n * glm::inverse(m);
+  const Engine::Matrix4x4 result = CenteredToUv() * glm::inverse(m);
   return IsFinite(result) ? result : Engine::Matrix4x4(0.0f);
 }
 
