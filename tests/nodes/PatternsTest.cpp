@@ -194,7 +194,7 @@ TEST(PatternsTest, WholeCellCountsTileSeamlessly) {
   }
 }
 
-TEST(PatternsTest, AStoredShapeThatIsNoneOfTheTenIsRefusedNamingTheNode) {
+TEST(PatternsTest, AStoredShapeThatIsNoneOfTheTenIsRefused) {
   auto graph = MakeGraph(false, 4, 4);
   auto node = Add<KShapeNode>(*graph);
   node->ReadStored(Engine::Json::Parse(R"({"guidString":")" + node->GUID().ToString() +
@@ -203,8 +203,7 @@ TEST(PatternsTest, AStoredShapeThatIsNoneOfTheTenIsRefusedNamingTheNode) {
     graph->Execute();
     FAIL() << "no error";
   } catch (const Engine::Exception& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Shape node " + node->GUID().ToString() + ": the stored shape 12 is none of the ten shapes.");
+    EXPECT_EQ(std::string(e.what()), "Shape: the stored shape 12 is not one of 0 to 9.");
   }
   // A stored zero or negative scale draws as the smallest scale the setter allows.
   node->SetShape(KShapeNode::KShapeParameter(Shape::Disc));

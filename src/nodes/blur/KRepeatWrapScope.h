@@ -7,9 +7,9 @@
 namespace Quorvel::Kiln {
 
 /// Makes a texture repeat at its edges while the scope lasts and gives it back its own wrap mode
-/// afterwards. Neighbourhood filters sample their input through one, so that pixels near an edge
-/// see the opposite edge and a tileable input stays tileable, whatever wrap mode the pooled input
-/// has. Absent textures are left alone.
+/// afterwards. The blurs sample their input through one, so that their bilinear fetches near an
+/// edge blend in the opposite edge and a tileable input stays tileable, whatever wrap mode the
+/// pooled input has. Absent textures are left alone.
 class KRepeatWrapScope {
  public:
   explicit KRepeatWrapScope(std::shared_ptr<Engine::Texture> texture) : texture_(std::move(texture)) {

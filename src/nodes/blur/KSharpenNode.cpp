@@ -2,7 +2,6 @@
 
 #include "engine/gpu/Material.h"
 #include "nodes/KNodeExecution.h"
-#include "nodes/blur/KRepeatWrapScope.h"
 
 namespace Quorvel::Kiln {
 
@@ -10,9 +9,8 @@ void KSharpenNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterial();
-  auto input = run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
+  run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
   material.SetFloat(KConst::INTENSITY, intensity.value);
-  KRepeatWrapScope wrap(input);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -1,10 +1,8 @@
 #include "nodes/patterns/KShapeNode.h"
 
-#include <string>
-
-#include "engine/Exceptions.h"
 #include "engine/gpu/Material.h"
 #include "nodes/KNodeExecution.h"
+#include "nodes/KStoredEnum.h"
 
 namespace Quorvel::Kiln {
 
@@ -24,11 +22,7 @@ void KShapeNode::Execute(KGraphContext context) {
   Engine::Material& material = PrepareMaterial();
   material.SetMatrix(KConst::UV_TO_SHAPE_MATRIX, UvToShapeMatrix());
   material.SetFloat(KConst::INNER_SIZE, innerSize.value);
-  // A stored number that names no shape would name no pass and leave the target as it was.
-  if (Engine::EnumName(shape.value).empty())
-    throw Engine::Exception("Shape node " + guid.ToString() + ": the stored shape " +
-                            std::to_string(static_cast<int>(shape.value)) + " is none of the ten shapes.");
-  DrawFullQuad(target, static_cast<int>(shape.value));
+  DrawFullQuad(target, static_cast<int>(RequireEnumMember(kDescriptor.title, "shape", shape.value)));
 }
 
 }  // namespace Quorvel::Kiln
