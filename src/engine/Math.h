@@ -14,6 +14,12 @@ using Vector4 = glm::vec4;
 using Vector2Int = glm::ivec2;
 using Matrix4x4 = glm::mat4;
 
+/// Float constants of the engine's math.
+struct Mathf {
+  /// Degrees to radians: pi / 180 as a 32-bit float.
+  static constexpr float Deg2Rad = 0.017453292f;
+};
+
 /// Linear RGBA colour, components nominally in [0, 1].
 struct Color {
   float r = 0, g = 0, b = 0, a = 0;
