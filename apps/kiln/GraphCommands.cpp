@@ -14,10 +14,6 @@ namespace Quorvel::Kiln::Cli {
 
 namespace {
 
-std::string Count(std::size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 std::vector<std::string> NodesOnLoops(KGraph& graph) {
   std::vector<std::string> names;
   const auto context = KGraphContext::Create(graph);
@@ -28,8 +24,9 @@ std::vector<std::string> NodesOnLoops(KGraph& graph) {
   return names;
 }
 
-bool ValidateOne(const std::filesystem::path& file, std::ostream& out) {
+bool ValidateOne(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
   auto loaded = LoadGraph(file);
+  for (const auto& problem : loaded.problems) err << "error: " << file.string() << ": " << problem << "\n";
   KGraph& graph = *loaded.graph;
   GraphScope scope(graph);
   const auto& data = *graph.GraphData();
@@ -55,7 +52,7 @@ int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out
   int status = kSuccess;
   for (const auto& file : graphs) {
     try {
-      if (!ValidateOne(file, out)) status = kFailure;
+      if (!ValidateOne(file, out, err)) status = kFailure;
     } catch (const std::exception& e) {
       err << "error: " << e.what() << "\n";
       status = kFailure;
@@ -68,9 +65,7 @@ int Format(const std::filesystem::path& file, const std::optional<std::filesyste
            std::ostream& out, std::ostream& err) {
   auto loaded = LoadGraph(file);
   if (loaded.LostElements()) {
-    err << "error: " << file.string() << ": " << Count(loaded.droppedNodes, "node") << " and "
-        << Count(loaded.droppedEdges, "edge")
-        << " could not be loaded; not rewriting the graph without them.\n";
+    ReportLostElements(loaded, "not rewriting the graph", err);
     return kFailure;
   }
   const std::string text = KGraphFile::Store(*loaded.graph);

@@ -25,10 +25,6 @@ KImageExtension ExtensionOf(std::string_view format) {
   return KImageExtension::PNG;
 }
 
-std::string Count(std::size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 // Host roots are process-wide; a run removes the ones it added, also when it fails.
 class ResourceRootsScope {
  public:
@@ -67,10 +63,6 @@ Outputs FindOutputs(KGraph& graph) {
 /// Renders one graph whose file has loaded; throws with the reason when it cannot.
 void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, std::set<fs::path>& written,
                   std::ostream& out) {
-  if (loaded.LostElements())
-    throw Engine::Exception(Count(loaded.droppedNodes, "node") + " and " +
-                            Count(loaded.droppedEdges, "edge") +
-                            " could not be loaded; not rendering the graph without them.");
   KGraph& graph = *loaded.graph;
   if (options.resolution) graph.SetBaseResolution(*options.resolution);
   if (options.highPrecision) graph.SetUseHighPrecision(*options.highPrecision);
@@ -107,6 +99,10 @@ bool RenderOne(const fs::path& file, const RenderOptions& options, std::set<fs::
     return false;
   }
   GraphScope scope(*loaded->graph);
+  if (loaded->LostElements()) {
+    ReportLostElements(*loaded, "not rendering the graph", err);
+    return false;
+  }
   try {
     RenderLoaded(*loaded, options, written, out);
     return true;

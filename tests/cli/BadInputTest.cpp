@@ -53,18 +53,19 @@ const std::vector<Row>& Rows() {
       {"empty type name",
        {"empty-type.kiln"},
        kFailure,
-       {"error: Cannot deserialize the item, object type is invalid.",
-        "empty-type.kiln: 1 node and 1 edge could not be loaded; not rendering the graph without them."}},
+       {"empty-type.kiln: node 0f8fad5b-d9cb-469f-a165-70867728950e (no type name): Cannot deserialize the "
+        "item, object type is invalid. Not rendering the graph without it."}},
       {"unknown type name",
        {"unknown-type.kiln"},
        kFailure,
-       {"error: Cannot deserialize the item, object type not found.",
-        "unknown-type.kiln: 1 node and 1 edge could not be loaded"}},
+       {"unknown-type.kiln: node 0f8fad5b-d9cb-469f-a165-70867728950e (Quorvel.Kiln.KNoSuchNode): Cannot "
+        "deserialize the item, object type not found. Not rendering the graph without it."}},
       {"node type in the edge list",
        {"node-in-edges.kiln"},
        kFailure,
-       {"object type Quorvel.Kiln.KSolidColorNode is not of the kind expected here",
-        "node-in-edges.kiln: 0 nodes and 1 edge could not be loaded"}},
+       {"node-in-edges.kiln: edge 0f8fad5b-d9cb-469f-a165-70867728950e (Quorvel.Kiln.KSolidColorNode): "
+        "Cannot "
+        "deserialize the item, object type Quorvel.Kiln.KSolidColorNode is not of the kind expected here."}},
       {"malformed GUID",
        {"malformed-guid.kiln"},
        kFailure,
@@ -225,9 +226,11 @@ TEST_F(BadInputTest, EachBadInputGivesItsErrorAndWritesOnlyWhatItShould) {
     const auto lines = Lines(result.err);
     for (const auto& line : lines)
       EXPECT_TRUE(line.starts_with("error: ") || line.starts_with("info: ")) << line;
-    if (row.errors.empty()) {
-      EXPECT_EQ(result.err, "");
-    }
+    // One line per problem, each naming its graph.
+    EXPECT_EQ(
+        std::ranges::count_if(lines, [](const std::string& line) { return line.starts_with("error: "); }),
+        static_cast<std::ptrdiff_t>(row.errors.size()))
+        << result.err;
     for (const char* expected : row.errors)
       EXPECT_TRUE(std::ranges::any_of(lines,
                                       [&](const std::string& line) {
