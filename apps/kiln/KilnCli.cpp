@@ -1,11 +1,15 @@
 #include "KilnCli.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <system_error>
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "StandardOutput.h"
 #include "graph/KVersionInfo.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -84,7 +88,14 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  return Run(std::move(args), std::cout, std::cerr);
+  FdOutputStream out(STDOUT_FILENO);
+  const int status = Run(std::move(args), out, std::cerr);
+  if (const int error = out.Finish()) {
+    std::cerr << "error: cannot write to standard output: " << std::generic_category().message(error)
+              << ".\n";
+    return kFailure;
+  }
+  return status;
 }
 
 }  // namespace Quorvel::Kiln::Cli

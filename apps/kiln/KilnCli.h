@@ -18,7 +18,8 @@ enum ExitCode : int {
 /// Runs the program on `args` (without the program name): the report goes to `out`, usage errors
 /// and failures to `err` as lines beginning "error: ".
 int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err);
-/// `Run` on the process's arguments, standard output and standard error.
+/// `Run` on the process's arguments, standard output and standard error. A failed write to standard
+/// output makes the run fail with an error line naming the system's reason.
 int Run(int argc, char** argv);
 
 }  // namespace Quorvel::Kiln::Cli

@@ -20,9 +20,11 @@ struct CliResult {
 
 /// Runs the command in this process.
 CliResult RunKiln(std::vector<std::string> args);
-/// Runs the built program as a child process, with `env` added to its environment. Safe to call
-/// from several threads at once.
-CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+/// Runs the built program as a child process, with `env` added to its environment and its standard
+/// output sent to `stdoutFile` when one is given (`out` stays empty then). Safe to call from
+/// several threads at once.
+CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                         const std::filesystem::path& stdoutFile = {});
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
