@@ -66,10 +66,23 @@ std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {
   return Engine::Vector2Int(*width, *height);
 }
 
+// A megabyte holds some ten thousand entries; its pages are touched only as they fill.
+constexpr std::size_t kReserved = 1 << 20;
+
+WrittenFiles::WrittenFiles()
+    : reserved_(std::make_unique_for_overwrite<std::byte[]>(kReserved)),
+      memory_(reserved_.get(), kReserved),
+      files_(&memory_) {}
+
+bool WrittenFiles::Contains(const std::filesystem::path& file) const {
+  return files_.contains(std::string_view(file.native()));
+}
+
+void WrittenFiles::Add(const std::filesystem::path& file) { files_.emplace(file.native()); }
+
 std::vector<std::filesystem::path> PlanOutputFiles(const std::filesystem::path& dir,
                                                    const std::vector<std::optional<std::string>>& outputIds,
-                                                   std::string_view ext,
-                                                   const std::set<std::filesystem::path>& taken) {
+                                                   std::string_view ext, const WrittenFiles& taken) {
   std::vector<std::filesystem::path> files;
   std::set<std::filesystem::path> seen;
   for (const auto& id : outputIds) {
@@ -77,7 +90,7 @@ std::vector<std::filesystem::path> PlanOutputFiles(const std::filesystem::path& 
     auto file = dir / (*id + "." + std::string(ext));
     if (!seen.insert(file).second)
       throw Engine::ArgumentException("Two Output nodes have the output id " + Quoted(*id) + ".", "outputId");
-    if (taken.contains(file))
+    if (taken.Contains(file))
       throw Engine::ArgumentException("The output id " + Quoted(*id) +
                                           " is also used by an earlier graph of this run: " + file.string() +
                                           " would be overwritten.",

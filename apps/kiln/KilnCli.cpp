@@ -10,6 +10,7 @@
 #include "CliOptions.h"
 #include "Commands.h"
 #include "StandardOutput.h"
+#include "engine/FileSystem.h"
 #include "graph/KVersionInfo.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -88,6 +89,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  Engine::File::RemoveTemporariesOnSignals();
   FdOutputStream out(STDOUT_FILENO);
   const int status = Run(std::move(args), out, std::cerr);
   if (const int error = out.Finish()) {

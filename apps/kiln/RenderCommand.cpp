@@ -1,11 +1,11 @@
 // render: load, execute once, save every Output node as an image file.
 #include <ostream>
-#include <set>
 
 #include "CliOptions.h"
 #include "Commands.h"
 #include "GraphLoading.h"
 #include "KilnCli.h"
+#include "OutputBatch.h"
 #include "engine/Exceptions.h"
 #include "engine/Resources.h"
 #include "graph/KGraphContext.h"
@@ -61,7 +61,7 @@ Outputs FindOutputs(KGraph& graph) {
 }
 
 /// Renders one graph whose file has loaded; throws with the reason when it cannot.
-void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, std::set<fs::path>& written,
+void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, WrittenFiles& written,
                   std::ostream& out) {
   KGraph& graph = *loaded.graph;
   if (options.resolution) graph.SetBaseResolution(*options.resolution);
@@ -74,22 +74,17 @@ void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, std::set<fs
 
   graph.Execute();
   MakeOutputFolder(options.outputDir);
-  const auto context = KGraphContext::Create(graph);
-  const KImageExtension extension = ExtensionOf(options.format);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const KOutputNode& node = *outputs.nodes[i];
-    // Saving an output without a texture only logs a note; the run must not count it as written.
-    if (!Engine::Object::IsAlive(context.GetRT(KSlotReference::Create(node.GUID(), node.outputSlot->Id()))))
-      throw Engine::Exception("the Output node " + node.GUID().ToString() + " has not been executed.");
-    node.SaveToImage(context, options.outputDir / *outputs.ids[i], extension);
-    written.insert(files[i]);
-    // Flushed per file, so that whoever reads the list sees each image as soon as it exists.
-    out << files[i].string() << std::endl;
+  SaveOutputs(KGraphContext::Create(graph), outputs.nodes, files, ExtensionOf(options.format));
+  for (const auto& file : files) {
+    written.Add(file);
+    // Flushed per graph, so that whoever reads the list sees the images as soon as they exist.
+    out << file.string() << "\n";
   }
+  out.flush();
 }
 
-bool RenderOne(const fs::path& file, const RenderOptions& options, std::set<fs::path>& written,
-               std::ostream& out, std::ostream& err) {
+bool RenderOne(const fs::path& file, const RenderOptions& options, WrittenFiles& written, std::ostream& out,
+               std::ostream& err) {
   std::optional<LoadedGraph> loaded;
   try {
     loaded = LoadGraph(file);
@@ -116,7 +111,7 @@ bool RenderOne(const fs::path& file, const RenderOptions& options, std::set<fs::
 
 int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
   ResourceRootsScope roots(options.resourceRoots);
-  std::set<fs::path> written;
+  WrittenFiles written;
   int status = kSuccess;
   for (const auto& file : options.graphs)
     if (!RenderOne(file, options, written, out, err)) status = kFailure;

@@ -157,6 +157,15 @@ const std::vector<Row>& Rows() {
        kColor,
        "out",
        {"out/color.png"}},
+      // The first image is written before the second is found to be blocked: all or nothing.
+      {"a folder in the way of a graph's second image",
+       {"two-outputs.kiln"},
+       kFailure,
+       {"second.png"},
+       {},
+       kColor,
+       "out",
+       {"out/second.png"}},
   };
   return rows;
 }

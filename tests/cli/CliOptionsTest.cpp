@@ -21,7 +21,7 @@ TEST(ParseResolution, RefusesEverythingElse) {
 }
 
 TEST(PlanOutputFiles, PutsEachOutputInTheFolderInOrder) {
-  auto files = PlanOutputFiles("out", {"albedo", "height", "a.b"}, "png");
+  auto files = PlanOutputFiles("out", {"albedo", "height", "a.b"}, "png", WrittenFiles());
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0], std::filesystem::path("out/albedo.png"));
   EXPECT_EQ(files[1], std::filesystem::path("out/height.png"));
@@ -52,8 +52,10 @@ TEST(PlanOutputFiles, RefusesIdsThatLeaveTheFolderOrCollide) {
       {{"a"}, {"out/a.png"}, "earlier graph"},
   };
   for (const auto& c : cases) {
+    WrittenFiles taken;
+    for (const auto& file : c.taken) taken.Add(file);
     try {
-      PlanOutputFiles("out", c.ids, "png", c.taken);
+      PlanOutputFiles("out", c.ids, "png", taken);
       ADD_FAILURE() << "accepted " << c.message;
     } catch (const Engine::ArgumentException& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();

@@ -65,10 +65,20 @@ void KOutputNode::Execute(KGraphContext context) {
 
 void KOutputNode::SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
                               KImageExtension ext) const {
+  const auto encoded = EncodeImage(context, ext);
+  if (!encoded) return;
+  std::filesystem::path file = filePathNoExt;
+  file += ".";
+  file += encoded->extension;
+  Engine::File::WriteAllBytes(file, encoded->bytes);
+}
+
+std::optional<KOutputNode::KEncodedImage> KOutputNode::EncodeImage(const KGraphContext& context,
+                                                                   KImageExtension ext) const {
   auto rt = context.GetRT(KSlotReference::Create(guid, outputSlot->Id()));
   if (!rt) {
     Engine::Debug::Log("Failed to save output to file. The node has not been executed.");
-    return;
+    return std::nullopt;
   }
   const bool isFloat = rt->Format() == Engine::RenderTextureFormat::ARGBFloat;
   auto pixels = std::make_shared<Engine::Texture2D>(
@@ -83,10 +93,7 @@ void KOutputNode::SaveToImage(const KGraphContext& context, const std::filesyste
   KDrawing::CopyFromRT(*pixels, rt);
   Encoded encoded = Encode(pixels->View(), ext);
   if (encoded.bytes.empty()) throw Engine::Exception("File extension not supported");
-  std::filesystem::path file = filePathNoExt;
-  file += ".";
-  file += encoded.extension;
-  Engine::File::WriteAllBytes(file, encoded.bytes);
+  return KEncodedImage{std::move(encoded.bytes), encoded.extension};
 }
 
 }  // namespace Quorvel::Kiln

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Math.h"
 #include "engine/gpu/Shader.h"
@@ -60,6 +64,16 @@ class KOutputNode : public KAbstractTextureNode {
   /// case an existing file keeps its old content.
   void SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
                    KImageExtension ext) const;
+
+  /// An image file's content and extension ("png", "jpg", "exr" or "tga").
+  struct KEncodedImage {
+    std::vector<std::uint8_t> bytes;
+    std::string extension;
+  };
+  /// The file `SaveToImage` writes, without writing it, for hosts that write several together.
+  /// None, after the same note, when the node has no texture; the same `Exception` for another
+  /// `ext`.
+  std::optional<KEncodedImage> EncodeImage(const KGraphContext& context, KImageExtension ext) const;
 
   template <class V>
   void VisitStored(V& v) {
