@@ -15,7 +15,7 @@ using namespace Quorvel::Kiln;
 
 /// Pulls each of its inputs and draws nothing.
 class KPassNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KPassNode)
+  KILN_NODE_KIND(KPassNode, .title = "Pass", .creationMenu = "Bench/Pass", .icon = "", .documentation = "")
 
  public:
   explicit KPassNode(int inputs = 1) {
@@ -35,11 +35,6 @@ class KPassNode : public KAbstractTextureNode {
       benchmark::DoNotOptimize(context.GetInputTexture(KSlotReference::Create(guid, slot->Id())));
   }
 };
-
-const KNodeMetadataAttribute& KPassNode::Metadata() {
-  static const KNodeMetadataAttribute metadata("Pass", "Bench/Pass", "", "");
-  return metadata;
-}
 
 std::shared_ptr<KPassNode> Add(KGraph& graph, int inputs = 1) {
   auto node = std::make_shared<KPassNode>(inputs);

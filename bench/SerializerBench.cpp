@@ -16,7 +16,8 @@ using namespace Quorvel::Kiln;
 
 /// Two inputs and a few stored parameters, like a typical filter.
 class KStoredBenchNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KStoredBenchNode)
+  KILN_NODE_KIND(KStoredBenchNode, .title = "Stored Bench", .creationMenu = "Bench/Stored Bench", .icon = "",
+                 .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> aSlot = AddSlot("A", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -38,11 +39,6 @@ class KStoredBenchNode : public KAbstractTextureNode {
  protected:
   void Execute(KGraphContext context) override { benchmark::DoNotOptimize(&context); }
 };
-
-const KNodeMetadataAttribute& KStoredBenchNode::Metadata() {
-  static const KNodeMetadataAttribute metadata("Stored Bench", "Bench/Stored Bench", "", "");
-  return metadata;
-}
 
 void Build(KGraph& graph, int n) {
   static constexpr KNodeKind kinds[] = {KNodeKind::Of<KStoredBenchNode>()};

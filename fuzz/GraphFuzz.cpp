@@ -18,12 +18,12 @@
 #include <sstream>
 
 #include "Commands.h"
-#include "GraphLoading.h"
 #include "KilnCli.h"
 #include "engine/JsonFields.h"
 #include "engine/Log.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/KGraphHost.h"
 #include "nodes/KNodeLibrary.h"
 
 namespace fs = std::filesystem;
@@ -266,7 +266,7 @@ void RunCase(const fs::path& file, const fs::path& outDir) {
       return;  // the render below would only report the same error
     }
     ++loadedCount;
-    Cli::GraphScope scope(*graph);
+    KGraphHost scope(graph);
     try {
       graph->GraphData()->Validate();
       graph->SetBaseResolution({8, 8});

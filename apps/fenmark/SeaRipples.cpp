@@ -7,17 +7,12 @@
 #include "engine/Object.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
-#include "graph/KGraph.h"
-#include "graph/KGraphData.h"
-#include "graph/KGraphFile.h"
-#include "nodes/KNodeLibrary.h"
+#include "nodes/KGraphHost.h"
 #include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Fenmark {
 
 namespace {
-
-using Kiln::KGraph;
 
 std::shared_ptr<Engine::Texture2D> TilingCopy(const std::shared_ptr<Engine::RenderTexture>& source) {
   auto copy =
@@ -36,17 +31,13 @@ std::shared_ptr<Engine::Texture2D> TilingCopy(const std::shared_ptr<Engine::Rend
 }  // namespace
 
 std::shared_ptr<Engine::Texture2D> RenderSeaRipples(const std::filesystem::path& graphFile) {
-  Kiln::KNodeLibrary::RegisterNodeKinds();
-  KGraph graph;
   std::shared_ptr<Engine::Texture2D> ripples;
   try {
-    Kiln::KGraphFile::Load(graphFile, graph);
-    graph.Execute();
-    for (const auto& output : graph.GraphData()->GetNodeOfType<Kiln::KOutputNode>()) {
-      if (output->OutputId().value != kSeaRipplesOutput) continue;
-      if (auto texture = graph.GetMainRT(output->GUID())) ripples = TilingCopy(texture);
-      break;
-    }
+    auto sea = Kiln::KGraphHost::Load(graphFile);
+    for (const auto& problem : sea.Problems()) Engine::Debug::LogError(graphFile.string() + ": " + problem);
+    sea.ExecuteForOutputs();
+    if (auto output = sea.FindOutput(kSeaRipplesOutput))
+      if (auto texture = sea.OutputTexture(*output)) ripples = TilingCopy(texture);
     if (!ripples)
       Engine::Debug::LogError(graphFile.string() + ": no Output node \"" + kSeaRipplesOutput +
                               "\" with a texture.");
@@ -54,8 +45,6 @@ std::shared_ptr<Engine::Texture2D> RenderSeaRipples(const std::filesystem::path&
     Engine::Debug::LogError(e.what());
   }
   if (!ripples) Engine::Debug::Log("The sea computes its ripples.");
-  graph.CleanUp();
-  Engine::EndOfFrame();
   return ripples;
 }
 

@@ -40,8 +40,14 @@ struct RenderOptions {
 /// fails to execute writes nothing and makes the run fail; the other graphs are still rendered.
 int Render(const RenderOptions& options, std::ostream& out, std::ostream& err);
 
-/// Lists every node kind of the node library: class, title, creation menu and icon, as aligned
-/// columns or as a JSON array.
-int ListNodes(bool json, std::ostream& out);
+/// Writes the node reference into `dir`: for every kind `<Name>.md` (its descriptor, slots and
+/// parameters) and `<Name>.png` (its example drawn at 128 x 128), and the index README.md.
+int WriteNodeDocs(const std::filesystem::path& dir, std::ostream& out);
+
+/// Lists every node kind of the node library as aligned columns (class, title, creation menu,
+/// icon), or as a JSON array of their descriptions with slots and parameters. With `kindName` (a
+/// class, title or stored type name) describes that one kind, readably or as one JSON object; an
+/// unknown name is a usage error.
+int ListNodes(const std::optional<std::string>& kindName, bool json, std::ostream& out, std::ostream& err);
 
 }  // namespace Quorvel::Kiln::Cli

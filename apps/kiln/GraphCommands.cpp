@@ -2,13 +2,14 @@
 #include <ostream>
 
 #include "Commands.h"
-#include "GraphLoading.h"
 #include "KilnCli.h"
+#include "LoadReport.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/KGraphHost.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -25,18 +26,17 @@ std::vector<std::string> NodesOnLoops(KGraph& graph) {
 }
 
 bool ValidateOne(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
-  auto loaded = LoadGraph(file);
-  for (const auto& problem : loaded.problems) err << "error: " << file.string() << ": " << problem << "\n";
-  KGraph& graph = *loaded.graph;
-  GraphScope scope(graph);
+  auto loaded = KGraphHost::Load(file);
+  for (const auto& problem : loaded.Problems()) err << "error: " << file.string() << ": " << problem << "\n";
+  KGraph& graph = loaded.Graph();
   const auto& data = *graph.GraphData();
   out << file.string() << ": " << Count(data.Nodes().size(), "node") << ", "
       << Count(data.Edges().size(), "edge") << ", " << graph.BaseResolution().x << "x"
       << graph.BaseResolution().y << ", " << (graph.UseHighPrecision() ? "high" : "low") << " precision\n";
   bool ok = true;
   if (loaded.LostElements()) {
-    out << "  dropped while loading: " << Count(loaded.droppedNodes, "node") << ", "
-        << Count(loaded.droppedEdges, "edge") << "\n";
+    out << "  dropped while loading: " << Count(loaded.DroppedNodes(), "node") << ", "
+        << Count(loaded.DroppedEdges(), "edge") << "\n";
     ok = false;
   }
   for (const auto& name : NodesOnLoops(graph)) {
@@ -63,12 +63,12 @@ int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out
 
 int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
            std::ostream& out, std::ostream& err) {
-  auto loaded = LoadGraph(file);
+  auto loaded = KGraphHost::Load(file);
   if (loaded.LostElements()) {
-    ReportLostElements(loaded, "not rewriting the graph", err);
+    ReportLostElements(file, loaded, "not rewriting the graph", err);
     return kFailure;
   }
-  const std::string text = KGraphFile::Store(*loaded.graph);
+  const std::string text = KGraphFile::Store(loaded.Graph());
   if (output)
     Engine::File::WriteAllText(*output, text);
   else

@@ -60,8 +60,17 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
       ->check(CLI::ExistingDirectory);
 
   bool nodesJson = false;
-  auto* nodesCmd = app.add_subcommand("nodes", "List every node kind: class, title, creation menu, icon.");
-  nodesCmd->add_flag("--json", nodesJson, "As a JSON array");
+  std::optional<std::string> nodesKind;
+  auto* nodesCmd = app.add_subcommand(
+      "nodes",
+      "List every node kind (class, title, creation menu, icon), or describe one: its slots and parameters.");
+  nodesCmd->add_option("kind", nodesKind, "A kind's class or title, e.g. Invert");
+  nodesCmd->add_flag("--json", nodesJson, "As JSON, with every kind's slots and parameters");
+
+  std::filesystem::path docsDir = "docs/nodes";
+  auto* docsCmd =
+      app.add_subcommand("docs", "Write the node reference: a page and a picture for every node kind.");
+  docsCmd->add_option("-o,--output", docsDir, "Folder of the pages")->default_str("docs/nodes");
 
   try {
     std::reverse(args.begin(), args.end());
@@ -78,7 +87,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
       if (!resolution.empty()) render.resolution = ParseResolution(resolution);
       return Render(render, out, err);
     }
-    if (*nodesCmd) return ListNodes(nodesJson, out);
+    if (*nodesCmd) return ListNodes(nodesKind, nodesJson, out, err);
+    if (*docsCmd) return WriteNodeDocs(docsDir, out);
     if (*validateCmd) return Validate(validateGraphs, out, err);
     return Format(fmtGraph, fmtOutput, out, err);
   } catch (const std::exception& e) {

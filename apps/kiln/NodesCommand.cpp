@@ -1,4 +1,4 @@
-// nodes: the node kinds as the node library's table lists them.
+// nodes: the node kinds of the library, with their slots and parameters.
 #include <algorithm>
 #include <array>
 #include <ostream>
@@ -6,68 +6,95 @@
 #include "Commands.h"
 #include "KilnCli.h"
 #include "engine/JsonFields.h"
+#include "graph/KNodeDescription.h"
 #include "nodes/KNodeLibrary.h"
 
 namespace Quorvel::Kiln::Cli {
 
 namespace {
 
-struct NodeRow {
-  std::string className, typeName, title, creationMenu, icon;
-};
-
-std::vector<NodeRow> Rows() {
-  std::vector<NodeRow> rows;
-  for (const KNodeLibraryEntry& entry : KNodeLibrary::Entries()) {
-    const std::string_view fullName = entry.kind.fullName;
-    const auto& metadata = entry.kind.metadata();
-    rows.push_back({std::string(fullName.substr(fullName.rfind('.') + 1)), std::string(fullName),
-                    metadata.Title(), metadata.CreationMenu(), metadata.Icon()});
-  }
-  return rows;
-}
-
-void WriteJson(const std::vector<NodeRow>& rows, std::ostream& out) {
-  Engine::Json::Value list = Engine::Json::Value::array();
-  for (const auto& row : rows)
-    list.push_back({{"class", row.className},
-                    {"typeName", row.typeName},
-                    {"title", row.title},
-                    {"creationMenu", row.creationMenu},
-                    {"icon", row.icon}});
-  out << list.dump(2) << "\n";
-}
-
-void WriteTable(const std::vector<NodeRow>& rows, std::ostream& out) {
-  const std::array<const char*, 4> header = {"class", "title", "creation menu", "icon"};
-  auto cells = [](const NodeRow& row) {
-    return std::array<const std::string*, 4>{&row.className, &row.title, &row.creationMenu, &row.icon};
+void WriteTable(const std::vector<KNodeDescription>& kinds, std::ostream& out) {
+  constexpr std::size_t kColumns = 4;
+  const std::array<std::string_view, kColumns> header = {"class", "title", "creation menu", "icon"};
+  auto cells = [](const KNodeDescription& d) {
+    return std::array<std::string_view, kColumns>{d.className, d.descriptor.title, d.descriptor.creationMenu,
+                                                  d.descriptor.icon};
   };
-  std::array<std::size_t, 4> width{};
-  for (std::size_t c = 0; c < width.size(); ++c) width[c] = std::string_view(header[c]).size();
-  for (const auto& row : rows)
-    for (std::size_t c = 0; c < width.size(); ++c) width[c] = std::max(width[c], cells(row)[c]->size());
+  std::array<std::size_t, kColumns> width{};
+  for (std::size_t c = 0; c < kColumns; ++c) width[c] = header[c].size();
+  for (const auto& kind : kinds)
+    for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], cells(kind)[c].size());
 
-  auto line = [&](const std::array<std::string_view, 4>& text) {
+  auto line = [&](const std::array<std::string_view, kColumns>& text) {
     std::string s;
-    for (std::size_t c = 0; c < text.size(); ++c) {
+    for (std::size_t c = 0; c < kColumns; ++c) {
       s += text[c];
-      if (c + 1 < text.size()) s.append(width[c] - text[c].size() + 2, ' ');
+      if (c + 1 < kColumns) s.append(width[c] - text[c].size() + 2, ' ');
     }
     out << s << "\n";
   };
-  line({header[0], header[1], header[2], header[3]});
-  for (const auto& row : rows) line({row.className, row.title, row.creationMenu, row.icon});
+  line(header);
+  for (const auto& kind : kinds) line(cells(kind));
+}
+
+std::string ParameterLine(const KParameterDescription& p) {
+  std::string line = "  " + p.name + "  " + p.type + "  default " + p.defaultValue.dump();
+  auto number = [](double v) {
+    Engine::Json::Value n = v;
+    return n.dump();
+  };
+  if (p.min && p.max)
+    line += "  range " + number(*p.min) + " to " + number(*p.max);
+  else if (p.min)
+    line += "  at least " + number(*p.min);
+  else if (p.max)
+    line += "  at most " + number(*p.max);
+  if (!p.members.empty()) {
+    line += "  members";
+    for (const auto& m : p.members) line += " " + m.name + "=" + std::to_string(m.value);
+  }
+  return line;
+}
+
+void WriteKind(const KNodeDescription& d, std::ostream& out) {
+  out << d.descriptor.title << " (" << d.className << ", stored as " << d.typeName << ")\n";
+  out << "menu: " << d.descriptor.creationMenu << "\n";
+  if (!d.descriptor.shader.empty()) out << "shader: " << d.descriptor.shader << "\n";
+  out << "documentation: " << d.descriptor.documentation << "\n";
+  out << "slots:\n";
+  for (const auto& slot : d.slots)
+    out << "  " << slot.id << "  " << slot.name << "  "
+        << (slot.direction == KSlotType::Input ? "input" : "output") << "  "
+        << (slot.dataType == KSlotDataType::Gray ? "Gray" : "RGBA") << "\n";
+  out << "parameters:" << (d.parameters.empty() ? " none" : "") << "\n";
+  for (const auto& p : d.parameters) out << ParameterLine(p) << "\n";
 }
 
 }  // namespace
 
-int ListNodes(bool json, std::ostream& out) {
-  const auto rows = Rows();
-  if (json)
-    WriteJson(rows, out);
-  else
-    WriteTable(rows, out);
+int ListNodes(const std::optional<std::string>& kindName, bool json, std::ostream& out, std::ostream& err) {
+  std::vector<KNodeDescription> kinds;
+  if (kindName) {
+    const KNodeKind* kind = KNodeLibrary::FindByName(*kindName);
+    if (!kind) kind = KNodeLibrary::Find(*kindName);
+    if (!kind) {
+      err << "error: no node kind is called '" << *kindName << "'; 'kiln nodes' lists them.\n";
+      return kUsage;
+    }
+    kinds.push_back(DescribeNodeKind(*kind));
+  } else {
+    for (const KNodeKind& kind : KNodeLibrary::Entries()) kinds.push_back(DescribeNodeKind(kind));
+  }
+
+  if (json) {
+    Engine::Json::Value list = Engine::Json::Value::array();
+    for (const auto& kind : kinds) list.push_back(ToJson(kind));
+    out << (kindName ? list[0] : list).dump(2) << "\n";
+  } else if (kindName) {
+    WriteKind(kinds[0], out);
+  } else {
+    WriteTable(kinds, out);
+  }
   return kSuccess;
 }
 

@@ -3,13 +3,14 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
-#include "GraphLoading.h"
 #include "KilnCli.h"
+#include "LoadReport.h"
 #include "OutputBatch.h"
 #include "engine/Exceptions.h"
 #include "engine/Resources.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
+#include "nodes/KGraphHost.h"
 #include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -45,36 +46,22 @@ void MakeOutputFolder(const fs::path& dir) {
                             (error ? error.message() : "a file of that name is in the way") + ".");
 }
 
-struct Outputs {
-  std::vector<std::shared_ptr<KOutputNode>> nodes;
-  std::vector<std::optional<std::string>> ids;
-};
-
-Outputs FindOutputs(KGraph& graph) {
-  Outputs outputs;
-  for (const auto& node : graph.GraphData()->Nodes())
-    if (auto output = std::dynamic_pointer_cast<KOutputNode>(node)) {
-      outputs.ids.push_back(output->OutputId().value);
-      outputs.nodes.push_back(std::move(output));
-    }
-  return outputs;
-}
-
 /// Renders one graph whose file has loaded; throws with the reason when it cannot.
-void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, WrittenFiles& written,
+void RenderLoaded(KGraphHost& loaded, const RenderOptions& options, WrittenFiles& written,
                   std::ostream& out) {
-  KGraph& graph = *loaded.graph;
+  KGraph& graph = loaded.Graph();
   if (options.resolution) graph.SetBaseResolution(*options.resolution);
   if (options.highPrecision) graph.SetUseHighPrecision(*options.highPrecision);
 
-  const Outputs outputs = FindOutputs(graph);
-  if (outputs.nodes.empty())
-    throw Engine::Exception("the graph has no Output node; there is nothing to save.");
-  const auto files = PlanOutputFiles(options.outputDir, outputs.ids, options.format, written);
+  const auto outputs = loaded.Outputs();
+  if (outputs.empty()) throw Engine::Exception("the graph has no Output node; there is nothing to save.");
+  std::vector<std::optional<std::string>> ids;
+  for (const auto& output : outputs) ids.push_back(output->OutputId().value);
+  const auto files = PlanOutputFiles(options.outputDir, ids, options.format, written);
 
-  graph.Execute();
+  loaded.ExecuteForOutputs();
   MakeOutputFolder(options.outputDir);
-  SaveOutputs(KGraphContext::Create(graph), outputs.nodes, files, ExtensionOf(options.format));
+  SaveOutputs(KGraphContext::Create(graph), outputs, files, ExtensionOf(options.format));
   for (const auto& file : files) {
     written.Add(file);
     // Flushed per graph, so that whoever reads the list sees the images as soon as they exist.
@@ -85,17 +72,16 @@ void RenderLoaded(LoadedGraph& loaded, const RenderOptions& options, WrittenFile
 
 bool RenderOne(const fs::path& file, const RenderOptions& options, WrittenFiles& written, std::ostream& out,
                std::ostream& err) {
-  std::optional<LoadedGraph> loaded;
+  std::optional<KGraphHost> loaded;
   try {
-    loaded = LoadGraph(file);
+    loaded.emplace(KGraphHost::Load(file));
   } catch (const std::exception& e) {
     // Load errors already name the file.
     err << "error: " << e.what() << "\n";
     return false;
   }
-  GraphScope scope(*loaded->graph);
   if (loaded->LostElements()) {
-    ReportLostElements(*loaded, "not rendering the graph", err);
+    ReportLostElements(file, *loaded, "not rendering the graph", err);
     return false;
   }
   try {

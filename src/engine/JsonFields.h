@@ -5,7 +5,9 @@
 //   template <class V> void VisitStored(V& v) { Base::VisitStored(v); v("field", field); ... }
 //
 // which the JSON writer, the JSON reader and copying all walk. A field's JSON form comes from
-// `Codec<T>`; specialise it beside a value type to make that type storable.
+// `Codec<T>`; specialise it beside a value type to make that type storable. A field may carry
+// further arguments after the field itself (the range a setter clamps to, say) for visitors that
+// describe fields; the writer and the reader ignore them.
 
 #include <charconv>
 #include <cmath>
@@ -166,8 +168,8 @@ struct Codec<std::vector<T>> {
 class Writer {
  public:
   explicit Writer(Value& out) : out_(out) {}
-  template <class T>
-  void operator()(const char* name, T& field) {
+  template <class T, class... Described>
+  void operator()(const char* name, T& field, const Described&...) {
     Codec<std::remove_const_t<T>>::Write(out_[name], field);
   }
 
@@ -180,8 +182,8 @@ class Writer {
 class Reader {
  public:
   explicit Reader(const Value& in) : in_(in) {}
-  template <class T>
-  void operator()(const char* name, T& field) {
+  template <class T, class... Described>
+  void operator()(const char* name, T& field, const Described&...) {
     auto it = in_.find(name);
     if (it == in_.end()) return;
     try {

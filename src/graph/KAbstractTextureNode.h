@@ -11,6 +11,8 @@
 #include "graph/IKGraphSerializeCallbackReceiver.h"
 #include "graph/IKStoredObject.h"
 #include "graph/KExecutionMetadata.h"
+#include "graph/KNodeDescription.h"
+#include "graph/KNodeDescriptor.h"
 #include "graph/KNodeDrawState.h"
 #include "graph/KNodeMetadataAttribute.h"
 #include "graph/KObserverList.h"
@@ -28,10 +30,12 @@ class KGraphContext;
 /// Base of every node kind: identity, editor layout, slots, disposal, storing and the timed
 /// execution wrapper.
 ///
-/// A node kind is written like this:
+/// A node kind is written like this (kinds that draw with one shader derive from `KShaderNode`):
 ///
 ///   class KPowNode : public KAbstractTextureNode {
-///     KILN_NODE_KIND(KPowNode)
+///     KILN_NODE_KIND(KPowNode, .title = "Pow", .creationMenu = "Filter/Pow",
+///                    .icon = "Kiln/NodeIcons/Pow", .documentation = "docs/nodes/Pow.md",
+///                    .shader = "Hidden/Kiln/Pow")
 ///    public:
 ///     const std::shared_ptr<KSlot> inputSlot =
 ///         AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -41,18 +45,17 @@ class KGraphContext;
 ///     template <class V>
 ///     void VisitStored(V& v) {
 ///       KAbstractTextureNode::VisitStored(v);  // the parent kind's fields come first
-///       v("exponent", exponent);
+///       v("exponent", exponent, kExponentRange);  // the range its setter clamps to
 ///     }
 ///    protected:
 ///     void Execute(KGraphContext context) override;
 ///    private:
+///     static constexpr KRange<float> kExponentRange = KRange<float>::AtLeast(0.0f);
 ///     KFloatParameter exponent{2.0f};
 ///   };
 ///
-/// and its .cpp defines `const KNodeMetadataAttribute& KPowNode::Metadata()`, returning a static
-/// record. Slots are registered by their initialisers, so they are the node's slots in
-/// declaration order, a parent kind's first. A kind without stored fields of its own needs no
-/// `VisitStored`.
+/// Slots are registered by their initialisers, so they are the node's slots in declaration order,
+/// a parent kind's first. A kind without stored fields of its own needs no `VisitStored`.
 class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKStoredObject {
  public:
   using ExecutionObservers = KObserverList<KAbstractTextureNode&, const KExecutionMetadata&>;
@@ -76,6 +79,12 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   std::string_view ClassName() const;
   /// The editor metadata of the node's kind.
   virtual const KNodeMetadataAttribute& NodeMetadata() const = 0;
+  /// The facts the node's kind states in `KILN_NODE_KIND`.
+  virtual const KNodeDescriptor& Descriptor() const = 0;
+  /// Lists the kind's stored parameters (see `KNodeDescription`).
+  virtual void DescribeStored(KParameterDescriber& describer) = 0;
+  /// Sets one stored parameter by name (see `SetNodeParameter`).
+  virtual void SetStoredParameter(KParameterSetter& setter) = 0;
 
   /// Writes the GUID as text into `guidString`.
   void OnBeforeSerialize() override;
@@ -145,12 +154,21 @@ struct GuidComparer {
   }
 };
 
-/// Declares a node kind in its class body: its stored type name "Quorvel.Kiln.<Class>", its stored
-/// JSON read and written through the class's `VisitStored`, and its editor metadata `Metadata()`,
-/// which the kind defines. It opens a public section.
-#define KILN_NODE_KIND(Class)                                       \
-  KILN_STORED_OBJECT(Class, #Class)                                 \
-  static const ::Quorvel::Kiln::KNodeMetadataAttribute& Metadata(); \
-  const ::Quorvel::Kiln::KNodeMetadataAttribute& NodeMetadata() const override { return Metadata(); }
+/// Declares a node kind in its class body from its facts, the members of a `KNodeDescriptor`
+/// (`.title = "Invert", .creationMenu = "Filter/Invert", ...`): its stored type name
+/// "Quorvel.Kiln.<Class>", its stored JSON read and written through the class's `VisitStored`, its
+/// descriptor `kDescriptor`, its editor metadata `Metadata()` made from it, and its description.
+/// It opens a public section.
+#define KILN_NODE_KIND(Class, ...)                                                                          \
+  KILN_STORED_OBJECT(Class, #Class)                                                                         \
+  static constexpr ::Quorvel::Kiln::KNodeDescriptor kDescriptor{__VA_ARGS__};                               \
+  static const ::Quorvel::Kiln::KNodeMetadataAttribute& Metadata() {                                        \
+    static const ::Quorvel::Kiln::KNodeMetadataAttribute metadata = kDescriptor.Metadata();                 \
+    return metadata;                                                                                        \
+  }                                                                                                         \
+  const ::Quorvel::Kiln::KNodeMetadataAttribute& NodeMetadata() const override { return Metadata(); }       \
+  const ::Quorvel::Kiln::KNodeDescriptor& Descriptor() const override { return kDescriptor; }               \
+  void DescribeStored(::Quorvel::Kiln::KParameterDescriber& describer) override { VisitStored(describer); } \
+  void SetStoredParameter(::Quorvel::Kiln::KParameterSetter& setter) override { VisitStored(setter); }
 
 }  // namespace Quorvel::Kiln

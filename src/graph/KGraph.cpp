@@ -17,13 +17,6 @@ std::string LoopAtMessage(const KAbstractTextureNode& node) {
   return "The graph has connection loop at " + std::string(node.ClassName()) + ". Abort execution!";
 }
 
-Engine::RenderTextureFormat FormatFor(KSlotDataType dataType, bool highPrecision) {
-  using Engine::RenderTextureFormat;
-  if (dataType == KSlotDataType::Gray)
-    return highPrecision ? RenderTextureFormat::RFloat : RenderTextureFormat::R8;
-  return highPrecision ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
-}
-
 int ClampSize(int value, int min, int max) { return std::clamp(value, min, max); }
 
 }  // namespace
@@ -59,6 +52,8 @@ void KGraph::DestroyTexture(RenderTexturePtr& texture) {
 
 void KGraph::CleanUp() {
   for (auto& [slot, texture] : rtPool) DestroyTexture(texture);
+  for (auto& texture : freeTargets) DestroyTexture(texture);
+  freeTargets.clear();
 }
 
 void KGraph::CleanUp(const Engine::Guid& nodeGuid) {
@@ -71,9 +66,7 @@ void KGraph::RunDirtyNodes(KGraphContext& context) {
   // walk's ground away.
   const std::vector<KGraphData::NodePtr> nodes = GraphData()->Nodes();
   for (const auto& node : nodes) {
-    if (!context.IsNodeDirty(node->GUID())) continue;
-    node->ExecuteWithCallback(context);
-    context.SetNodeDirtyState(node->GUID(), false);
+    if (context.IsNodeDirty(node->GUID())) context.RunNode(*node);
   }
   onAfterExecuting.Invoke(*this);
 }
@@ -83,6 +76,64 @@ void KGraph::Execute() {
   if (context.HasConnectionLoop()) throw Engine::Exception(kLoopMessage);
   context.MarkAllNodesDirty();
   RunDirtyNodes(context);
+}
+
+void KGraph::ExecuteForResults(const std::vector<Engine::Guid>& resultNodes) {
+  KGraphContext context = KGraphContext::Create(*this);
+  if (context.HasConnectionLoop()) throw Engine::Exception(kLoopMessage);
+  auto liveness = std::make_shared<KGraphContext::TargetLiveness>();
+  for (const auto& [input, output] : *context.inputLinks) ++liveness->consumersLeft[output];
+  liveness->keptNodes.insert(resultNodes.begin(), resultNodes.end());
+  context.liveness = std::move(liveness);
+  context.MarkAllNodesDirty();
+  RunUpstreamFirst(context);
+}
+
+void KGraph::RunUpstreamFirst(KGraphContext& context) {
+  // Pulling runs a node's inputs after it has taken its own target, so a pulled chain would hold
+  // every target of the chain at once; running each node's inputs before it lets a target go back
+  // as soon as its last reader is done. Iterative, as chains may be long.
+  const std::vector<KGraphData::NodePtr> nodes = GraphData()->Nodes();
+  const KGraphData& data = *GraphData();
+  struct Visit {
+    KGraphData::NodePtr node;
+    bool inputsQueued = false;
+  };
+  std::vector<Visit> stack;
+  for (const auto& start : nodes) {
+    stack.push_back({start});
+    while (!stack.empty()) {
+      Visit& visit = stack.back();
+      if (!context.IsNodeDirty(visit.node->GUID())) {
+        stack.pop_back();
+        continue;
+      }
+      if (visit.inputsQueued) {
+        auto node = visit.node;
+        stack.pop_back();
+        context.RunNode(*node);
+        continue;
+      }
+      visit.inputsQueued = true;
+      const auto inputs = visit.node->GetInputSlots();
+      const Engine::Guid guid = visit.node->GUID();
+      for (auto input = inputs.rbegin(); input != inputs.rend(); ++input) {
+        const KSlotReference link = context.GetInputLink(KSlotReference::Create(guid, (*input)->Id()));
+        if (link.nodeGuid == Engine::Guid()) continue;
+        if (auto upstream = data.GetNodeByGUID(link.nodeGuid);
+            upstream && context.IsNodeDirty(upstream->GUID()))
+          stack.push_back({upstream});
+      }
+    }
+  }
+  onAfterExecuting.Invoke(*this);
+}
+
+void KGraph::RecycleTarget(const KSlotReference& slot) {
+  auto it = rtPool.find(slot);
+  if (it == rtPool.end()) return;
+  if (Engine::Object::IsAlive(it->second)) freeTargets.push_back(std::move(it->second));
+  rtPool.erase(it);
 }
 
 void KGraph::ExecuteAt(const Engine::Guid& nodeGuid) {
@@ -112,10 +163,16 @@ void KGraph::ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>
 
 KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
                                                  const KRenderTextureRequest& request) {
+  return RequestTargetRT(slot, request, baseResolution, useHighPrecision);
+}
+
+KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
+                                                 const KRenderTextureRequest& request,
+                                                 Engine::Vector2Int resolution, bool highPrecision) {
   // A stored resolution is taken as stored, but no texture is ever made outside the size limits.
-  const int width = ClampSize(baseResolution.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x);
-  const int height = ClampSize(baseResolution.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y);
-  const Engine::RenderTextureFormat format = FormatFor(request.DataType(), useHighPrecision);
+  const int width = ClampSize(resolution.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x);
+  const int height = ClampSize(resolution.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y);
+  const Engine::RenderTextureFormat format = KTargetFormat(request.DataType(), highPrecision);
 
   auto it = rtPool.find(slot);
   if (it != rtPool.end() && Engine::Object::IsAlive(it->second)) {
@@ -125,11 +182,23 @@ KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
     DestroyTexture(it->second);
   }
 
-  auto texture = std::make_shared<Engine::RenderTexture>(width, height, 0, format,
-                                                         Engine::RenderTextureReadWrite::Linear);
-  texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
+  // A texture handed back by a run for results serves before a new one is made: making one costs
+  // the driver an allocation and a clear of its whole size.
+  auto reused = std::ranges::find_if(freeTargets, [&](const RenderTexturePtr& t) {
+    return Engine::Object::IsAlive(t) && t->Width() == width && t->Height() == height &&
+           t->Format() == format;
+  });
+  RenderTexturePtr texture;
+  if (reused != freeTargets.end()) {
+    texture = std::move(*reused);
+    freeTargets.erase(reused);
+  } else {
+    texture = std::make_shared<Engine::RenderTexture>(width, height, 0, format,
+                                                      Engine::RenderTextureReadWrite::Linear);
+    texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
+    texture->Create();
+  }
   texture->SetName(slot.ToString());
-  texture->Create();
   rtPool.insert_or_assign(KSlotReference::Create(slot.nodeGuid, slot.slotId), texture);
   return texture;
 }

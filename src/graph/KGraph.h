@@ -67,10 +67,23 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   void ExecuteAt(const Engine::Guid& nodeGuid);
   /// The same from several nodes; nothing runs when any GUID names no node.
   void ExecuteAt(const std::vector<Engine::Guid>& nodeGuids);
+  /// Runs every node as `Execute` does, for a host that reads only the textures of `resultNodes`
+  /// afterwards (a batch render of the Output nodes). Each node's inputs run before it instead of
+  /// when it pulls them, so nodes may run in another order than `Execute`'s, to the same results.
+  /// Every other output's texture goes back to a
+  /// free list as soon as the last node it feeds has run, and later nodes draw into textures from
+  /// that list before new ones are made, so a chain of nodes needs a few textures, not one each.
+  /// Afterwards `GetRT` of an output handed back yields null. The free list is the pool's:
+  /// `CleanUp` releases it.
+  void ExecuteForResults(const std::vector<Engine::Guid>& resultNodes);
 
   /// The pooled texture a node draws `slot` into: the base resolution (kept within 1..4096) in
   /// the format of the request's data type at the graph's precision, re-created when either changed.
   RenderTexturePtr RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request);
+  /// The same for an execution, at the resolution and precision its context took when it began, so
+  /// that a host changing either mid-run cannot give one execution targets of two sizes.
+  RenderTexturePtr RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request,
+                                   Engine::Vector2Int resolution, bool highPrecision);
   /// The pooled texture of the slot, or null.
   RenderTexturePtr GetRT(const KSlotReference& slot) const;
   /// The pooled texture of the node's main output, or null.
@@ -114,13 +127,17 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   void InstallGraphData(std::shared_ptr<KGraphData> data);
   void ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>& nodeGuids);
   void RunDirtyNodes(KGraphContext& context);
+  void RunUpstreamFirst(KGraphContext& context);
   void DestroyTexture(RenderTexturePtr& texture);
+  /// Moves the slot's texture from the pool to the free list.
+  void RecycleTarget(const KSlotReference& slot);
 
   std::shared_ptr<KGraphData> graphData;
   KGraphSerializer::KSerializedElement graphDataSerialized;
   Engine::Vector2Int baseResolution{512, 512};
   bool useHighPrecision = true;
   std::unordered_map<KSlotReference, RenderTexturePtr> rtPool;
+  std::vector<RenderTexturePtr> freeTargets;
   ExecutionObservers onAfterExecuting;
 };
 

@@ -104,15 +104,25 @@ std::shared_ptr<Engine::RenderTexture> KGraphContext::GetInputTexture(const KSlo
   const KSlotReference& link = found->second;
   auto node = Data().GetNodeByGUID(link.nodeGuid);
   if (!node) return nullptr;
-  if (IsNodeDirty(node->GUID())) {
-    node->ExecuteWithCallback(*this);
-    SetNodeDirtyState(node->GUID(), false);
-  }
+  if (IsNodeDirty(node->GUID())) RunNode(*node);
   return GetRT(link);
 }
 
 std::shared_ptr<KSlot> KGraphContext::GetSlot(const KSlotReference& slotRef) const {
   return Data().FindSlot(slotRef);
+}
+
+void KGraphContext::RunNode(KAbstractTextureNode& node) {
+  node.ExecuteWithCallback(*this);
+  SetNodeDirtyState(node.GUID(), false);
+  if (!liveness) return;
+  for (const auto& input : node.GetInputSlots()) {
+    auto link = inputLinks->find(KSlotReference::Create(node.GUID(), input->Id()));
+    if (link == inputLinks->end()) continue;
+    auto left = liveness->consumersLeft.find(link->second);
+    if (left == liveness->consumersLeft.end() || --left->second > 0) continue;
+    if (!liveness->keptNodes.contains(link->second.nodeGuid)) graph->RecycleTarget(link->second);
+  }
 }
 
 void KGraphContext::MarkAllNodesDirty() {
@@ -228,7 +238,7 @@ bool KGraphContext::HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid
 
 std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestTargetRT(
     const KSlotReference& slot, const KRenderTextureRequest& request) const {
-  return graph->RequestTargetRT(slot, request);
+  return graph->RequestTargetRT(slot, request, baseResolution, useHighPrecision);
 }
 
 std::shared_ptr<Engine::RenderTexture> KGraphContext::GetRT(const KSlotReference& slot) const {

@@ -19,6 +19,7 @@ class RenderTexture;
 
 namespace Quorvel::Kiln {
 
+class KAbstractTextureNode;
 class KGraph;
 class KGraphData;
 
@@ -58,6 +59,10 @@ class KGraphContext {
   /// The slot a reference names, or null.
   std::shared_ptr<KSlot> GetSlot(const KSlotReference& slotRef) const;
 
+  /// Runs a dirty node through its execution wrapper and marks it clean; in a run for results
+  /// (`KGraph::ExecuteForResults`) it then hands back the inputs' textures that nothing else reads.
+  void RunNode(KAbstractTextureNode& node);
+
   void MarkAllNodesDirty();
   /// Marks the node and every node downstream of it; nothing is made clean.
   void MarkNodeDirtyRecursive(const Engine::Guid& startNodeGuid);
@@ -79,7 +84,14 @@ class KGraphContext {
   std::shared_ptr<Engine::RenderTexture> GetRT(const KSlotReference& slot) const;
 
  private:
+  friend class KGraph;
   using DirtySet = std::pmr::unordered_set<Engine::Guid>;
+  /// For a run whose host reads only some nodes' textures: how many inputs each output still
+  /// feeds, and the nodes whose textures stay.
+  struct TargetLiveness {
+    std::unordered_map<KSlotReference, int> consumersLeft;
+    std::unordered_set<Engine::Guid> keptNodes;
+  };
 
   KGraphContext() = default;
   KGraphData& Data() const;
@@ -90,6 +102,7 @@ class KGraphContext {
   std::shared_ptr<const InputLinkTable> inputLinks;
   std::shared_ptr<const OutputLinkTable> outputLinks;
   std::shared_ptr<DirtySet> dirtyState;
+  std::shared_ptr<TargetLiveness> liveness;
 };
 
 }  // namespace Quorvel::Kiln

@@ -3,11 +3,15 @@
 // Every stored node setting is a parameter object with one stored member, "value", so an editor
 // binds one kind of thing and every setting is stored as {"value": ...}.
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "engine/AnimationCurve.h"
+#include "engine/EnumMembers.h"
 #include "engine/Gradient.h"
 #include "engine/Math.h"
 #include "engine/gpu/RenderStateEnums.h"
@@ -16,12 +20,47 @@ namespace Quorvel::Kiln {
 
 /// Direction of a one-dimensional operation.
 enum class KAxis : int { Horizontal = 0, Vertical = 1 };
+constexpr auto EnumMembers(KAxis) {
+  return std::to_array<Engine::EnumMember<KAxis>>(
+      {{KAxis::Horizontal, "Horizontal"}, {KAxis::Vertical, "Vertical"}});
+}
 
 /// Which directions a transformed image repeats in.
 enum class KTilingMode : int { None = 0, TileX = 1, TileY = 2, TileXY = 3 };
+constexpr auto EnumMembers(KTilingMode) {
+  return std::to_array<Engine::EnumMember<KTilingMode>>({{KTilingMode::None, "None"},
+                                                         {KTilingMode::TileX, "TileX"},
+                                                         {KTilingMode::TileY, "TileY"},
+                                                         {KTilingMode::TileXY, "TileXY"}});
+}
 
 /// Which preview map an output feeds.
 enum class KTextureUsage : int { None = 0, Albedo = 1, Height = 2, Normal = 3 };
+constexpr auto EnumMembers(KTextureUsage) {
+  return std::to_array<Engine::EnumMember<KTextureUsage>>({{KTextureUsage::None, "None"},
+                                                           {KTextureUsage::Albedo, "Albedo"},
+                                                           {KTextureUsage::Height, "Height"},
+                                                           {KTextureUsage::Normal, "Normal"}});
+}
+
+/// The bounds a setter clamps a number to, declared once beside the field and passed with it to
+/// `VisitStored` (`v("opacity", opacity, kOpacityRange)`), so that the setter and every reader of
+/// the node's description agree. Either bound may be open. Values read from a stored graph are
+/// not clamped.
+template <class T>
+struct KRange {
+  T min = std::numeric_limits<T>::lowest();
+  T max = std::numeric_limits<T>::max();
+
+  constexpr bool HasMin() const { return min != std::numeric_limits<T>::lowest(); }
+  constexpr bool HasMax() const { return max != std::numeric_limits<T>::max(); }
+  /// `value` within the bounds.
+  constexpr T Clamp(T value) const { return std::clamp(value, min, max); }
+  /// A range with only a lower bound.
+  static constexpr KRange AtLeast(T lower) { return {lower, std::numeric_limits<T>::max()}; }
+  /// A range with only an upper bound.
+  static constexpr KRange AtMost(T upper) { return {std::numeric_limits<T>::lowest(), upper}; }
+};
 
 template <class T = void>
 class KGenericParameter;

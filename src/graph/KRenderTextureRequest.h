@@ -1,8 +1,18 @@
 #pragma once
 
+#include "engine/gpu/RenderTexture.h"
 #include "graph/KSlot.h"
 
 namespace Quorvel::Kiln {
+
+/// The pixel format of a node's target: 8-bit normalised, or 32-bit float at high precision, with
+/// one channel for Gray and four for RGBA. Every target of a graph's pool has this format.
+constexpr Engine::RenderTextureFormat KTargetFormat(KSlotDataType dataType, bool highPrecision) {
+  using Engine::RenderTextureFormat;
+  if (dataType == KSlotDataType::Gray)
+    return highPrecision ? RenderTextureFormat::RFloat : RenderTextureFormat::R8;
+  return highPrecision ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
+}
 
 /// What a node asks of the pooled render texture of one of its output slots.
 class KRenderTextureRequest {

@@ -1,5 +1,6 @@
 #include "graph/KTypeRegistry.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -29,9 +30,23 @@ struct Registry {
   std::mutex mutex;
   std::unordered_map<std::string_view, KStoredType> byName;
   std::vector<KNodeKind> nodeKinds;
+  bool hasBuiltInKinds = false;
+  // Built-in kinds a host may still replace with its own.
+  std::unordered_map<std::string_view, KStoredFactory> replaceable;
 
   Registry() {
     for (const KStoredType& type : kCoreTypes) byName.emplace(type.fullName, type);
+  }
+
+  /// Called with the mutex held.
+  void AddBuiltInKinds() {
+    if (hasBuiltInKinds) return;
+    hasBuiltInKinds = true;
+    for (const KNodeKind& kind : BuiltInNodeKinds())
+      if (byName.emplace(kind.fullName, KStoredType{kind.fullName, kind.factory}).second) {
+        nodeKinds.push_back(kind);
+        replaceable.emplace(kind.fullName, kind.factory);
+      }
   }
 };
 
@@ -46,6 +61,10 @@ std::optional<KStoredType> KTypeRegistry::Find(std::string_view fullName) {
   Registry& registry = Instance();
   std::lock_guard lock(registry.mutex);
   auto it = registry.byName.find(fullName);
+  if (it == registry.byName.end() && !registry.hasBuiltInKinds) {
+    registry.AddBuiltInKinds();
+    it = registry.byName.find(fullName);
+  }
   if (it == registry.byName.end()) return std::nullopt;
   return it->second;
 }
@@ -55,10 +74,15 @@ void KTypeRegistry::RegisterNodeKinds(std::span<const KNodeKind> kinds) {
   std::lock_guard lock(registry.mutex);
   for (const KNodeKind& kind : kinds) {
     auto it = registry.byName.find(kind.fullName);
+    if (it != registry.byName.end() && it->second.factory == kind.factory) continue;
     if (it != registry.byName.end()) {
-      if (it->second.factory == kind.factory) continue;
-      throw Engine::InvalidOperationException("The type name " + std::string(kind.fullName) +
-                                              " is already registered to another type.");
+      if (!registry.replaceable.erase(kind.fullName))
+        throw Engine::InvalidOperationException("The type name " + std::string(kind.fullName) +
+                                                " is already registered to another type.");
+      it->second.factory = kind.factory;
+      std::ranges::replace_if(
+          registry.nodeKinds, [&](const KNodeKind& k) { return k.fullName == kind.fullName; }, kind);
+      continue;
     }
     registry.byName.emplace(kind.fullName, KStoredType{kind.fullName, kind.factory});
     registry.nodeKinds.push_back(kind);
@@ -68,6 +92,7 @@ void KTypeRegistry::RegisterNodeKinds(std::span<const KNodeKind> kinds) {
 std::vector<KNodeKind> KTypeRegistry::NodeKinds() {
   Registry& registry = Instance();
   std::lock_guard lock(registry.mutex);
+  registry.AddBuiltInKinds();
   return registry.nodeKinds;
 }
 

@@ -45,13 +45,4 @@ void KNodeExecution::SetGrayKeyword(const KSlot& inputSlot, Engine::Material& ma
     material.DisableKeyword(grayKeyword);
 }
 
-void KNodeExecution::PrepareShaderAndMaterialOnce(std::string_view shaderName,
-                                                  std::shared_ptr<Engine::Shader>& shader,
-                                                  std::shared_ptr<Engine::Material>& material) {
-  if (!Engine::Object::IsAlive(shader)) shader = Engine::Shader::Find(shaderName);
-  if (Engine::Object::IsAlive(material)) return;
-  if (!shader) throw Engine::Exception("Shader \"" + std::string(shaderName) + "\" was not found.");
-  material = std::make_shared<Engine::Material>(shader);
-}
-
 }  // namespace Quorvel::Kiln

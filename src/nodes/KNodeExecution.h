@@ -21,10 +21,10 @@ namespace Quorvel::Kiln {
 ///
 ///   KNodeExecution run(*this, context);
 ///   auto target = run.Target(*outputSlot);
-///   KGraphUtilities::PrepareShaderAndMaterial(KConst::SHADER, shader, material);
-///   run.BindInput(*inputSlot, *material, KConst::MAIN_TEX, KConst::RRR);
-///   material->SetFloat(KConst::POWER, power);
-///   KDrawing::DrawFullQuad(target, *material, KConst::PASS);
+///   Engine::Material& material = PrepareMaterial();
+///   run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
+///   material.SetFloat(KConst::POWER, power.value);
+///   DrawFullQuad(target, KConst::PASS);
 class KNodeExecution {
  public:
   using RenderTexturePtr = std::shared_ptr<Engine::RenderTexture>;
@@ -57,13 +57,6 @@ class KNodeExecution {
                              std::string_view grayKeyword) const;
   /// Enables `grayKeyword` when the input comes from a Gray output, else disables it.
   void SetGrayKeyword(const KSlot& inputSlot, Engine::Material& material, std::string_view grayKeyword) const;
-
-  /// The preparation of node kinds that make their material once: the shader is looked up while
-  /// absent and the material made while absent, never re-made when the shader changes. Throws
-  /// `Exception` naming the shader when no shader has that name.
-  static void PrepareShaderAndMaterialOnce(std::string_view shaderName,
-                                           std::shared_ptr<Engine::Shader>& shader,
-                                           std::shared_ptr<Engine::Material>& material);
 
  private:
   const KAbstractTextureNode& node_;

@@ -1,7 +1,6 @@
 #include "nodes/KNodeLibrary.h"
 
 #include <algorithm>
-#include <array>
 
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
@@ -13,31 +12,39 @@ namespace Quorvel::Kiln {
 
 namespace {
 
-constexpr KNodeLibraryEntry kEntries[] = {
-    {KNodeKind::Of<KSolidColorNode>(), "sources", KSolidColorNode::KConst::SHADER_NAME},
-    {KNodeKind::Of<KLoadTextureNode>(), "sources", ""},
-    {KNodeKind::Of<KOutputNode>(), "outputs", KOutputNode::KConst::SHADER},
-    {KNodeKind::Of<KOutputToRTNode>(), "outputs", KOutputToRTNode::KConst::SHADER},
-    {KNodeKind::Of<KInvertNode>(), "tone", KInvertNode::KConst::SHADER},
+constexpr KNodeKind kKinds[] = {
+    // sources
+    KNodeKind::Of<KSolidColorNode>(),
+    KNodeKind::Of<KLoadTextureNode>(),
+    // outputs
+    KNodeKind::Of<KOutputNode>(),
+    KNodeKind::Of<KOutputToRTNode>(),
+    // tone
+    KNodeKind::Of<KInvertNode>(),
 };
+
+std::string_view ClassNameOf(const KNodeKind& kind) {
+  return kind.fullName.substr(kind.fullName.rfind('.') + 1);
+}
 
 }  // namespace
 
-std::span<const KNodeLibraryEntry> KNodeLibrary::Entries() { return kEntries; }
+std::span<const KNodeKind> BuiltInNodeKinds() { return kKinds; }
 
-const KNodeLibraryEntry* KNodeLibrary::Find(std::string_view fullName) {
-  auto it = std::ranges::find(kEntries, fullName, [](const KNodeLibraryEntry& e) { return e.kind.fullName; });
-  return it == std::end(kEntries) ? nullptr : &*it;
+std::span<const KNodeKind> KNodeLibrary::Entries() { return kKinds; }
+
+const KNodeKind* KNodeLibrary::Find(std::string_view fullName) {
+  auto it = std::ranges::find(kKinds, fullName, &KNodeKind::fullName);
+  return it == std::end(kKinds) ? nullptr : &*it;
 }
 
-void KNodeLibrary::RegisterNodeKinds() {
-  static const bool registered = [] {
-    std::array<KNodeKind, std::size(kEntries)> kinds;
-    std::ranges::transform(kEntries, kinds.begin(), &KNodeLibraryEntry::kind);
-    KTypeRegistry::RegisterNodeKinds(kinds);
-    return true;
-  }();
-  (void)registered;
+const KNodeKind* KNodeLibrary::FindByName(std::string_view name) {
+  auto it = std::ranges::find_if(kKinds, [&](const KNodeKind& kind) {
+    return ClassNameOf(kind) == name || kind.descriptor->title == name;
+  });
+  return it == std::end(kKinds) ? nullptr : &*it;
 }
+
+void KNodeLibrary::RegisterNodeKinds() { KTypeRegistry::RegisterNodeKinds(kKinds); }
 
 }  // namespace Quorvel::Kiln

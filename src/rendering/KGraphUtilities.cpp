@@ -7,6 +7,7 @@
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Shader.h"
 #include "graph/KGraphContext.h"
+#include "graph/KRenderTextureRequest.h"
 #include "graph/KSlot.h"
 #include "rendering/KUtilities.h"
 
@@ -16,14 +17,12 @@ using Engine::RenderTextureFormat;
 
 namespace {
 
+// The pool's format with one difference kept on purpose: a Gray texture that a caller keeps outside
+// the pool is 16-bit normalised (28) at high precision, where the pool's is 32-bit float (14).
+// Callers of this kit rely on the 16-bit form; the node kinds all draw into the pool.
 RenderTextureFormat OutputFormat(KSlotDataType dataType, bool highPrecision) {
-  switch (dataType) {
-    case KSlotDataType::Gray:
-      return highPrecision ? RenderTextureFormat::R16 : RenderTextureFormat::R8;
-    case KSlotDataType::RGBA:
-      return highPrecision ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
-  }
-  return RenderTextureFormat::ARGB32;
+  if (dataType == KSlotDataType::Gray && highPrecision) return RenderTextureFormat::R16;
+  return KTargetFormat(dataType, highPrecision);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace Quorvel::Kiln::Cli::Testing {
 
 /// Input 0, output 1, a text and an enumeration parameter.
 class KCliProbeNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KCliProbeNode)
+  KILN_NODE_KIND(KCliProbeNode, .title = "CLI Probe", .creationMenu = "Test/CLI Probe",
+                 .icon = "Kiln/NodeIcons/Test", .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -32,11 +33,6 @@ class KCliProbeNode : public KAbstractTextureNode {
  protected:
   void Execute(KGraphContext) override {}
 };
-
-inline const KNodeMetadataAttribute& KCliProbeNode::Metadata() {
-  static const KNodeMetadataAttribute metadata("CLI Probe", "Test/CLI Probe", "Kiln/NodeIcons/Test", "");
-  return metadata;
-}
 
 inline void RegisterCliTestKinds() {
   static constexpr KNodeKind kinds[] = {KNodeKind::Of<KCliProbeNode>()};

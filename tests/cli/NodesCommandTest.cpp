@@ -33,8 +33,8 @@ TEST(NodesCommand, ListsEveryKindOfTheNodeTableAsTextAndAsJson) {
   ASSERT_EQ(rows.size(), entries.size() + 1);
   EXPECT_THAT(rows[0], ::testing::ElementsAre("class", "title", "creation menu", "icon"));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& metadata = entries[i].kind.metadata();
-    const std::string className(entries[i].kind.fullName.substr(entries[i].kind.fullName.rfind('.') + 1));
+    const auto& metadata = entries[i].metadata();
+    const std::string className(entries[i].fullName.substr(entries[i].fullName.rfind('.') + 1));
     EXPECT_THAT(rows[i + 1], ::testing::ElementsAre(className, metadata.Title(), metadata.CreationMenu(),
                                                     metadata.Icon()));
   }
@@ -45,13 +45,37 @@ TEST(NodesCommand, ListsEveryKindOfTheNodeTableAsTextAndAsJson) {
   ASSERT_TRUE(list.is_array());
   ASSERT_EQ(list.size(), entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& metadata = entries[i].kind.metadata();
-    EXPECT_EQ(list[i]["typeName"], entries[i].kind.fullName);
-    EXPECT_EQ("Quorvel.Kiln." + list[i]["class"].get<std::string>(), entries[i].kind.fullName);
+    const auto& metadata = entries[i].metadata();
+    EXPECT_EQ(list[i]["typeName"], entries[i].fullName);
+    EXPECT_EQ("Quorvel.Kiln." + list[i]["class"].get<std::string>(), entries[i].fullName);
     EXPECT_EQ(list[i]["title"], metadata.Title());
     EXPECT_EQ(list[i]["creationMenu"], metadata.CreationMenu());
     EXPECT_EQ(list[i]["icon"], metadata.Icon());
+    EXPECT_EQ(list[i]["documentation"], metadata.Documentation());
+    EXPECT_TRUE(list[i]["slots"].is_array());
+    EXPECT_TRUE(list[i]["parameters"].is_array());
   }
+}
+
+TEST(NodesCommand, DescribesOneKindBySlotsAndParameters) {
+  const auto text = RunKiln({"nodes", "Output"});
+  ASSERT_EQ(text.status, kSuccess) << text.err;
+  EXPECT_THAT(text.out, ::testing::HasSubstr("  0  Input  input  RGBA\n  1  Output  output  RGBA\n"));
+  EXPECT_THAT(text.out,
+              ::testing::HasSubstr("  usage  enum  default 0  members None=0 Albedo=1 Height=2 Normal=3\n"));
+
+  const auto json = RunKiln({"nodes", "KOutputNode", "--json"});
+  ASSERT_EQ(json.status, kSuccess) << json.err;
+  const Value kind = Value::parse(json.out);
+  EXPECT_EQ(kind["title"], "Output");
+  EXPECT_EQ(kind["slots"][1],
+            Value::parse(R"({"id":1,"name":"Output","direction":"output","dataType":"RGBA"})"));
+  EXPECT_EQ(kind["parameters"][0], Value::parse(R"({"name":"outputId","type":"string","default":"output"})"));
+  EXPECT_EQ(kind["parameters"][1]["members"][3], Value::parse(R"({"name":"Normal","value":3})"));
+
+  const auto unknown = RunKiln({"nodes", "Blurry"});
+  EXPECT_EQ(unknown.status, kUsage);
+  EXPECT_EQ(unknown.err, "error: no node kind is called 'Blurry'; 'kiln nodes' lists them.\n");
 }
 
 }  // namespace

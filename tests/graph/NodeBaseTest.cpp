@@ -8,7 +8,8 @@ using namespace KilnTest;
 
 /// Two slots sharing an id, to show which one a lookup finds.
 class KSharedIdNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KSharedIdNode)
+  KILN_NODE_KIND(KSharedIdNode, .title = "Shared Id", .creationMenu = "Test/Shared Id",
+                 .icon = "Kiln/NodeIcons/Test", .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> first = AddSlot("First", KSlotType::Input, KSlotDataType::RGBA, 4);
@@ -18,14 +19,10 @@ class KSharedIdNode : public KAbstractTextureNode {
   void Execute(KGraphContext) override {}
 };
 
-const KNodeMetadataAttribute& KSharedIdNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = TestMetadata("Shared Id");
-  return metadata;
-}
-
 /// Keeps a texture of its own and refers to one the user supplied.
 class KTextureHolderNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KTextureHolderNode)
+  KILN_NODE_KIND(KTextureHolderNode, .title = "Texture Holder", .creationMenu = "Test/Texture Holder",
+                 .icon = "Kiln/NodeIcons/Test", .documentation = "")
 
  public:
   std::shared_ptr<Engine::Texture> userTexture;
@@ -40,11 +37,6 @@ class KTextureHolderNode : public KAbstractTextureNode {
  protected:
   void Execute(KGraphContext) override {}
 };
-
-const KNodeMetadataAttribute& KTextureHolderNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = TestMetadata("Texture Holder");
-  return metadata;
-}
 
 std::vector<std::string> Names(const std::vector<std::shared_ptr<KSlot>>& slots) {
   std::vector<std::string> names;

@@ -14,7 +14,8 @@ using Engine::Json::Value;
 
 /// Stands in for the real Solid Color kind: one output and a stored colour parameter.
 class KSolidColorNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KSolidColorNode)
+  KILN_NODE_KIND(KSolidColorNode, .title = "Solid Color", .creationMenu = "Test/Solid Color",
+                 .icon = "Kiln/NodeIcons/Test", .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 0);
@@ -34,14 +35,10 @@ class KSolidColorNode : public KAbstractTextureNode {
   }
 };
 
-const KNodeMetadataAttribute& KSolidColorNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = TestMetadata("Solid Color");
-  return metadata;
-}
-
 /// Stands in for the real Invert kind: no stored fields of its own.
 class KInvertNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KInvertNode)
+  KILN_NODE_KIND(KInvertNode, .title = "Invert", .creationMenu = "Test/Invert", .icon = "Kiln/NodeIcons/Test",
+                 .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -55,11 +52,6 @@ class KInvertNode : public KAbstractTextureNode {
                             GetRenderTextureRequest(*outputSlot));
   }
 };
-
-const KNodeMetadataAttribute& KInvertNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = TestMetadata("Invert");
-  return metadata;
-}
 
 constexpr char kSolidGuid[] = "0f8fad5b-d9cb-469f-a165-70867728950e";
 constexpr char kInvertGuid[] = "7c9e6679-7425-40de-944b-e07fc1f90ae7";

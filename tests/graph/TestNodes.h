@@ -21,13 +21,10 @@ namespace KilnTest {
 
 using namespace Quorvel::Kiln;
 
-inline KNodeMetadataAttribute TestMetadata(const char* title) {
-  return KNodeMetadataAttribute(title, std::string("Test/") + title, "Kiln/NodeIcons/Test", "");
-}
-
 /// One input, one output. Pulls its input, optionally sleeps, then draws (requests) its output.
 class KProbeNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KProbeNode)
+  KILN_NODE_KIND(KProbeNode, .title = "Probe", .creationMenu = "Test/Probe", .icon = "Kiln/NodeIcons/Test",
+                 .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -58,27 +55,19 @@ class KProbeNode : public KAbstractTextureNode {
   }
 };
 
-inline const KNodeMetadataAttribute& KProbeNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = TestMetadata("Probe");
-  return metadata;
-}
-
 /// A kind derived from another, with one slot of its own after its parent's.
 class KDerivedProbeNode : public KProbeNode {
-  KILN_NODE_KIND(KDerivedProbeNode)
+  KILN_NODE_KIND(KDerivedProbeNode, .title = "Derived Probe", .creationMenu = "Test/Derived Probe",
+                 .icon = "Kiln/NodeIcons/Test", .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> maskSlot = AddSlot("Mask", KSlotType::Output, KSlotDataType::Gray, 2);
 };
 
-inline const KNodeMetadataAttribute& KDerivedProbeNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = TestMetadata("Derived Probe");
-  return metadata;
-}
-
 /// A single Gray output.
 class KGraySourceNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KGraySourceNode)
+  KILN_NODE_KIND(KGraySourceNode, .title = "Gray Source", .creationMenu = "Test/Gray Source",
+                 .icon = "Kiln/NodeIcons/Test", .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::Gray, 0);
@@ -91,14 +80,10 @@ class KGraySourceNode : public KAbstractTextureNode {
   }
 };
 
-inline const KNodeMetadataAttribute& KGraySourceNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = TestMetadata("Gray Source");
-  return metadata;
-}
-
 /// Two inputs pulled in order, one output.
 class KMergeNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KMergeNode)
+  KILN_NODE_KIND(KMergeNode, .title = "Merge", .creationMenu = "Test/Merge", .icon = "Kiln/NodeIcons/Test",
+                 .documentation = "")
 
  public:
   const std::shared_ptr<KSlot> aSlot = AddSlot("A", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -119,11 +104,6 @@ class KMergeNode : public KAbstractTextureNode {
     context.RequestTargetRT(Out(), GetRenderTextureRequest(*outputSlot));
   }
 };
-
-inline const KNodeMetadataAttribute& KMergeNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = TestMetadata("Merge");
-  return metadata;
-}
 
 inline void RegisterTestKinds() {
   static constexpr KNodeKind kinds[] = {KNodeKind::Of<KProbeNode>(), KNodeKind::Of<KDerivedProbeNode>(),

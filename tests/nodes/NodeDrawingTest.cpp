@@ -9,6 +9,7 @@
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
 #include "nodes/KNodeLibrary.h"
+#include "nodes/KShaderNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
@@ -85,15 +86,15 @@ const std::map<std::string_view, KindCase>& KindCases() {
 
 TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
   ResourceRoot resources;
-  for (const KNodeLibraryEntry& entry : KNodeLibrary::Entries()) {
-    SCOPED_TRACE(entry.kind.fullName);
-    auto found = KindCases().find(entry.kind.fullName);
+  for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    SCOPED_TRACE(kind.fullName);
+    auto found = KindCases().find(kind.fullName);
     ASSERT_NE(found, KindCases().end()) << "no drawing case for this kind";
     for (bool high : {false, true}) {
       SCOPED_TRACE(high ? "high precision" : "normal precision");
       auto graph = MakeGraph(high, 8, 4);
       auto node = found->second.build(*graph);
-      EXPECT_EQ(node->TypeFullName(), entry.kind.fullName);
+      EXPECT_EQ(node->TypeFullName(), kind.fullName);
       graph->Execute();
       auto rt = graph->GetMainRT(node->GUID());
       ASSERT_NE(rt, nullptr);
@@ -143,12 +144,10 @@ const std::vector<FilterCase>& FilterCases() {
   return cases;
 }
 
+/// The material of a node that draws with a shader, or null.
 std::shared_ptr<Engine::Material> MaterialOf(const KAbstractTextureNode& node) {
-  if (auto* n = dynamic_cast<const KOutputNode*>(&node)) return n->GetMaterial();
-  if (auto* n = dynamic_cast<const KOutputToRTNode*>(&node)) return n->GetMaterial();
-  if (auto* n = dynamic_cast<const KInvertNode*>(&node)) return n->GetMaterial();
-  if (auto* n = dynamic_cast<const KSolidColorNode*>(&node)) return n->GetMaterial();
-  return nullptr;
+  auto* shaderNode = dynamic_cast<const KShaderNode*>(&node);
+  return shaderNode ? shaderNode->GetMaterial() : nullptr;
 }
 
 TEST(NodeDrawingTest, AGrayInputSetsRrrUntilTheInputIsRelinkedOrUnlinked) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
+#include "engine/gpu/EmbeddedShaders.h"
+#include "engine/gpu/Shader.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KTypeRegistry.h"
 #include "nodes/KNodeLibrary.h"
@@ -29,15 +32,15 @@ TEST(NodeLibraryTest, KindsCarryTheirMetadataAndSlots) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fullName);
-    const KNodeLibraryEntry* entry = KNodeLibrary::Find(c.fullName);
-    ASSERT_NE(entry, nullptr);
-    const KNodeMetadataAttribute& metadata = entry->kind.metadata();
+    const KNodeKind* kind = KNodeLibrary::Find(c.fullName);
+    ASSERT_NE(kind, nullptr);
+    const KNodeMetadataAttribute& metadata = kind->metadata();
     EXPECT_EQ(metadata.Title(), c.title);
     EXPECT_EQ(metadata.CreationMenu(), c.menu);
     EXPECT_EQ(metadata.Icon(), c.icon);
     EXPECT_FALSE(metadata.Documentation().empty());
 
-    auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(entry->kind.factory(nullptr));
+    auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind->factory(nullptr));
     ASSERT_NE(node, nullptr);
     std::string slots;
     for (const auto& slot : node->Slots()) {
@@ -56,14 +59,41 @@ TEST(NodeLibraryTest, RegistersEveryKindOnceUnderItsOwnName) {
   KNodeLibrary::RegisterNodeKinds();
   KNodeLibrary::RegisterNodeKinds();
   std::set<std::string_view> names;
-  for (const KNodeLibraryEntry& entry : KNodeLibrary::Entries()) {
-    EXPECT_TRUE(names.insert(entry.kind.fullName).second) << entry.kind.fullName;
-    auto type = KTypeRegistry::Find(entry.kind.fullName);
-    ASSERT_TRUE(type.has_value()) << entry.kind.fullName;
-    EXPECT_EQ(type->factory(nullptr)->TypeFullName(), entry.kind.fullName);
-    EXPECT_TRUE(entry.shader.empty() || entry.shader.starts_with("Hidden/Kiln/"));
+  for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    EXPECT_TRUE(names.insert(kind.fullName).second) << kind.fullName;
+    auto type = KTypeRegistry::Find(kind.fullName);
+    ASSERT_TRUE(type.has_value()) << kind.fullName;
+    EXPECT_EQ(type->factory(nullptr)->TypeFullName(), kind.fullName);
+    EXPECT_TRUE(kind.descriptor->shader.empty() || kind.descriptor->shader.starts_with("Hidden/Kiln/"));
   }
   EXPECT_EQ(KTypeRegistry::NodeKinds().size(), KNodeLibrary::Entries().size());
+}
+
+TEST(NodeLibraryTest, EveryNodeShaderBelongsToAKindAndEveryKindsShaderExists) {
+  // The shaders of the engine and the game shell; every other file of shaders/ is a node kind's.
+  const std::set<std::string_view> notNodeShaders = {"BlitCopy", "FenmarkLit", "FenmarkSky", "FenmarkUI",
+                                                     "FenmarkWater"};
+  std::set<std::string_view> kindShaders;
+  for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    const std::string_view shader = kind.descriptor->shader;
+    if (shader.empty()) continue;
+    SCOPED_TRACE(kind.fullName);
+    EXPECT_TRUE(shader.starts_with("Hidden/Kiln/"));
+    kindShaders.insert(shader.substr(shader.rfind('/') + 1));
+    auto found = Engine::Shader::Find(shader);
+    ASSERT_NE(found, nullptr);
+    EXPECT_GT(found->PassCount(), 0);
+  }
+  for (const Engine::EmbeddedShader& file : Engine::EmbeddedShaders())
+    EXPECT_TRUE(kindShaders.contains(file.stem) || notNodeShaders.contains(file.stem))
+        << "shaders/" << file.stem << ".glsl belongs to no node kind of the library";
+}
+
+TEST(NodeLibraryTest, EveryKindsDocumentationPageExists) {
+  for (const KNodeKind& kind : KNodeLibrary::Entries())
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(KILN_SOURCE_DIR) /
+                                                 std::string(kind.descriptor->documentation)))
+        << kind.fullName << ": " << kind.descriptor->documentation;
 }
 
 TEST(NodeLibraryTest, SetPathStoresTheResourceForm) {

@@ -20,7 +20,6 @@
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
-#include "nodes/KNodeMetadata.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "rendering/KDrawing.h"
 
@@ -30,7 +29,8 @@ using namespace Quorvel::Kiln;
 
 /// A Gray output filled with one value, standing in for the single-channel node kinds.
 class KGrayFillNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KGrayFillNode)
+  KILN_NODE_KIND(KGrayFillNode, .title = "Gray Fill", .creationMenu = "Test/Gray Fill",
+                 .icon = "Kiln/NodeIcons/GrayFill", .documentation = "docs/nodes/GrayFill.md")
 
  public:
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Gray", KSlotType::Output, KSlotDataType::Gray, 0);
@@ -45,11 +45,6 @@ class KGrayFillNode : public KAbstractTextureNode {
     KDrawing::FillTexture(target, Engine::Color(value, value, value, 1));
   }
 };
-
-inline const KNodeMetadataAttribute& KGrayFillNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = MakeNodeMetadata("Gray Fill", "Test/Gray Fill");
-  return metadata;
-}
 
 /// A graph of `width` x `height` at the given precision.
 inline std::shared_ptr<KGraph> MakeGraph(bool highPrecision, int width = 8, int height = 4) {

@@ -29,8 +29,8 @@ struct OutputGraph {
     source = SolidColor(*graph, color);
     Link(*graph, *source, *source->outputSlot, *output, *output->inputSlot);
   }
-  void Save(const std::filesystem::path& base, KImageExtension ext) const {
-    output->SaveToImage(KGraphContext::Create(*graph), base, ext);
+  bool Save(const std::filesystem::path& base, KImageExtension ext) const {
+    return output->SaveToImage(KGraphContext::Create(*graph), base, ext);
   }
 };
 
@@ -56,7 +56,7 @@ TEST(OutputTest, SaveToImageWritesEachFormatFromTheOutputsTexture) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.extension) + (high ? " high" : " normal"));
       TempDir dir;
-      g.Save(dir / "out", c.ext);
+      ASSERT_TRUE(g.Save(dir / "out", c.ext));
       EXPECT_EQ(dir.Entries(), std::vector<std::string>{std::string("out.") + c.extension});
       const FileImage image = ReadFile(dir / (std::string("out.") + c.extension));
       EXPECT_EQ(image.header.width, 8);
@@ -91,7 +91,7 @@ TEST(OutputTest, SavedImagesAreUprightAndReplaceAnExistingFile) {
 
   TempDir dir;
   Engine::File::WriteAllText(dir / "out.png", "not a picture");
-  output->SaveToImage(KGraphContext::Create(*graph), dir / "out", KImageExtension::PNG);
+  EXPECT_TRUE(output->SaveToImage(KGraphContext::Create(*graph), dir / "out", KImageExtension::PNG));
   const FileImage image = ReadFile(dir / "out.png");
   // The file's first row is the top of the picture.
   EXPECT_EQ(image.At(0, 0, 2), 1.0f);
@@ -104,10 +104,10 @@ TEST(OutputTest, SavingWithoutAPooledTextureLogsAndWritesNothing) {
   OutputGraph g(false, Color::White());
   TempDir dir;
   Engine::LogCapture log;
-  g.Save(dir / "never", KImageExtension::PNG);
+  EXPECT_FALSE(g.Save(dir / "never", KImageExtension::PNG));
   g.graph->Execute();
   g.graph->CleanUp();
-  g.Save(dir / "cleaned", KImageExtension::PNG);
+  EXPECT_FALSE(g.Save(dir / "cleaned", KImageExtension::PNG));
   EXPECT_EQ(log.Infos(), (std::vector<std::string>{kNotExecuted, kNotExecuted}));
   EXPECT_TRUE(log.Errors().empty());
   EXPECT_TRUE(dir.Entries().empty());
@@ -118,9 +118,9 @@ TEST(OutputTest, AnUnknownExtensionOrAMissingFolderFailsAndLeavesNoFile) {
   OutputGraph g(true, Color::White());
   g.graph->Execute();
   TempDir dir;
-  EXPECT_EQ(ErrorOf([&] { g.Save(dir / "out", static_cast<KImageExtension>(7)); }),
+  EXPECT_EQ(ErrorOf([&] { (void)g.Save(dir / "out", static_cast<KImageExtension>(7)); }),
             "File extension not supported");
-  const std::string missing = ErrorOf([&] { g.Save(dir / "missing" / "out", KImageExtension::PNG); });
+  const std::string missing = ErrorOf([&] { (void)g.Save(dir / "missing" / "out", KImageExtension::PNG); });
   EXPECT_NE(missing.find("missing"), std::string::npos) << missing;
   EXPECT_TRUE(dir.Entries().empty());
   EXPECT_EQ(RenderTexture::Active(), nullptr);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "engine/AnimationCurve.h"
+#include "engine/Gradient.h"
 #include "graph/KEdge.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphSerializer.h"
+#include "graph/KNodeDescription.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/sources/KSolidColorNode.h"
@@ -65,9 +68,9 @@ TEST_F(StoredFormTest, SolidColorIntoInvertIsStoredMemberForMember) {
 
 TEST_F(StoredFormTest, EveryKindSurvivesStoringAndLoading) {
   KGraph graph;
-  for (const KNodeLibraryEntry& entry : KNodeLibrary::Entries()) {
-    auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(entry.kind.factory(nullptr));
-    ASSERT_NE(node, nullptr) << entry.kind.fullName;
+  for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+    ASSERT_NE(node, nullptr) << kind.fullName;
     graph.GraphData()->AddNode(node);
   }
   const std::string stored = graph.Store().dump();
@@ -77,10 +80,71 @@ TEST_F(StoredFormTest, EveryKindSurvivesStoringAndLoading) {
   const auto& nodes = loaded.GraphData()->Nodes();
   ASSERT_EQ(nodes.size(), KNodeLibrary::Entries().size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    EXPECT_EQ(nodes[i]->TypeFullName(), KNodeLibrary::Entries()[i].kind.fullName);
+    EXPECT_EQ(nodes[i]->TypeFullName(), KNodeLibrary::Entries()[i].fullName);
     EXPECT_EQ(nodes[i]->GUID(), graph.GraphData()->Nodes()[i]->GUID());
   }
   EXPECT_EQ(loaded.Store().dump(), stored);
+}
+
+/// A stored value of the parameter's type that differs from its default `value`.
+Value OtherValue(const KParameterDescription& p, const Value& value) {
+  if (p.type.ends_with("[]")) {
+    KParameterDescription element = p;
+    element.type.resize(p.type.size() - 2);
+    Value list = Value::array();
+    for (const Value& item : value) list.push_back({{"value", OtherValue(element, item["value"])}});
+    return list;
+  }
+  if (p.type == "bool") return !value.get<bool>();
+  if (p.type == "enum") {
+    for (const auto& member : p.members)
+      if (member.value != value.get<int>()) return member.value;
+    return value.get<int>() + 1;
+  }
+  if (p.type == "int" || p.type == "float") {
+    const double v = value.get<double>();
+    const double other = p.max && v + 1 > *p.max ? (p.min ? (*p.min + v) / 2 : v - 1) : v + 1;
+    return p.type == "int" ? Value(static_cast<int>(std::floor(other))) : Value(other);
+  }
+  if (p.type == "string") return value.is_string() ? value.get<std::string>() + "-b" : "b";
+  if (p.type == "vector2" || p.type == "color" || p.type == "rect") {
+    Value other = value;
+    for (auto& [key, component] : other.items()) component = component.get<double>() + 0.25;
+    return other;
+  }
+  Value other;
+  if (p.type == "curve")
+    Engine::Json::Codec<Engine::AnimationCurve>::Write(other,
+                                                       Engine::AnimationCurve::EaseInOut(0, 0.25f, 1, 0.75f));
+  if (p.type == "gradient") {
+    Engine::Gradient g;
+    g.SetKeys({{Engine::Color(1, 0, 0, 1), 0}, {Engine::Color(0, 0, 1, 1), 1}}, {{1, 0}, {0.5f, 1}});
+    Engine::Json::Codec<Engine::Gradient>::Write(other, g);
+  }
+  return other;
+}
+
+TEST_F(StoredFormTest, EveryParameterOfEveryKindIsReadAndWrittenBack) {
+  for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    SCOPED_TRACE(kind.fullName);
+    const KNodeDescription description = DescribeNodeKind(kind);
+    auto written = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+    Value stored;
+    written->WriteStored(stored);
+    for (const KParameterDescription& p : description.parameters) {
+      SCOPED_TRACE(p.name);
+      ASSERT_TRUE(stored.contains(p.name));
+      Value& field = p.type.ends_with("[]") ? stored[p.name] : stored[p.name]["value"];
+      const Value other = OtherValue(p, field);
+      ASSERT_NE(other, field);
+      field = other;
+    }
+    auto read = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+    read->ReadStored(stored);
+    Value again;
+    read->WriteStored(again);
+    EXPECT_EQ(again, stored);
+  }
 }
 
 TEST_F(StoredFormTest, OutputStoresItsIdAndUsageAndReadsAnyUsageNumber) {

@@ -7,14 +7,11 @@
 #include "engine/FileSystem.h"
 #include "engine/ImageCodecs.h"
 #include "engine/Log.h"
-#include "engine/gpu/Material.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
 #include "graph/KGraphContext.h"
 #include "nodes/KNodeExecution.h"
-#include "nodes/KNodeMetadata.h"
 #include "rendering/KDrawing.h"
-#include "rendering/KGraphUtilities.h"
 #include "rendering/KUtilities.h"
 
 namespace Quorvel::Kiln {
@@ -44,11 +41,6 @@ Encoded Encode(const Engine::ImageView& image, KImageExtension ext) {
 
 }  // namespace
 
-const KNodeMetadataAttribute& KOutputNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = MakeNodeMetadata("Output", "Output/Output");
-  return metadata;
-}
-
 Engine::Vector2Int KOutputNode::GetOutputResolution(const KGraphContext& context) const {
   auto target = context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
                                         GetRenderTextureRequest(*outputSlot));
@@ -58,19 +50,19 @@ Engine::Vector2Int KOutputNode::GetOutputResolution(const KGraphContext& context
 void KOutputNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  KGraphUtilities::PrepareShaderAndMaterial(KConst::SHADER, shader, material);
-  run.BindInput(*inputSlot, *material, KConst::MAIN_TEX, KConst::RRR);
-  KDrawing::DrawFullQuad(target, *material, KConst::PASS);
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
+  DrawFullQuad(target, KConst::PASS);
 }
 
-void KOutputNode::SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
+bool KOutputNode::SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
                               KImageExtension ext) const {
   const auto encoded = EncodeImage(context, ext);
-  if (!encoded) return;
+  if (!encoded) return false;
   std::filesystem::path file = filePathNoExt;
   file += ".";
   file += encoded->extension;
   Engine::File::WriteAllBytes(file, encoded->bytes);
+  return true;
 }
 
 std::optional<KOutputNode::KEncodedImage> KOutputNode::EncodeImage(const KGraphContext& context,

@@ -9,13 +9,8 @@
 #include <vector>
 
 #include "engine/Math.h"
-#include "engine/gpu/Shader.h"
-#include "graph/KAbstractTextureNode.h"
 #include "graph/KParameters.h"
-
-namespace Engine {
-class Material;
-}  // namespace Engine
+#include "nodes/KShaderNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -24,15 +19,17 @@ enum class KImageExtension : int { PNG = 0, JPG = 1, EXR = 2, TGA = 3 };
 
 /// A result of the graph for the host: its input copied into its own texture, which the 3D
 /// preview binds by usage and which can be saved as an image file.
-class KOutputNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KOutputNode)
+class KOutputNode : public KShaderNode {
+  KILN_NODE_KIND(KOutputNode, .title = "Output", .creationMenu = "Output/Output",
+                 .icon = "Kiln/NodeIcons/Output", .documentation = "docs/nodes/Output.md",
+                 .shader = "Hidden/Kiln/Output",
+                 .summary =
+                     "A result of the graph: its input copied into a texture the host reads, which the 3D "
+                     "preview binds by usage and which can be saved as a PNG, JPG, EXR or TGA file.")
 
  public:
-  struct KConst {
-    static constexpr std::string_view SHADER = "Hidden/Kiln/Output";
-    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
-    static constexpr std::string_view RRR = "RRR";
-    static constexpr int PASS = 0;
+  struct KConst : KMainInputConst {
+    static constexpr std::string_view SHADER = kDescriptor.shader;
   };
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -48,22 +45,20 @@ class KOutputNode : public KAbstractTextureNode {
   void SetUsage(const KTextureUsageParameter& value) { usage = value; }
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-  /// The material the node draws with: absent until its first execution, then kept.
-  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   /// The size of the output's texture, requested from the pool as an execution would: the graph's
   /// base resolution.
   Engine::Vector2Int GetOutputResolution(const KGraphContext& context) const;
 
   /// Saves the output's pooled texture as `filePathNoExt` + "." + png, jpg, exr or tga: PNG, JPG at
-  /// quality 75, EXR of half floats without compression, or TGA. A high-precision texture is read
-  /// back as floats, any other as 8 bits. When the node has no texture in the pool (never run, or
-  /// cleaned up) it logs "Failed to save output to file. The node has not been executed." and
-  /// writes nothing. Throws `Exception` "File extension not supported" for another `ext` before any
-  /// file is touched, and the file system's `Exception` when the file cannot be written, in which
-  /// case an existing file keeps its old content.
-  void SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
-                   KImageExtension ext) const;
+  /// quality 75, EXR of half floats without compression, or TGA, and returns true. A high-precision
+  /// texture is read back as floats, any other as 8 bits. When the node has no texture in the pool
+  /// (never run, or cleaned up) it logs "Failed to save output to file. The node has not been
+  /// executed.", writes nothing and returns false. Throws `Exception` "File extension not
+  /// supported" for another `ext` before any file is touched, and the file system's `Exception`
+  /// when the file cannot be written, in which case an existing file keeps its old content.
+  [[nodiscard]] bool SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
+                                 KImageExtension ext) const;
 
   /// An image file's content and extension ("png", "jpg", "exr" or "tga").
   struct KEncodedImage {
@@ -86,8 +81,6 @@ class KOutputNode : public KAbstractTextureNode {
   void Execute(KGraphContext context) override;
 
  private:
-  std::shared_ptr<Engine::Shader> shader;
-  std::shared_ptr<Engine::Material> material;
   KStringParameter outputId{"output"};
   KTextureUsageParameter usage{KTextureUsage::None};
 };

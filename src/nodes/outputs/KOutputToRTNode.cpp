@@ -6,15 +6,9 @@
 #include "engine/gpu/Texture2D.h"
 #include "graph/KGraphContext.h"
 #include "nodes/KNodeExecution.h"
-#include "nodes/KNodeMetadata.h"
 #include "rendering/KDrawing.h"
 
 namespace Quorvel::Kiln {
-
-const KNodeMetadataAttribute& KOutputToRTNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = MakeNodeMetadata("Output To RT", "Output/Output To RT");
-  return metadata;
-}
 
 void KOutputToRTNode::SetPath(std::string_view path) { filePath.value = KResourcePath::FromUserPath(path); }
 
@@ -24,14 +18,14 @@ void KOutputToRTNode::Execute(KGraphContext context) {
   std::shared_ptr<Engine::RenderTexture> asset;
   if (auto resourcePath = KResourcePath::ToResourcePath(filePath.value))
     asset = Engine::Resources::Load<Engine::RenderTexture>(*resourcePath);
-  KNodeExecution::PrepareShaderAndMaterialOnce(KConst::SHADER, shader, material);
+  Engine::Material& material = PrepareMaterialOnce();
   if (!asset) {
     // Without an asset there is nothing to draw the input into, so the input is not pulled.
     KDrawing::CopyToRT(Engine::Texture2D::BlackTexture(), target);
     return;
   }
-  run.BindInput(*inputSlot, *material, KConst::MAIN_TEX, KConst::RRR);
-  KDrawing::DrawQuad(asset, KDrawing::fullRectUvPoints, *material, KConst::PASS);
+  run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
+  DrawFullQuad(asset, KConst::PASS);
   KDrawing::CopyToRT(asset, target);
 }
 

@@ -3,30 +3,28 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/gpu/Shader.h"
-#include "graph/KAbstractTextureNode.h"
 #include "graph/KParameters.h"
 #include "nodes/KResourcePath.h"
-
-namespace Engine {
-class Material;
-}  // namespace Engine
+#include "nodes/KShaderNode.h"
 
 namespace Quorvel::Kiln {
 
 /// Draws its input into an updatable render-texture asset of the packaged resources, where
 /// everything that samples the asset sees it, and copies the asset into its own output. Without
 /// such an asset the output is black and the input is not pulled.
-class KOutputToRTNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KOutputToRTNode)
+class KOutputToRTNode : public KShaderNode {
+  KILN_NODE_KIND(KOutputToRTNode, .title = "Output To RT", .creationMenu = "Output/Output To RT",
+                 .icon = "Kiln/NodeIcons/OutputToRT", .documentation = "docs/nodes/OutputToRT.md",
+                 .shader = "Hidden/Kiln/OutputToRT",
+                 .summary =
+                     "Draws its input into an updatable render-texture asset of the packaged resources, "
+                     "where everything that samples the asset sees it, and copies the asset into its output. "
+                     "Without such an asset the output is black.")
 
  public:
-  struct KConst {
+  struct KConst : KMainInputConst {
     static constexpr std::string_view RESOURCES_FOLDER = KResourcePath::RESOURCES_FOLDER;
-    static constexpr std::string_view SHADER = "Hidden/Kiln/OutputToRT";
-    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
-    static constexpr std::string_view RRR = "RRR";
-    static constexpr int PASS = 0;
+    static constexpr std::string_view SHADER = kDescriptor.shader;
   };
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Texture", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -39,8 +37,6 @@ class KOutputToRTNode : public KAbstractTextureNode {
   void SetPath(std::string_view path);
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-  /// The material the node draws with: absent until its first execution, then kept.
-  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   template <class V>
   void VisitStored(V& v) {
@@ -53,8 +49,6 @@ class KOutputToRTNode : public KAbstractTextureNode {
 
  private:
   KStringParameter filePath;
-  std::shared_ptr<Engine::Shader> shader;
-  std::shared_ptr<Engine::Material> material;
 };
 
 }  // namespace Quorvel::Kiln

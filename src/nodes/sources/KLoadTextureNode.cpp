@@ -5,15 +5,9 @@
 #include "engine/gpu/Texture2D.h"
 #include "graph/KGraphContext.h"
 #include "nodes/KNodeExecution.h"
-#include "nodes/KNodeMetadata.h"
 #include "rendering/KDrawing.h"
 
 namespace Quorvel::Kiln {
-
-const KNodeMetadataAttribute& KLoadTextureNode::Metadata() {
-  static const KNodeMetadataAttribute metadata = MakeNodeMetadata("Load Texture", "Basic/Load Texture");
-  return metadata;
-}
 
 void KLoadTextureNode::SetPath(std::string_view path) { filePath.value = KResourcePath::FromUserPath(path); }
 

@@ -12,7 +12,12 @@ namespace Quorvel::Kiln {
 /// Copies a texture into its output, stretched over it: the texture the host supplies, else the
 /// image a stored resource path names, else black.
 class KLoadTextureNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KLoadTextureNode)
+  KILN_NODE_KIND(KLoadTextureNode, .title = "Load Texture", .creationMenu = "Basic/Load Texture",
+                 .icon = "Kiln/NodeIcons/LoadTexture", .documentation = "docs/nodes/LoadTexture.md",
+                 .shader = "",
+                 .summary =
+                     "Copies a texture into its output, stretched over it: a texture the host supplies, else "
+                     "the image a stored resource path names, else black.")
 
  public:
   struct KConst {

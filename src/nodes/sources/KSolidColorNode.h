@@ -3,23 +3,20 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/gpu/Shader.h"
-#include "graph/KAbstractTextureNode.h"
 #include "graph/KParameters.h"
-
-namespace Engine {
-class Material;
-}  // namespace Engine
+#include "nodes/KShaderNode.h"
 
 namespace Quorvel::Kiln {
 
 /// Fills its output with one stored colour.
-class KSolidColorNode : public KAbstractTextureNode {
-  KILN_NODE_KIND(KSolidColorNode)
+class KSolidColorNode : public KShaderNode {
+  KILN_NODE_KIND(KSolidColorNode, .title = "Solid Color", .creationMenu = "Basic/Solid Color",
+                 .icon = "Kiln/NodeIcons/SolidColor", .documentation = "docs/nodes/SolidColor.md",
+                 .shader = "Hidden/Kiln/SolidColor", .summary = "Fills its output with one colour.")
 
  public:
   struct KConst {
-    static constexpr std::string_view SHADER_NAME = "Hidden/Kiln/SolidColor";
+    static constexpr std::string_view SHADER_NAME = kDescriptor.shader;
     static inline const int COLOR = Engine::Shader::PropertyToID("_Color");
     static constexpr int PASS = 0;
   };
@@ -33,8 +30,6 @@ class KSolidColorNode : public KAbstractTextureNode {
   void SetColor(const KColorParameter& value) { color = value; }
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-  /// The material the node draws with: absent until its first execution, then kept.
-  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   template <class V>
   void VisitStored(V& v) {
@@ -47,8 +42,6 @@ class KSolidColorNode : public KAbstractTextureNode {
 
  private:
   KColorParameter color{Engine::Color::White()};
-  std::shared_ptr<Engine::Shader> shader;
-  std::shared_ptr<Engine::Material> material;
 };
 
 }  // namespace Quorvel::Kiln

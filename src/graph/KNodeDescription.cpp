@@ -1,0 +1,64 @@
+#include "graph/KNodeDescription.h"
+
+#include <memory>
+
+#include "engine/Exceptions.h"
+#include "graph/KAbstractTextureNode.h"
+#include "graph/KTypeRegistry.h"
+
+namespace Quorvel::Kiln {
+
+KNodeDescription DescribeNodeKind(const KNodeKind& kind) {
+  auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+  if (!node) throw Engine::InvalidOperationException(std::string(kind.fullName) + " is not a node kind.");
+  KNodeDescription description;
+  description.typeName = std::string(kind.fullName);
+  description.className = std::string(node->ClassName());
+  description.descriptor = node->Descriptor();
+  for (const auto& slot : node->Slots())
+    description.slots.push_back({slot->Id(), slot->Name(), slot->SlotType(), slot->DataType()});
+  KParameterDescriber describer(description.parameters);
+  node->DescribeStored(describer);
+  return description;
+}
+
+bool SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value) {
+  KParameterSetter setter(node, name, value);
+  node.SetStoredParameter(setter);
+  return setter.Found();
+}
+
+Engine::Json::Value ToJson(const KNodeDescription& description) {
+  using Engine::Json::Value;
+  const KNodeDescriptor& d = description.descriptor;
+  Value slots = Value::array();
+  for (const KSlotDescription& slot : description.slots)
+    slots.push_back({{"id", slot.id},
+                     {"name", slot.name},
+                     {"direction", slot.direction == KSlotType::Input ? "input" : "output"},
+                     {"dataType", slot.dataType == KSlotDataType::Gray ? "Gray" : "RGBA"}});
+  Value parameters = Value::array();
+  for (const KParameterDescription& p : description.parameters) {
+    Value entry = {{"name", p.name}, {"type", p.type}, {"default", p.defaultValue}};
+    if (p.min) entry["min"] = *p.min;
+    if (p.max) entry["max"] = *p.max;
+    if (!p.members.empty()) {
+      Value members = Value::array();
+      for (const KEnumMemberDescription& m : p.members)
+        members.push_back({{"name", m.name}, {"value", m.value}});
+      entry["members"] = std::move(members);
+    }
+    parameters.push_back(std::move(entry));
+  }
+  return {{"typeName", description.typeName},
+          {"class", description.className},
+          {"title", d.title},
+          {"creationMenu", d.creationMenu},
+          {"icon", d.icon},
+          {"documentation", d.documentation},
+          {"shader", d.shader},
+          {"slots", std::move(slots)},
+          {"parameters", std::move(parameters)}};
+}
+
+}  // namespace Quorvel::Kiln

@@ -1,0 +1,223 @@
+#pragma once
+
+// What a node kind offers its hosts, read from the kind itself: its descriptor, its slots and its
+// stored parameters with their types, defaults, setter ranges and enumeration members. The command
+// line, the documentation pages and the editor all read this one description.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/EnumMembers.h"
+#include "engine/JsonFields.h"
+#include "graph/KNodeDescriptor.h"
+#include "graph/KParameters.h"
+#include "graph/KSlot.h"
+
+namespace Quorvel::Kiln {
+
+struct KNodeKind;
+class KAbstractTextureNode;
+
+/// True for the parameter classes (`KGenericParameter<T>` and its subclasses).
+template <class P>
+inline constexpr bool kIsParameter = std::is_base_of_v<KGenericParameter<>, P>;
+/// True for a list of parameters stored as one field (a quad's four points, say).
+template <class P>
+inline constexpr bool kIsParameterList = false;
+template <class P>
+inline constexpr bool kIsParameterList<std::vector<P>> = kIsParameter<P>;
+
+/// One member of an enumeration parameter.
+struct KEnumMemberDescription {
+  std::string name;
+  int value = 0;
+};
+
+/// One stored parameter of a node kind.
+struct KParameterDescription {
+  /// The stored key.
+  std::string name;
+  /// "bool", "int", "float", "string", "vector2", "color", "rect", "curve", "gradient" or "enum";
+  /// a list of parameters has the element's type followed by "[]".
+  std::string type;
+  /// The stored form of the parameter's `value` in a new node.
+  Engine::Json::Value defaultValue;
+  /// The bounds the setter clamps to, where it clamps.
+  std::optional<double> min, max;
+  /// The members of an enumeration, in declaration order.
+  std::vector<KEnumMemberDescription> members;
+};
+
+/// One slot of a node kind.
+struct KSlotDescription {
+  int id = 0;
+  std::string name;
+  KSlotType direction = KSlotType::Input;
+  KSlotDataType dataType = KSlotDataType::RGBA;
+};
+
+/// Everything a host can know of a node kind without running it.
+struct KNodeDescription {
+  /// "Quorvel.Kiln.KBlendNode".
+  std::string typeName;
+  /// "KBlendNode".
+  std::string className;
+  KNodeDescriptor descriptor;
+  std::vector<KSlotDescription> slots;
+  std::vector<KParameterDescription> parameters;
+};
+
+/// The description of a kind, read from a new node of it.
+KNodeDescription DescribeNodeKind(const KNodeKind& kind);
+
+/// The description as JSON: typeName, class, title, creationMenu, icon, documentation, shader,
+/// slots [{id, name, direction "input"|"output", dataType "RGBA"|"Gray"}] and parameters
+/// [{name, type, default, min?, max?, members? [{name, value}]}].
+Engine::Json::Value ToJson(const KNodeDescription& description);
+
+/// Sets the parameter stored under `name` from `value`, in the stored form of its `value` (of the
+/// whole list for a list), as the kind's setter does: through the setter the kind names beside the
+/// field in `VisitStored`, else clamped to the range it names there, else replaced. Returns false
+/// when the node has no parameter of that name; throws `FormatException` for a value of the wrong
+/// shape, leaving the parameter as it was.
+bool SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value);
+
+/// The stored-field visitor that lists a node's parameters. Fields that are not parameters (the
+/// GUID text, the editor layout) are not parameters of the kind and are left out.
+class KParameterDescriber {
+ public:
+  explicit KParameterDescriber(std::vector<KParameterDescription>& out) : out_(out) {}
+
+  template <class P, class... Extras>
+  void operator()(const char* name, P& field, const Extras&... extras) {
+    if constexpr (kIsParameter<P>) {
+      KParameterDescription& d = Add(name, TypeName<typename P::ValueType>(), field);
+      (SetRange(d, extras), ...);
+      if constexpr (std::is_enum_v<typename P::ValueType>)
+        for (const auto& member : EnumMembers(typename P::ValueType{}))
+          d.members.push_back({std::string(member.name), static_cast<int>(member.value)});
+    } else if constexpr (kIsParameterList<P>) {
+      using Element = typename P::value_type;
+      KParameterDescription& d =
+          Add(name, std::string(TypeName<typename Element::ValueType>()) + "[]", field);
+      (SetRange(d, extras), ...);
+    }
+  }
+
+ private:
+  template <class P>
+  KParameterDescription& Add(const char* name, std::string type, P& field) {
+    KParameterDescription& d = out_.emplace_back();
+    d.name = name;
+    d.type = std::move(type);
+    Engine::Json::Value stored;
+    Engine::Json::Codec<P>::Write(stored, field);
+    d.defaultValue = kIsParameter<P> ? stored["value"] : stored;
+    return d;
+  }
+
+  template <class T>
+  static void SetRange(KParameterDescription& d, const KRange<T>& range) {
+    if (range.HasMin()) d.min = static_cast<double>(range.min);
+    if (range.HasMax()) d.max = static_cast<double>(range.max);
+  }
+  // A setter named beside the field describes nothing of its own.
+  template <class Setter>
+  static void SetRange(KParameterDescription&, const Setter&) {}
+
+  template <class T>
+  static std::string TypeName() {
+    using Engine::AnimationCurve, Engine::Color, Engine::Gradient, Engine::Rect, Engine::Vector2;
+    if constexpr (std::is_same_v<T, bool>)
+      return "bool";
+    else if constexpr (std::is_same_v<T, int>)
+      return "int";
+    else if constexpr (std::is_same_v<T, float>)
+      return "float";
+    else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+      return "string";
+    else if constexpr (std::is_same_v<T, Vector2>)
+      return "vector2";
+    else if constexpr (std::is_same_v<T, Color>)
+      return "color";
+    else if constexpr (std::is_same_v<T, Rect>)
+      return "rect";
+    else if constexpr (std::is_same_v<T, std::optional<AnimationCurve>>)
+      return "curve";
+    else if constexpr (std::is_same_v<T, std::optional<Gradient>>)
+      return "gradient";
+    else if constexpr (Engine::HasEnumMembers<T>)
+      return "enum";
+    else
+      static_assert(sizeof(T) == 0,
+                    "a stored parameter type the description does not know; an enumeration lists its members "
+                    "with EnumMembers");
+  }
+
+  std::vector<KParameterDescription>& out_;
+};
+
+/// The stored-field visitor behind `SetNodeParameter`.
+class KParameterSetter {
+ public:
+  KParameterSetter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value)
+      : node_(node), name_(name), value_(value) {}
+  bool Found() const { return found_; }
+
+  template <class P, class... Extras>
+  void operator()(const char* name, P& field, const Extras&... extras) {
+    if constexpr (kIsParameter<P> || kIsParameterList<P>) {
+      if (found_ || name_ != name) return;
+      found_ = true;
+      P copy = field;
+      try {
+        if constexpr (kIsParameter<P>)
+          Engine::Json::Codec<typename P::ValueType>::Read(value_, copy.value);
+        else
+          Engine::Json::Codec<P>::Read(value_, copy);
+      } catch (const Engine::FormatException& e) {
+        throw Engine::FormatException(std::string("Field '") + name + "': " + e.what());
+      }
+      if constexpr ((IsSetter<Extras>::value || ...))
+        (CallSetter(copy, extras), ...);
+      else
+        field = Clamped(std::move(copy), extras...);
+    }
+  }
+
+ private:
+  template <class E>
+  struct IsSetter : std::false_type {};
+  template <class C, class P>
+  struct IsSetter<void (C::*)(const P&)> : std::true_type {};
+
+  template <class P, class C>
+  void CallSetter(const P& value, void (C::*setter)(const P&)) {
+    (static_cast<C&>(node_).*setter)(value);
+  }
+  template <class P, class Other>
+  void CallSetter(const P&, const Other&) {}
+
+  template <class P>
+  static P Clamped(P value) {
+    return value;
+  }
+  template <class P, class T>
+  static P Clamped(P p, const KRange<T>& range) {
+    if constexpr (std::is_same_v<typename P::ValueType, Engine::Vector2>)
+      p.value = {range.Clamp(p.value.x), range.Clamp(p.value.y)};
+    else
+      p.value = range.Clamp(p.value);
+    return p;
+  }
+
+  KAbstractTextureNode& node_;
+  std::string_view name_;
+  const Engine::Json::Value& value_;
+  bool found_ = false;
+};
+
+}  // namespace Quorvel::Kiln

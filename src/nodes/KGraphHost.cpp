@@ -1,0 +1,60 @@
+#include "nodes/KGraphHost.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "graph/KGraphData.h"
+#include "graph/KGraphFile.h"
+#include "nodes/outputs/KOutputNode.h"
+
+namespace Quorvel::Kiln {
+
+KGraphHost KGraphHost::Load(const std::filesystem::path& file) {
+  KGraphHost host(std::make_shared<KGraph>());
+  // The load logs each element it skips without knowing the file; the host says it with the file.
+  Engine::LogCapture log;
+  const auto stored = KGraphFile::Load(file, *host.graph_);
+  host.problems_ = log.Errors();
+  for (const auto& info : log.Infos()) Engine::Debug::Log(info);
+  const KGraphData& data = *host.graph_->GraphData();
+  host.droppedNodes_ = stored.nodes - std::min(stored.nodes, data.Nodes().size());
+  host.droppedEdges_ = stored.edges - std::min(stored.edges, data.Edges().size());
+  return host;
+}
+
+KGraphHost::KGraphHost(std::shared_ptr<KGraph> graph) : graph_(std::move(graph)) {}
+
+KGraphHost::KGraphHost(KGraphHost&& other) noexcept
+    : graph_(std::move(other.graph_)),
+      droppedNodes_(other.droppedNodes_),
+      droppedEdges_(other.droppedEdges_),
+      problems_(std::move(other.problems_)) {}
+
+KGraphHost::~KGraphHost() {
+  if (!graph_) return;
+  graph_->CleanUp();
+  Engine::EndOfFrame();
+}
+
+void KGraphHost::ExecuteForOutputs() {
+  std::vector<Engine::Guid> outputs;
+  for (const auto& output : Outputs()) outputs.push_back(output->GUID());
+  graph_->ExecuteForResults(outputs);
+}
+
+std::vector<std::shared_ptr<KOutputNode>> KGraphHost::Outputs() const {
+  return graph_->GraphData()->GetNodeOfType<KOutputNode>();
+}
+
+std::shared_ptr<KOutputNode> KGraphHost::FindOutput(std::string_view outputId) const {
+  for (auto& output : Outputs())
+    if (output->OutputId().value == outputId) return output;
+  return nullptr;
+}
+
+std::shared_ptr<Engine::RenderTexture> KGraphHost::OutputTexture(const KOutputNode& output) const {
+  return graph_->GetMainRT(output.GUID());
+}
+
+}  // namespace Quorvel::Kiln

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/gpu/Shader.h"
+#include "graph/KAbstractTextureNode.h"
+
+namespace Engine {
+class Material;
+class RenderTexture;
+}  // namespace Engine
+
+namespace Quorvel::Kiln {
+
+/// Base of the node kinds that draw with one hidden shader, the one their descriptor names. It
+/// holds the shader and the material, prepares them and draws the full quad.
+class KShaderNode : public KAbstractTextureNode {
+ public:
+  /// The constants of a kind whose one flagged input is "_MainTex": a kind's `KConst` derives
+  /// from it and adds `SHADER` and its own properties.
+  struct KMainInputConst {
+    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
+    static constexpr std::string_view RRR = "RRR";
+    static constexpr int PASS = 0;
+  };
+
+  /// The material the node draws with: absent until its first execution, then kept.
+  const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
+
+ protected:
+  /// The common preparation: the shader is looked up while absent, and a new material is made
+  /// when the node has none or its material's shader is not the node's shader. Throws
+  /// `Exception` naming the shader when no shader has that name.
+  Engine::Material& PrepareMaterial();
+  /// The preparation of kinds that make their material once: the shader is looked up while
+  /// absent and the material made while absent, never re-made when the shader changes.
+  Engine::Material& PrepareMaterialOnce();
+
+  /// Draws the full quad into `target` with the material's `pass`, leaving no target active.
+  void DrawFullQuad(const std::shared_ptr<Engine::RenderTexture>& target, int pass) const;
+
+ private:
+  std::shared_ptr<Engine::Shader> shader;
+  std::shared_ptr<Engine::Material> material;
+};
+
+}  // namespace Quorvel::Kiln
