@@ -17,7 +17,8 @@ void ReportLostElements(const std::filesystem::path& file, const KGraphHost& loa
   // Edges to a node that failed are lost because of that node's problem, already reported.
   if (loaded.Problems().empty() && loaded.LostElements())
     err << "error: " << file.string() << ": " << Count(loaded.DroppedNodes(), "node") << " and "
-        << Count(loaded.DroppedEdges(), "edge") << " could not be loaded; " << consequence << " without them.\n";
+        << Count(loaded.DroppedEdges(), "edge") << " could not be loaded; " << consequence
+        << " without them.\n";
 }
 
 }  // namespace Quorvel::Kiln::Cli
