@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/Object.h"
@@ -24,9 +25,11 @@
 #include "graph/KEdge.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 #include "rendering/KDrawing.h"
 
 namespace {
@@ -35,12 +38,23 @@ using namespace Quorvel::Kiln;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
 
-/// The two node shaders the comparison draws with; Output samples a texture the size of the target.
-enum class Draw { SolidColor, Output };
+using Uniform = std::variant<float, Engine::Color, Engine::Matrix4x4>;
 
-const char* ShaderName(Draw draw) {
-  return draw == Draw::SolidColor ? "Hidden/Kiln/SolidColor" : "Hidden/Kiln/Output";
-}
+/// One node's draw as the comparison issues it: a pass of its shader with its keywords and the
+/// properties the node sets, over the whole target with the texture coordinates the node gives
+/// the quad's corners. "_MainTex", where the shader has it, samples a texture the size of the
+/// target.
+struct DrawCase {
+  const char* shader;
+  int pass = 0;
+  std::vector<std::string> keywords;
+  std::vector<std::pair<std::string, Uniform>> uniforms;
+  std::array<Engine::Vector2, 4> uvs = KDrawing::fullRectUvPoints;
+};
+
+const DrawCase kSolidColor{
+    "Hidden/Kiln/SolidColor", 0, {}, {{"_Color", Engine::Color(0.2f, 0.4f, 0.6f, 0.8f)}}};
+const DrawCase kOutput{"Hidden/Kiln/Output", 0, {}, {}};
 
 std::shared_ptr<Engine::Texture2D> InputTexture(int size) {
   auto texture = std::make_shared<Engine::Texture2D>(size, size, Engine::TextureFormat::RGBA32, false, true);
@@ -95,20 +109,21 @@ GLuint Compile(GLenum stage, const std::string& text) {
 /// framebuffer, uniforms located once.
 class BareGlDraw {
  public:
-  BareGlDraw(Draw draw, int size, const Engine::Texture2D& input) : size_(size) {
+  BareGlDraw(const DrawCase& draw, int size, const Engine::Texture2D& input) : draw_(draw), size_(size) {
     SavedGlState saved;
-    const Engine::ShaderSource& source = Engine::Shader::Find(ShaderName(draw))->Source();
+    const Engine::ShaderSource& source = Engine::Shader::Find(draw.shader)->Source();
     std::vector<std::uint8_t> texels(input.Pixels8().begin(), input.Pixels8().end());
 
     program = glCreateProgram();
-    vs = Compile(GL_VERTEX_SHADER, source.StageText(false, 0, {}));
-    fs = Compile(GL_FRAGMENT_SHADER, source.StageText(true, 0, {}));
+    vs = Compile(GL_VERTEX_SHADER, source.StageText(false, draw.pass, draw.keywords));
+    fs = Compile(GL_FRAGMENT_SHADER, source.StageText(true, draw.pass, draw.keywords));
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
     mvp = glGetUniformLocation(program, "u_MatrixMVP");
-    color = glGetUniformLocation(program, "_Color");
     mainTex = glGetUniformLocation(program, "_MainTex");
+    for (const auto& [name, value] : draw.uniforms)
+      locations.push_back(glGetUniformLocation(program, name.c_str()));
 
     glGenTextures(1, &colorTexture);
     glBindTexture(GL_TEXTURE_2D, colorTexture);
@@ -125,22 +140,17 @@ class BareGlDraw {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture, 0);
 
     // Two triangles of the unit square: position xyz, texture coordinate xyzw.
-    // clang-format off
-    const float vertices[] = {
-        0, 0, 0,  0, 0, 0, 1,
-        0, 1, 0,  0, 1, 0, 1,
-        1, 1, 0,  1, 1, 0, 1,
-        0, 0, 0,  0, 0, 0, 1,
-        1, 1, 0,  1, 1, 0, 1,
-        1, 0, 0,  1, 0, 0, 1,
-    };
-    // clang-format on
-    static_assert(sizeof(vertices) == 6 * 7 * sizeof(float));
+    std::vector<float> vertices;
+    for (int corner : {0, 1, 2, 0, 2, 3}) {
+      const Engine::Vector2 position = KDrawing::fullRectUvPoints[corner], uv = draw.uvs[corner];
+      for (float v : {position.x, position.y, 0.0f, uv.x, uv.y, 0.0f, 1.0f}) vertices.push_back(v);
+    }
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
@@ -180,7 +190,14 @@ class BareGlDraw {
     glViewport(0, 0, size_, size_);
     glUseProgram(program);
     glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(ortho_));
-    if (color >= 0) glUniform4f(color, 0.2f, 0.4f, 0.6f, 0.8f);
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+      const Uniform& value = draw_.uniforms[i].second;
+      if (const auto* f = std::get_if<float>(&value)) glUniform1f(locations[i], *f);
+      if (const auto* c = std::get_if<Engine::Color>(&value))
+        glUniform4f(locations[i], c->r, c->g, c->b, c->a);
+      if (const auto* m = std::get_if<Engine::Matrix4x4>(&value))
+        glUniformMatrix4fv(locations[i], 1, GL_FALSE, glm::value_ptr(*m));
+    }
     if (mainTex >= 0) {
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, inputTexture);
@@ -191,29 +208,36 @@ class BareGlDraw {
   }
 
  private:
+  const DrawCase& draw_;
   int size_;
   glm::mat4 ortho_ = glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
   GLuint program = 0, vs = 0, fs = 0;
-  GLint mvp = -1, color = -1, mainTex = -1;
+  GLint mvp = -1, mainTex = -1;
+  std::vector<GLint> locations;
   GLuint colorTexture = 0, inputTexture = 0, framebuffer = 0, vertexArray = 0, buffer = 0;
 };
 
 /// The node's draw through `KDrawing` and a material, and the bare draw, alternating within each
 /// iteration so that the load of the machine weighs on both alike. Each is finished before the
 /// other starts; the counters give the mean of each and their ratio.
-void KDrawingVersusBareGl(benchmark::State& state, Draw draw) {
+void KDrawingVersusBareGl(benchmark::State& state, const DrawCase& draw) {
   using Clock = std::chrono::steady_clock;
   const int size = static_cast<int>(state.range(0));
   Engine::GpuDevice::EnsureContext();
   auto input = InputTexture(size);
   auto target = std::make_shared<RenderTexture>(size, size, 0, RenderTextureFormat::ARGB32,
                                                 Engine::RenderTextureReadWrite::Linear);
-  auto material = std::make_shared<Engine::Material>(Engine::Shader::Find(ShaderName(draw)));
-  material->SetColor("_Color", Engine::Color(0.2f, 0.4f, 0.6f, 0.8f));
+  auto material = std::make_shared<Engine::Material>(Engine::Shader::Find(draw.shader));
   material->SetTexture("_MainTex", input);
+  for (const std::string& keyword : draw.keywords) material->EnableKeyword(keyword);
+  for (const auto& [name, value] : draw.uniforms) {
+    if (const auto* f = std::get_if<float>(&value)) material->SetFloat(name, *f);
+    if (const auto* c = std::get_if<Engine::Color>(&value)) material->SetColor(name, *c);
+    if (const auto* m = std::get_if<Engine::Matrix4x4>(&value)) material->SetMatrix(name, *m);
+  }
   BareGlDraw bare(draw, size, *input);
   auto drawKDrawing = [&] {
-    KDrawing::DrawFullQuad(target, *material, 0);
+    KDrawing::DrawQuad(target, KDrawing::fullRectUvPoints, draw.uvs, *material, draw.pass);
     Engine::GL::Finish();
   };
   auto drawBare = [&] {
@@ -257,12 +281,41 @@ void KDrawingVersusBareGl(benchmark::State& state, Draw draw) {
   state.counters["ratio"] = kdrawing / bareGl;
 }
 
-void BM_SolidColor_KDrawingVsBareGL(benchmark::State& state) {
-  KDrawingVersusBareGl(state, Draw::SolidColor);
-}
-void BM_Output_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, Draw::Output); }
+void BM_SolidColor_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, kSolidColor); }
+void BM_Output_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, kOutput); }
 BENCHMARK(BM_SolidColor_KDrawingVsBareGL)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Output_KDrawingVsBareGL)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// The noises and Transform 2D, set as their nodes set them.
+DrawCase PerlinCase(int pass) {
+  return {"Hidden/Kiln/PerlinNoise",
+          pass,
+          {},
+          {{"_Scale", 5.0f}, {"_Seed", 1.0f}, {"_VariantMatrix", KPerlinNoiseNode::VariantMatrix(0.3f)}}};
+}
+void BM_PerlinNoise_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, PerlinCase(0)); }
+void BM_BillowNoise_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, PerlinCase(1)); }
+void BM_RidgedNoise_KDrawingVsBareGL(benchmark::State& state) { KDrawingVersusBareGl(state, PerlinCase(2)); }
+void BM_ValueNoise_KDrawingVsBareGL(benchmark::State& state) {
+  KDrawingVersusBareGl(state, {"Hidden/Kiln/ValueNoise", 0, {}, {{"_Scale", 5.0f}, {"_Seed", 1.0f}}});
+}
+void BM_Transform2D_KDrawingVsBareGL(benchmark::State& state) {
+  KTransform2dNode node;
+  node.SetOffset(KVector2Parameter({12.5f, -30}));
+  node.SetRotation(KFloatParameter(30));
+  node.SetScale(KVector2Parameter({80, 120}));
+  KDrawingVersusBareGl(state, {"Hidden/Kiln/Transform2D",
+                               0,
+                               {"TILE_X", "TILE_Y"},
+                               {{"_TransformMatrix", node.TransformMatrix()},
+                                {"_BackgroundColor", Engine::Color(0.2f, 0.4f, 0.6f, 1)}},
+                               KTransform2dNode::KConst::UVS});
+}
+BENCHMARK(BM_PerlinNoise_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BillowNoise_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RidgedNoise_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValueNoise_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Transform2D_KDrawingVsBareGL)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 /// Solid Color into Invert into Output, executed once before timing: every later execution finds
 /// its targets in the pool and its programs compiled.

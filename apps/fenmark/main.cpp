@@ -12,7 +12,6 @@
 #include "SeaRipples.h"
 #include "TextRasterizer.h"
 #include "engine/Exceptions.h"
-#include "engine/FileSystem.h"
 #include "engine/Object.h"
 #include "engine/Stopwatch.h"
 #include "engine/gpu/Texture2D.h"
@@ -143,7 +142,6 @@ int main(int argc, char** argv) {
                  "Kiln graph whose \"sea-ripples\" output shades the sea's ripples");
   app.add_flag("--stats", options.stats, "Print the final scene and frame times at exit");
   CLI11_PARSE(app, argc, argv);
-  Engine::File::RemoveTemporariesOnSignals();
   if (!options.screenshot.empty() && options.frames == 0) {
     std::fprintf(stderr, "fenmark: --screenshot needs --frames\n");
     return 1;

@@ -9,8 +9,8 @@
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "PreviewCommands.h"
 #include "StandardOutput.h"
-#include "engine/FileSystem.h"
 #include "graph/KVersionInfo.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -72,6 +72,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
       app.add_subcommand("docs", "Write the node reference: a page and a picture for every node kind.");
   docsCmd->add_option("-o,--output", docsDir, "Folder of the pages")->default_str("docs/nodes");
 
+  const CommandEntry added[] = {AddPreviewCommand(app), AddViewCommand(app)};
+
   try {
     std::reverse(args.begin(), args.end());
     app.parse(args);
@@ -83,6 +85,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   }
 
   try {
+    for (const auto& entry : added)
+      if (*entry.command) return entry.run(out, err);
     if (*renderCmd) {
       if (!resolution.empty()) render.resolution = ParseResolution(resolution);
       return Render(render, out, err);
@@ -99,7 +103,6 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  Engine::File::RemoveTemporariesOnSignals();
   FdOutputStream out(STDOUT_FILENO);
   const int status = Run(std::move(args), out, std::cerr);
   if (const int error = out.Finish()) {

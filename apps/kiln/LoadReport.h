@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nodes/KGraphHost.h"
 
@@ -15,6 +16,9 @@ namespace Quorvel::Kiln::Cli {
 /// was lost no problem names (edges to slots that do not exist), one line counting it.
 void ReportLostElements(const std::filesystem::path& file, const KGraphHost& loaded,
                         std::string_view consequence, std::ostream& err);
+/// The lines `ReportLostElements` writes, without their "error: ".
+std::vector<std::string> LostElementLines(const std::filesystem::path& file, const KGraphHost& loaded,
+                                          std::string_view consequence);
 
 /// "1 node", "2 edges".
 std::string Count(std::size_t n, const char* noun);

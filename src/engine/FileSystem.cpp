@@ -37,7 +37,27 @@ namespace {
 /// handler, which removes the file and leaves the copy to the dying process.
 std::array<std::atomic<char*>, 256> gLive{};
 
+void RemoveLiveTemporaries(int signal);
+
+/// Signals that the process still leaves at their default action remove the temporaries first.
+void InstallSignalHandlersOnce() {
+  static const bool installed = [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveLiveTemporaries;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND;
+      ::sigaction(signal, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
 int Register(const std::string& path) {
+  InstallSignalHandlersOnce();
   char* copy = ::strdup(path.c_str());
   if (!copy) return -1;
   for (std::size_t i = 0; i < gLive.size(); ++i) {
@@ -225,18 +245,6 @@ void FileBatch::Commit() {
       Fail(target, error);
     }
   pending_.clear();
-}
-
-void RemoveTemporariesOnSignals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = RemoveLiveTemporaries;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    ::sigaction(signal, &action, nullptr);
-  }
 }
 
 std::string ReadAllText(const std::filesystem::path& path) {

@@ -13,10 +13,12 @@
 /// one, never a part. On failure the target is untouched, the temporary is removed, and an
 /// `Exception` carries the path and the operating system's error text.
 ///
-/// Temporaries are named ".<target name>.<process id>-<random>.tmp". A process that dies while
-/// writing one leaves it behind; the first write of a later process into the same folder removes
-/// those whose process is gone. Hosts that call `RemoveTemporariesOnSignals` also lose none to an
-/// interrupt or a termination request.
+/// Temporaries are named ".<target name>.<process id>-<random>.tmp". An interrupt (SIGINT), a
+/// termination request (SIGTERM) or a hang-up (SIGHUP) removes those being written before the
+/// process ends as it would have: the first temporary of a process installs the handlers, for the
+/// signals still at their default action then (a host that handles them itself, as SDL does for
+/// a window, keeps its own). A process killed outright leaves its temporaries behind; the first
+/// write of a later process into the same folder removes those whose process is gone.
 namespace Engine::File {
 
 /// Creates `path` or replaces its whole content with `bytes`. An existing file keeps its permission
@@ -48,11 +50,6 @@ class FileBatch {
  private:
   std::vector<std::unique_ptr<Pending>> pending_;
 };
-
-/// Makes an interrupt (SIGINT), a termination request (SIGTERM) or a hang-up (SIGHUP) remove the
-/// temporaries being written before the process ends as it would have. Signals that the process
-/// ignores or handles already are left alone. Hosts call it once at start.
-void RemoveTemporariesOnSignals();
 
 /// The whole content of `path`. Throws `Exception` with the path and the error text when it cannot
 /// be read.

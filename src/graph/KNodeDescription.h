@@ -24,6 +24,9 @@ class KAbstractTextureNode;
 /// True for the parameter classes (`KGenericParameter<T>` and its subclasses).
 template <class P>
 inline constexpr bool kIsParameter = std::is_base_of_v<KGenericParameter<>, P>;
+/// True for a number stored as itself in place of a parameter object (a few kinds have one).
+template <class P>
+inline constexpr bool kIsPlainNumber = std::is_same_v<P, float> || std::is_same_v<P, int>;
 /// True for a list of parameters stored as one field (a quad's four points, say).
 template <class P>
 inline constexpr bool kIsParameterList = false;
@@ -40,9 +43,12 @@ struct KEnumMemberDescription {
 struct KParameterDescription {
   /// The stored key.
   std::string name;
-  /// "bool", "int", "float", "string", "vector2", "color", "rect", "curve", "gradient" or "enum";
-  /// a list of parameters has the element's type followed by "[]".
+  /// "bool", "int", "float", "string", "vector2", "color", "rect", "curve", "gradient", "enum" or
+  /// "record" (an object of named fields); a list of parameters has the element's type followed by
+  /// "[]".
   std::string type;
+  /// True for a plain stored number, stored as itself rather than as {"value": ...}.
+  bool plain = false;
   /// The stored form of the parameter's `value` in a new node.
   Engine::Json::Value defaultValue;
   /// The bounds the setter clamps to, where it clamps.
@@ -85,8 +91,9 @@ Engine::Json::Value ToJson(const KNodeDescription& description);
 /// shape, leaving the parameter as it was.
 bool SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value);
 
-/// The stored-field visitor that lists a node's parameters. Fields that are not parameters (the
-/// GUID text, the editor layout) are not parameters of the kind and are left out.
+/// The stored-field visitor that lists a node's parameters: parameter objects, lists of them and
+/// plain stored numbers. Other fields (the GUID text, the editor layout) are not parameters of the
+/// kind and are left out.
 class KParameterDescriber {
  public:
   explicit KParameterDescriber(std::vector<KParameterDescription>& out) : out_(out) {}
@@ -103,6 +110,10 @@ class KParameterDescriber {
       using Element = typename P::value_type;
       KParameterDescription& d =
           Add(name, std::string(TypeName<typename Element::ValueType>()) + "[]", field);
+      (SetRange(d, extras), ...);
+    } else if constexpr (kIsPlainNumber<P>) {
+      KParameterDescription& d = Add(name, TypeName<P>(), field);
+      d.plain = true;
       (SetRange(d, extras), ...);
     }
   }
@@ -151,6 +162,8 @@ class KParameterDescriber {
       return "gradient";
     else if constexpr (Engine::HasEnumMembers<T>)
       return "enum";
+    else if constexpr (Engine::Json::HasStoredFields<T>)
+      return "record";
     else
       static_assert(sizeof(T) == 0,
                     "a stored parameter type the description does not know; an enumeration lists its members "
@@ -169,7 +182,7 @@ class KParameterSetter {
 
   template <class P, class... Extras>
   void operator()(const char* name, P& field, const Extras&... extras) {
-    if constexpr (kIsParameter<P> || kIsParameterList<P>) {
+    if constexpr (kIsParameter<P> || kIsParameterList<P> || kIsPlainNumber<P>) {
       if (found_ || name_ != name) return;
       found_ = true;
       P copy = field;
@@ -207,7 +220,9 @@ class KParameterSetter {
   }
   template <class P, class T>
   static P Clamped(P p, const KRange<T>& range) {
-    if constexpr (std::is_same_v<typename P::ValueType, Engine::Vector2>)
+    if constexpr (kIsPlainNumber<P>)
+      return range.Clamp(p);
+    else if constexpr (std::is_same_v<typename P::ValueType, Engine::Vector2>)
       p.value = {range.Clamp(p.value.x), range.Clamp(p.value.y)};
     else
       p.value = range.Clamp(p.value);

@@ -2,11 +2,36 @@
 
 #include <algorithm>
 
+#include "nodes/adjust/KCurveNode.h"
+#include "nodes/adjust/KLevelsNode.h"
+#include "nodes/effects/KEmbossNode.h"
+#include "nodes/effects/KNormalNode.h"
+#include "nodes/effects/KWarpNode.h"
+#include "nodes/maps/KGradientMapDynamicNode.h"
+#include "nodes/maps/KGradientMapNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
+#include "nodes/polar/KCartesianToPolarNode.h"
+#include "nodes/polar/KPolarToCartesianNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/tone/KClampNode.h"
+#include "nodes/tone/KContrastBrightnessNode.h"
+#include "nodes/tone/KGrayscaleNode.h"
+#include "nodes/tone/KHslNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/tone/KPowNode.h"
+#include "nodes/tone/KStepNode.h"
+#include "nodes/tone/KThresholdNode.h"
+#include "nodes/transform/KCropNode.h"
+#include "nodes/transform/KMirrorNode.h"
+#include "nodes/transform/KQuadTransformNode.h"
+#include "nodes/transform/KSkewNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -21,6 +46,37 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KOutputToRTNode>(),
     // tone
     KNodeKind::Of<KInvertNode>(),
+    KNodeKind::Of<KGrayscaleNode>(),
+    KNodeKind::Of<KPowNode>(),
+    KNodeKind::Of<KStepNode>(),
+    KNodeKind::Of<KClampNode>(),
+    KNodeKind::Of<KThresholdNode>(),
+    KNodeKind::Of<KContrastBrightnessNode>(),
+    KNodeKind::Of<KHslNode>(),
+    // curve and levels
+    KNodeKind::Of<KCurveNode>(),
+    KNodeKind::Of<KLevelsNode>(),
+    // noise
+    KNodeKind::Of<KPerlinNoiseNode>(),
+    KNodeKind::Of<KBillowNoiseNode>(),
+    KNodeKind::Of<KRidgedNoiseNode>(),
+    KNodeKind::Of<KValueNoiseNode>(),
+    // transform
+    KNodeKind::Of<KTransform2dNode>(),
+    KNodeKind::Of<KCropNode>(),
+    KNodeKind::Of<KMirrorNode>(),
+    KNodeKind::Of<KSkewNode>(),
+    KNodeKind::Of<KQuadTransformNode>(),
+    // maps
+    KNodeKind::Of<KGradientMapNode>(),
+    KNodeKind::Of<KGradientMapDynamicNode>(),
+    // effects
+    KNodeKind::Of<KEmbossNode>(),
+    KNodeKind::Of<KNormalNode>(),
+    KNodeKind::Of<KWarpNode>(),
+    // polar
+    KNodeKind::Of<KCartesianToPolarNode>(),
+    KNodeKind::Of<KPolarToCartesianNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

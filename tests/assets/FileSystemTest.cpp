@@ -148,7 +148,6 @@ TEST(FileSystem, TemporariesAreRemovedWhenTheProcessIsInterruptedOrTerminated) {
     TempDir dir;
     const pid_t child = ::fork();
     if (child == 0) {
-      Engine::File::RemoveTemporariesOnSignals();
       Engine::File::FileBatch batch;
       batch.Add(dir / "a.png", Bytes("content"));
       batch.Add(dir / "b.png", Bytes("content"));

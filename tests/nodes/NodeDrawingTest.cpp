@@ -1,20 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string_view>
 
 #include "NodeTestSupport.h"
+#include "NoiseReference.h"
+#include "TextureSources.h"
 #include "engine/Log.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/KShaderNode.h"
+#include "nodes/adjust/KCurveNode.h"
+#include "nodes/adjust/KLevelsNode.h"
+#include "nodes/effects/KEmbossNode.h"
+#include "nodes/effects/KNormalNode.h"
+#include "nodes/effects/KWarpNode.h"
+#include "nodes/maps/KGradientMapDynamicNode.h"
+#include "nodes/maps/KGradientMapNode.h"
+#include "nodes/noise/KBillowNoiseNode.h"
+#include "nodes/noise/KPerlinNoiseNode.h"
+#include "nodes/noise/KRidgedNoiseNode.h"
+#include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
+#include "nodes/polar/KCartesianToPolarNode.h"
+#include "nodes/polar/KPolarToCartesianNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/tone/KClampNode.h"
+#include "nodes/tone/KContrastBrightnessNode.h"
+#include "nodes/tone/KGrayscaleNode.h"
+#include "nodes/tone/KHslNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/tone/KPowNode.h"
+#include "nodes/tone/KStepNode.h"
+#include "nodes/tone/KThresholdNode.h"
+#include "nodes/transform/KCropNode.h"
+#include "nodes/transform/KMirrorNode.h"
+#include "nodes/transform/KQuadTransformNode.h"
+#include "nodes/transform/KSkewNode.h"
+#include "nodes/transform/KTransform2dNode.h"
 
 namespace KilnTest {
 namespace {
@@ -29,6 +58,53 @@ struct KindCase {
   /// The colour expected at the pixel centre (u, v).
   std::function<Color(float u, float v)> expected;
 };
+
+/// A node of kind `T` fed by a Solid Color of kColor; `set` gives it its parameters.
+template <class T>
+std::shared_ptr<T> FedByColor(KGraph& g, const std::function<void(T&)>& set = {}) {
+  auto node = Add<T>(g);
+  if (set) set(*node);
+  auto source = SolidColor(g);
+  Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+  return node;
+}
+
+/// A Perlin-family node with parameters other than its defaults; Gray reads back as (value, 0, 0, 1).
+template <class Node>
+KindCase PerlinFamilyCase(int pass) {
+  return {
+      [](KGraph& g) {
+        auto node = Add<Node>(g);
+        node->SetScale(KIntParameter(3));
+        node->SetSeed(KIntParameter(7));
+        node->SetVariant(KFloatParameter(0.3f));
+        return node;
+      },
+      [pass](float u, float v) { return Color(PerlinPass(pass, GradientNoise(u, v, 3, 7, 0.3f)), 0, 0, 1); }};
+}
+
+/// Texel (x, y) of the 8 x 4 picture that feeds Transform 2D; every channel exact in 8 bits.
+Color TransformInput(int x, int y) { return Color(x * 32 / 255.0f, y * 64 / 255.0f, 0.2f, 1); }
+/// A node of kind `T` with its input `in` fed by `source`'s main output.
+template <class T>
+std::shared_ptr<T> Fed(KGraph& g, const std::shared_ptr<KAbstractTextureNode>& source,
+                       const std::shared_ptr<KSlot> T::*in) {
+  auto node = Add<T>(g);
+  Link(g, *source, *source->GetMainOutputSlot(), *node, *((*node).*in));
+  return node;
+}
+
+/// The 8 x 4 pattern of `PatternTexel` at the texel under (u, v), wrapped.
+Color PatternAt(float u, float v) {
+  auto [x, y] = TexelUnder(u, v, 8, 4);
+  return PatternTexel(x, y);
+}
+
+/// The slope of the 8 x 4 pattern's red at the texel under (u, v).
+Engine::Vector2 PatternSlope(float u, float v) {
+  auto [x, y] = TexelUnder(u, v, 8, 4);
+  return HeightSlope(PatternTexel, 8, 4, x, y);
+}
 
 /// One case per node kind of the library; a kind added to the library without a case here fails
 /// the test below.
@@ -80,6 +156,194 @@ const std::map<std::string_view, KindCase>& KindCases() {
           return node;
         },
         [](float, float) { return Color(0.8f, 0.6f, 0.4f, 0.8f); }}},
+      {"Quorvel.Kiln.KGrayscaleNode",
+       {[](KGraph& g) { return FedByColor<KGrayscaleNode>(g); },
+        [](float, float) { return Color(0.2126f * 0.2f + 0.7152f * 0.4f + 0.0722f * 0.6f, 0, 0, 1); }}},
+      {"Quorvel.Kiln.KPowNode",
+       {[](KGraph& g) { return FedByColor<KPowNode>(g, [](KPowNode& n) { n.SetPower(2); }); },
+        [](float, float) { return Color(0.04f, 0.16f, 0.36f, 0.8f); }}},
+      {"Quorvel.Kiln.KStepNode",
+       {[](KGraph& g) { return FedByColor<KStepNode>(g, [](KStepNode& n) { n.SetStep(KIntParameter(3)); }); },
+        [](float, float) { return Color(0, 0.5f, 0.5f, 0.8f); }}},
+      {"Quorvel.Kiln.KClampNode",
+       {[](KGraph& g) {
+          return FedByColor<KClampNode>(g, [](KClampNode& n) {
+            n.SetMax(KFloatParameter(0.5f));
+            n.SetMin(KFloatParameter(0.3f));
+            n.SetApplyToAlpha(KBoolParameter(true));
+          });
+        },
+        [](float, float) { return Color(0.3f, 0.4f, 0.5f, 0.5f); }}},
+      {"Quorvel.Kiln.KThresholdNode",
+       {[](KGraph& g) {
+          auto node = Add<KThresholdNode>(g);
+          node->SetThresholdHigh(KFloatParameter(0.5f));
+          node->SetThresholdLow(KFloatParameter(0.1f));
+          auto gray = Add<KGrayFillNode>(g);  // 0.2
+          Link(g, *gray, *gray->outputSlot, *node, *node->inputSlot);
+          return node;
+        },
+        [](float, float) { return Color(1, 0, 0, 1); }}},
+      {"Quorvel.Kiln.KContrastBrightnessNode",
+       {[](KGraph& g) {
+          return FedByColor<KContrastBrightnessNode>(
+              g, [](KContrastBrightnessNode& n) { n.SetBrightness(KFloatParameter(0.5f)); });
+        },
+        // Half of the brightness toward white: v + (1 - v) / 4.
+        [](float, float) { return Color(0.4f, 0.55f, 0.7f, 0.8f); }}},
+      {"Quorvel.Kiln.KHslNode",
+       {[](KGraph& g) {
+          return FedByColor<KHslNode>(g, [](KHslNode& n) { n.SetSaturation(KIntParameter(-100)); });
+        },
+        // No saturation left: the lightness, (0.2 + 0.6) / 2, in gray.
+        [](float, float) { return Color(0.4f, 0.4f, 0.4f, 0.8f); }}},
+      {"Quorvel.Kiln.KCurveNode",
+       {[](KGraph& g) {
+          return FedByColor<KCurveNode>(g, [](KCurveNode& n) {
+            n.SetCurveRGB(KCurveParameter(Engine::AnimationCurve::Linear(0, 1, 1, 0)));
+          });
+        },
+        [](float, float) { return Color(0.8f, 0.6f, 0.4f, 0.8f); }}},
+      {"Quorvel.Kiln.KLevelsNode",
+       {[](KGraph& g) {
+          return FedByColor<KLevelsNode>(g, [](KLevelsNode& n) { n.RedControl().value.outLow = 0.5f; });
+        },
+        [](float, float) { return Color(0.6f, 0.4f, 0.6f, 0.8f); }}},
+      // noise
+      {"Quorvel.Kiln.KPerlinNoiseNode", PerlinFamilyCase<KPerlinNoiseNode>(0)},
+      {"Quorvel.Kiln.KBillowNoiseNode", PerlinFamilyCase<KBillowNoiseNode>(1)},
+      {"Quorvel.Kiln.KRidgedNoiseNode", PerlinFamilyCase<KRidgedNoiseNode>(2)},
+      {"Quorvel.Kiln.KValueNoiseNode",
+       {[](KGraph& g) {
+          auto node = Add<KValueNoiseNode>(g);
+          node->SetScale(KIntParameter(3));
+          node->SetSeed(KIntParameter(7));
+          return node;
+        },
+        [](float u, float v) { return Color(ValueNoise(u, v, 3, 7), 0, 0, 1); }}},
+      // transform
+      {"Quorvel.Kiln.KTransform2dNode",
+       {[](KGraph& g) {
+          auto texture =
+              std::make_shared<Engine::Texture2D>(8, 4, Engine::TextureFormat::RGBAFloat, false, true);
+          for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) texture->SetPixel(x, y, TransformInput(x, y));
+          texture->SetFilterMode(Engine::FilterMode::Point);
+          texture->Apply();
+          auto source = Add<KLoadTextureNode>(g);
+          source->SetCustomTexture(texture);
+          auto node = Add<KTransform2dNode>(g);
+          // Half a turn about the centre, then two pixels right and one down: every pixel centre
+          // lands on a texel centre, wrapping around.
+          node->SetOffset(KVector2Parameter({50, -50}));
+          node->SetRotation(KFloatParameter(180));
+          Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+          return node;
+        },
+        [](float u, float v) {
+          // The texel is where the centred position p comes from: -(p - offset).
+          const float px = -((2 * u - 1) - 0.5f), py = -((2 * v - 1) + 0.5f);
+          const int x = static_cast<int>(std::floor((px + 1) / 2 * 8)),
+                    y = static_cast<int>(std::floor((py + 1) / 2 * 4));
+          return TransformInput((x % 8 + 8) % 8, (y % 4 + 4) % 4);
+        }}},
+      // transform: crop, mirror, skew, quad
+      {"Quorvel.Kiln.KCropNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KCropNode::inputSlot);
+          node->SetRectCenter(KVector2Parameter({25, 50}));
+          node->SetRectSize(KVector2Parameter({50, 100}));
+          node->SetBackgroundColor(KColorParameter(Color(1, 0, 0.2f, 1)));
+          return node;
+        },
+        [](float u, float v) { return u < 0.5f ? PatternAt(u, v) : Color(1, 0, 0.2f, 1); }}},
+      {"Quorvel.Kiln.KMirrorNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KMirrorNode::inputSlot);
+          node->SetFlipY(KBoolParameter(true));
+          return node;
+        },
+        [](float u, float v) { return PatternAt(u > 0.5f ? 1 - u : u, 1 - v); }}},
+      {"Quorvel.Kiln.KSkewNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KSkewNode::inputSlot);
+          node->SetSkewAmount(KFloatParameter(0.5f));  // k = 1: x' = x + y about the centre
+          return node;
+        },
+        [](float u, float v) { return PatternAt(u + v - 0.5f, v); }}},
+      {"Quorvel.Kiln.KQuadTransformNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, SolidColor(g), &KQuadTransformNode::inputSlot);
+          node->SetQuad({KVector2Parameter({0, 0}), KVector2Parameter({0, 1}), KVector2Parameter({0.5f, 1}),
+                         KVector2Parameter({0.5f, 0})});
+          node->SetBackgroundColor(KColorParameter(Color(0, 0.4f, 1, 1)));
+          return node;
+        },
+        [](float u, float) { return u < 0.5f ? kColor : Color(0, 0.4f, 1, 1); }}},
+      // maps
+      {"Quorvel.Kiln.KGradientMapNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, Add<KGrayFillNode>(g), &KGradientMapNode::inputSlot);
+          Engine::Gradient redToBlue;
+          redToBlue.SetKeys({{Color(1, 0, 0, 1), 0}, {Color(0, 0, 1, 1), 1}}, {{1, 0}, {1, 1}});
+          node->SetGradient(KGradientParameter(redToBlue));
+          node->SetScale(KFloatParameter(2));
+          return node;
+        },
+        // 51/255 (the fill's 0.2) times 2.
+        [](float, float) { return Color(0.6f, 0, 0.4f, 1); }}},
+      {"Quorvel.Kiln.KGradientMapDynamicNode",
+       {[](KGraph& g) {
+          auto gray = Add<KGrayFillNode>(g);
+          gray->value = 1.0f / 3;  // 85/255: row 1 of 4, to single precision
+          auto node = Fed(g, gray, &KGradientMapDynamicNode::mainTextureSlot);
+          auto gradient = PatternSource(g, 8, 4);
+          Link(g, *gradient, *gradient->outputSlot, *node, *node->gradientSlot);
+          node->SetAxis(KAxisParameter(KAxis::Vertical));
+          node->SetSlice(KFloatParameter(3.0f / 7));  // column 3 of 8
+          return node;
+        },
+        [](float, float) { return PatternTexel(3, 1); }}},
+      // effects
+      {"Quorvel.Kiln.KEmbossNode",
+       {[](KGraph& g) {
+          auto pattern = PatternSource(g, 8, 4);
+          auto node = Fed(g, pattern, &KEmbossNode::mainTextureSlot);
+          Link(g, *pattern, *pattern->outputSlot, *node, *node->heightMapSlot);
+          node->SetLightAngle(KFloatParameter(180));
+          node->SetIntensity(KFloatParameter(0.5f));
+          node->SetHighlightColor(KColorParameter(Color(1, 1, 0.6f, 1)));
+          node->SetShadowColor(KColorParameter(Color(0, 0, 0.2f, 0.5f)));
+          return node;
+        },
+        [](float u, float v) {
+          return EmbossReference(PatternAt(u, v), PatternSlope(u, v), 180, 0.5f, Color(1, 1, 0.6f, 1),
+                                 Color(0, 0, 0.2f, 0.5f));
+        }}},
+      {"Quorvel.Kiln.KNormalNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KNormalNode::inputSlot);
+          node->SetStrength(KFloatParameter(0.5f));
+          return node;
+        },
+        [](float u, float v) { return NormalReference(PatternSlope(u, v), 0.5f); }}},
+      {"Quorvel.Kiln.KWarpNode",
+       {[](KGraph& g) {
+          auto node = Fed(g, PatternSource(g, 8, 4), &KWarpNode::mainTextureSlot);
+          auto vectors = SolidColor(g, Color(1, 0, 0, 1));
+          Link(g, *vectors, *vectors->outputSlot, *node, *node->vectorMapSlot);
+          node->SetIntensity(KFloatParameter(0.5f));
+          return node;
+        },
+        // (1 - 0.5, 0 - 0.5) * 0.5: a quarter of the width right and of the height down, across the edges.
+        [](float u, float v) { return PatternAt(u + 0.25f, v - 0.25f); }}},
+      // polar
+      {"Quorvel.Kiln.KCartesianToPolarNode",
+       {[](KGraph& g) { return Fed(g, SolidColor(g), &KCartesianToPolarNode::inputSlot); },
+        [](float, float) { return kColor; }}},
+      {"Quorvel.Kiln.KPolarToCartesianNode",
+       {[](KGraph& g) { return Fed(g, SolidColor(g), &KPolarToCartesianNode::inputSlot); },
+        [](float, float) { return kColor; }}},
   };
   return cases;
 }
@@ -98,7 +362,10 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       graph->Execute();
       auto rt = graph->GetMainRT(node->GUID());
       ASSERT_NE(rt, nullptr);
-      EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32);
+      if (node->GetMainOutputSlot()->DataType() == KSlotDataType::Gray)
+        EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::RFloat : RenderTextureFormat::R8);
+      else
+        EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32);
       EXPECT_EQ(RenderTexture::Active(), nullptr);
       const auto pixels = ReadBack(rt);
       for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {4, 2}, {1, 3}, {6, 0}}) {
@@ -117,6 +384,19 @@ struct FilterCase {
   std::function<const KSlot&(const KAbstractTextureNode&)> input;
   std::function<Color(const Color& in)> expected;
 };
+
+template <class T>
+const KSlot& InputOf(const KAbstractTextureNode& n) {
+  return *static_cast<const T&>(n).inputSlot;
+}
+
+/// A row for a kind whose flagged input `in` passes a uniform input through unchanged.
+template <class T>
+FilterCase FilterRow(const char* name, const std::shared_ptr<KSlot> T::*in) {
+  return {name, [](KGraph& g) { return Add<T>(g); },
+          [in](const KAbstractTextureNode& n) -> const KSlot& { return *(static_cast<const T&>(n).*in); },
+          [](const Color& c) { return c; }};
+}
 
 const std::vector<FilterCase>& FilterCases() {
   static const std::vector<FilterCase> cases = {
@@ -140,6 +420,82 @@ const std::vector<FilterCase>& FilterCases() {
          return *static_cast<const KInvertNode&>(n).inputSlot;
        },
        [](const Color& c) { return Color(1 - c.r, 1 - c.g, 1 - c.b, c.a); }},
+      // Gray comes out as (value, 0, 0, 1).
+      {"Grayscale", [](KGraph& g) { return Add<KGrayscaleNode>(g); }, InputOf<KGrayscaleNode>,
+       [](const Color& c) { return Color(0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b, 0, 0, 1); }},
+      {"Pow",
+       [](KGraph& g) {
+         auto node = Add<KPowNode>(g);
+         node->SetPower(2);
+         return node;
+       },
+       InputOf<KPowNode>, [](const Color& c) { return Color(c.r * c.r, c.g * c.g, c.b * c.b, c.a); }},
+      {"Step",
+       [](KGraph& g) {
+         auto node = Add<KStepNode>(g);
+         node->SetStep(KIntParameter(3));
+         return node;
+       },
+       // Bands of a third: 0.2 -> 0, 0.4 and 0.6 -> 0.5.
+       InputOf<KStepNode>,
+       [](const Color& c) {
+         auto step = [](float v) { return std::min(std::floor(v * 3), 2.0f) / 2; };
+         return Color(step(c.r), step(c.g), step(c.b), c.a);
+       }},
+      {"Clamp",
+       [](KGraph& g) {
+         auto node = Add<KClampNode>(g);
+         node->SetMin(KFloatParameter(0.3f));
+         return node;
+       },
+       InputOf<KClampNode>,
+       [](const Color& c) {
+         return Color(std::max(c.r, 0.3f), std::max(c.g, 0.3f), std::max(c.b, 0.3f), c.a);
+       }},
+      {"Contrast Brightness",
+       [](KGraph& g) {
+         auto node = Add<KContrastBrightnessNode>(g);
+         node->SetBrightness(KFloatParameter(-0.5f));
+         return node;
+       },
+       InputOf<KContrastBrightnessNode>,
+       [](const Color& c) { return Color(0.75f * c.r, 0.75f * c.g, 0.75f * c.b, c.a); }},
+      {"HSL",
+       [](KGraph& g) {
+         auto node = Add<KHslNode>(g);
+         node->SetLightness(KIntParameter(100));
+         return node;
+       },
+       InputOf<KHslNode>, [](const Color& c) { return Color(1, 1, 1, c.a); }},
+      {"Curve",
+       [](KGraph& g) {
+         auto node = Add<KCurveNode>(g);
+         node->SetCurveR(KCurveParameter(Engine::AnimationCurve::Linear(0, 1, 1, 0)));
+         return node;
+       },
+       InputOf<KCurveNode>, [](const Color& c) { return Color(1 - c.r, c.g, c.b, c.a); }},
+      {"Levels",
+       [](KGraph& g) {
+         auto node = Add<KLevelsNode>(g);
+         node->LuminanceControl().value.outHigh = 0.5f;
+         return node;
+       },
+       InputOf<KLevelsNode>, [](const Color& c) { return Color(c.r / 2, c.g / 2, c.b / 2, c.a); }},
+      // The defaults sample the input one to one.
+      {"Transform 2D", [](KGraph& g) { return Add<KTransform2dNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KTransform2dNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return c; }},
+      // Each of these shows a uniform input unchanged, and an unconnected one as transparent black.
+      FilterRow<KCropNode>("Crop", &KCropNode::inputSlot),
+      FilterRow<KMirrorNode>("Mirror", &KMirrorNode::inputSlot),
+      FilterRow<KSkewNode>("Skew", &KSkewNode::inputSlot),
+      FilterRow<KQuadTransformNode>("Quad Transform", &KQuadTransformNode::inputSlot),
+      FilterRow<KGradientMapDynamicNode>("Gradient Map Dynamic", &KGradientMapDynamicNode::gradientSlot),
+      FilterRow<KEmbossNode>("Emboss", &KEmbossNode::mainTextureSlot),
+      FilterRow<KCartesianToPolarNode>("Cartesian To Polar", &KCartesianToPolarNode::inputSlot),
+      FilterRow<KPolarToCartesianNode>("Polar To Cartesian", &KPolarToCartesianNode::inputSlot),
   };
   return cases;
 }

@@ -70,9 +70,10 @@ TEST(NodeLibraryTest, RegistersEveryKindOnceUnderItsOwnName) {
 }
 
 TEST(NodeLibraryTest, EveryNodeShaderBelongsToAKindAndEveryKindsShaderExists) {
-  // The shaders of the engine and the game shell; every other file of shaders/ is a node kind's.
-  const std::set<std::string_view> notNodeShaders = {"BlitCopy", "FenmarkLit", "FenmarkSky", "FenmarkUI",
-                                                     "FenmarkWater"};
+  // The shaders of the engine, the game shell and the 3D preview; every other file of shaders/ is a
+  // node kind's.
+  const std::set<std::string_view> notNodeShaders = {"BlitCopy",  "FenmarkLit",   "FenmarkSky",
+                                                     "FenmarkUI", "FenmarkWater", "Preview3D"};
   std::set<std::string_view> kindShaders;
   for (const KNodeKind& kind : KNodeLibrary::Entries()) {
     const std::string_view shader = kind.descriptor->shader;

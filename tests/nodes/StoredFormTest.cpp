@@ -107,7 +107,7 @@ Value OtherValue(const KParameterDescription& p, const Value& value) {
     return p.type == "int" ? Value(static_cast<int>(std::floor(other))) : Value(other);
   }
   if (p.type == "string") return value.is_string() ? value.get<std::string>() + "-b" : "b";
-  if (p.type == "vector2" || p.type == "color" || p.type == "rect") {
+  if (p.type == "vector2" || p.type == "color" || p.type == "rect" || p.type == "record") {
     Value other = value;
     for (auto& [key, component] : other.items()) component = component.get<double>() + 0.25;
     return other;
@@ -134,7 +134,7 @@ TEST_F(StoredFormTest, EveryParameterOfEveryKindIsReadAndWrittenBack) {
     for (const KParameterDescription& p : description.parameters) {
       SCOPED_TRACE(p.name);
       ASSERT_TRUE(stored.contains(p.name));
-      Value& field = p.type.ends_with("[]") ? stored[p.name] : stored[p.name]["value"];
+      Value& field = p.type.ends_with("[]") || p.plain ? stored[p.name] : stored[p.name]["value"];
       const Value other = OtherValue(p, field);
       ASSERT_NE(other, field);
       field = other;

@@ -2,6 +2,7 @@
 
 #include "engine/Exceptions.h"
 #include "engine/gpu/GL.h"
+#include "engine/gpu/TextureAccess.h"
 
 namespace Engine {
 
@@ -29,6 +30,13 @@ void DrawFullTarget() {
 
 void Graphics::Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& dest) {
   if (!source) throw ArgumentNullException("source", "Blit needs a source texture.");
+  if (source == dest) throw ArgumentException("Blit cannot read the render texture it draws into.", "dest");
+  // A multisampled texture of the target's size and format is resolved into it, one pass fewer.
+  if (auto multisampled = std::dynamic_pointer_cast<RenderTexture>(source);
+      multisampled && RenderTextureAccess::ResolveInto(*multisampled, dest.get())) {
+    RenderTexture::SetActive(dest);
+    return;
+  }
   Blit(source, dest, CopyMaterial(), 0);
   CopyMaterial().SetTexture("_MainTex", nullptr);
 }

@@ -12,7 +12,8 @@ namespace Engine {
 class Graphics {
  public:
   /// Copies `source` over all of `dest` (the window when absent), stretched, sampled as the
-  /// source's filter mode says and written unblended. `dest` is the active target afterwards.
+  /// source's filter mode says and written unblended; a multisampled source of the target's size
+  /// and format is resolved into it. `dest` is the active target afterwards.
   /// Throws `ArgumentNullException` for an absent source and `ArgumentException` when source
   /// and destination are the same texture.
   static void Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& dest);

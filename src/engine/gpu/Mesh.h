@@ -20,15 +20,23 @@ class Mesh : public Object {
   void SetVertices(std::span<const Vector3> positions);
   void SetNormals(std::span<const Vector3> normals);
   void SetUVs(std::span<const Vector2> uvs);
+  /// Tangents along increasing u; w is +1 or -1, the sign of the bitangent cross(normal, tangent)
+  /// along increasing v.
+  void SetTangents(std::span<const Vector4> tangents);
   /// Three indices into the vertices per triangle.
   void SetTriangles(std::span<const std::uint32_t> indices);
 
   std::size_t VertexCount() const { return positions_.size(); }
   std::size_t IndexCount() const { return indices_.size(); }
   const std::vector<Vector3>& Vertices() const { return positions_; }
+  const std::vector<Vector3>& Normals() const { return normals_; }
+  const std::vector<Vector2>& UVs() const { return uvs_; }
+  const std::vector<Vector4>& Tangents() const { return tangents_; }
+  const std::vector<std::uint32_t>& Triangles() const { return indices_; }
 
-  /// Sends what changed since the last upload. Throws `InvalidOperationException` when normals or
-  /// uvs are set but their count differs from the vertices', or an index names no vertex.
+  /// Sends what changed since the last upload. Throws `InvalidOperationException` when normals,
+  /// uvs or tangents are set but their count differs from the vertices', or an index names no
+  /// vertex.
   void UploadMeshData();
   /// Draws every triangle into the active target with the program and render state (depth test
   /// included) that the last `Material::SetPass` bound.
@@ -38,12 +46,13 @@ class Mesh : public Object {
   void OnDestroy() override { ReleaseGpu(); }
 
  private:
-  enum Stream { kPosition, kNormal, kUV, kIndex, kStreamCount };
+  enum Stream { kPosition, kNormal, kUV, kTangent, kIndex, kStreamCount };
   void ReleaseGpu();
   void Validate() const;
 
   std::vector<Vector3> positions_, normals_;
   std::vector<Vector2> uvs_;
+  std::vector<Vector4> tangents_;
   std::vector<std::uint32_t> indices_;
   GpuHandle vertexArray_;
   GpuHandle buffers_[kStreamCount];

@@ -1,5 +1,6 @@
 #include "engine/gpu/RenderTexture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/Exceptions.h"
@@ -62,10 +63,43 @@ GLuint RenderTextureAccess::Framebuffer(RenderTexture& target) {
   return target.framebuffer_.Name();
 }
 
+void RenderTextureAccess::MarkDrawn(RenderTexture& target) {
+  if (target.antiAliasing_ > 1) target.unresolved_ = true;
+}
+
+bool RenderTextureAccess::ResolveInto(RenderTexture& source, RenderTexture* dest) {
+  if (source.antiAliasing_ == 1 || !source.Create() || !source.resolveFramebuffer_.Live()) return false;
+  const int width = dest ? dest->Width() : Gpu().defaultWidth;
+  const int height = dest ? dest->Height() : Gpu().defaultHeight;
+  // The window's pixels are taken to be 8-bit RGBA; GL refuses a resolve between other formats.
+  const bool sameFormat = dest ? dest->Format() == source.Format() && dest->antiAliasing_ == 1
+                               : source.Format() == RenderTextureFormat::ARGB32;
+  if (!sameFormat || width != source.Width() || height != source.Height()) return false;
+  const GLuint drawFramebuffer = dest ? Framebuffer(*dest) : 0;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer_.Name());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const bool done = glGetError() == GL_NO_ERROR;
+  glBindFramebuffer(GL_FRAMEBUFFER, Gpu().boundFramebuffer);
+  if (done && dest) MarkDrawn(*dest);
+  return done;
+}
+
+GLuint RenderTextureAccess::ReadFramebuffer(RenderTexture& target) {
+  target.Create();
+  if (target.antiAliasing_ == 1) return target.framebuffer_.Name();
+  target.Resolve();
+  return target.resolveFramebuffer_.Name();
+}
+
 void BindActiveTarget(bool resetViewport) {
   GpuDevice::EnsureContext();
   auto& active = ActiveTarget();
   const GLuint framebuffer = active ? RenderTextureAccess::Framebuffer(*active) : 0;
+  // Every draw binds its target first, so this is where a multisampled surface learns it changed.
+  if (active) RenderTextureAccess::MarkDrawn(*active);
   if (!resetViewport && framebuffer == Gpu().boundFramebuffer) return;
   if (active)
     BindFramebuffer(framebuffer, active->Width(), active->Height());
@@ -112,6 +146,15 @@ int RenderTexture::GraphicsFormat() const {
                                                     : GraphicsFormats::R8G8B8A8_UNorm;
 }
 
+void RenderTexture::SetAntiAliasing(int samples) {
+  if (samples != 1 && samples != 2 && samples != 4 && samples != 8)
+    throw ArgumentException("Anti-aliasing takes 1, 2, 4 or 8 samples, not " + std::to_string(samples) + ".",
+                            "samples");
+  if (samples == antiAliasing_) return;
+  Release();
+  antiAliasing_ = samples;
+}
+
 int RenderTexture::ChannelCount() const { return RenderTextureAccess::PixelFormat(format_).channels; }
 
 bool RenderTexture::IsCreated() const { return texture_.Live(); }
@@ -136,17 +179,39 @@ bool RenderTexture::Create() {
   glGenFramebuffers(1, &framebuffer);
   framebuffer_.Set(framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.Name(), 0);
+  GLint maxSamples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  const int samples = std::min(antiAliasing_, std::max(maxSamples, 1));
+  if (samples > 1) {
+    GLuint names[2] = {};
+    glGenRenderbuffers(1, &names[0]);
+    colorBuffer_.Set(names[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, names[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, pixel.internalFormat, width_, height_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, names[0]);
+  } else {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.Name(), 0);
+  }
   if (depth_ > 0) {
     GLuint depthBuffer = 0;
     glGenRenderbuffers(1, &depthBuffer);
     depthBuffer_.Set(depthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH24_STENCIL8, width_,
+                                     height_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
   }
-  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (samples > 1 && status == GL_FRAMEBUFFER_COMPLETE) {
+    GLuint resolve = 0;
+    glGenFramebuffers(1, &resolve);
+    resolveFramebuffer_.Set(resolve);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolve);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.Name(), 0);
+    status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, Gpu().boundFramebuffer);
+  unresolved_ = false;
   if (status != GL_FRAMEBUFFER_COMPLETE) {
     FreeGpu();
     throw Exception("The GPU cannot render into a " + std::to_string(width_) + " x " +
@@ -170,8 +235,19 @@ void RenderTexture::FreeGpu() {
     }
     glDeleteFramebuffers(1, &framebuffer);
   }
+  if (GLuint resolve = resolveFramebuffer_.Take()) glDeleteFramebuffers(1, &resolve);
+  if (GLuint colorBuffer = colorBuffer_.Take()) glDeleteRenderbuffers(1, &colorBuffer);
   if (GLuint depthBuffer = depthBuffer_.Take()) glDeleteRenderbuffers(1, &depthBuffer);
   DeleteTexture(texture_);
+}
+
+void RenderTexture::Resolve() {
+  if (!unresolved_ || !resolveFramebuffer_.Live()) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.Name());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_.Name());
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, Gpu().boundFramebuffer);
+  unresolved_ = false;
 }
 
 void RenderTexture::OnDestroy() {
@@ -179,7 +255,11 @@ void RenderTexture::OnDestroy() {
   FreeGpu();
 }
 
-unsigned RenderTexture::EnsureGpuTexture() { return Create() ? texture_.Name() : 0; }
+unsigned RenderTexture::EnsureGpuTexture() {
+  if (!Create()) return 0;
+  Resolve();
+  return texture_.Name();
+}
 
 std::shared_ptr<RenderTexture> RenderTexture::Active() { return ActiveTarget(); }
 

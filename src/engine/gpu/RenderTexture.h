@@ -35,6 +35,13 @@ class RenderTexture : public Texture {
   /// Channels per pixel: 4 or 1.
   int ChannelCount() const;
 
+  /// Samples per pixel of the surface drawn into: 1, 2, 4 or 8 (the GPU's maximum when it has
+  /// fewer). With more than one, drawing goes into a multisampled surface that is resolved into
+  /// the texture before the texture is sampled or read back. Changing it frees the GPU memory.
+  /// Throws `ArgumentException` for another count.
+  int AntiAliasing() const { return antiAliasing_; }
+  void SetAntiAliasing(int samples);
+
   /// Allocates the GPU memory (contents undefined) unless it is already; true when the texture
   /// exists afterwards (false once destroyed). Throws `Exception` when the GPU cannot make it.
   bool Create();
@@ -56,13 +63,22 @@ class RenderTexture : public Texture {
  private:
   friend struct RenderTextureAccess;
   void FreeGpu();
+  void CreateMultisampledSurface(unsigned internalFormat);
+  void Resolve();
 
   int width_;
   int height_;
   int depth_;
   RenderTextureFormat format_;
   RenderTextureReadWrite readWrite_;
+  int antiAliasing_ = 1;
+  /// Drawn into since the multisampled surface was last resolved.
+  bool unresolved_ = false;
+  /// Drawing binds `framebuffer_`; with anti-aliasing it holds `colorBuffer_`, the multisampled
+  /// surface, and `resolveFramebuffer_` holds the texture.
   GpuHandle framebuffer_;
+  GpuHandle resolveFramebuffer_;
+  GpuHandle colorBuffer_;
   GpuHandle depthBuffer_;
 };
 

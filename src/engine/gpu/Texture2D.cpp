@@ -290,6 +290,12 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
   }
   if (w == 0 || h == 0) return;
   BindActiveTarget();
+  // A multisampled target is read from its resolved texture; drawing keeps its own binding.
+  const GLuint readFramebuffer = active ? RenderTextureAccess::ReadFramebuffer(*active) : 0;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+  struct RestoreRead {
+    ~RestoreRead() { glBindFramebuffer(GL_READ_FRAMEBUFFER, Gpu().boundFramebuffer); }
+  } restoreRead;
   const GlPixelFormat& native =
       RenderTextureAccess::PixelFormat(active ? active->Format() : RenderTextureFormat::ARGB32);
   const std::size_t first = (static_cast<std::size_t>(destY) * width_ + destX) * 4;

@@ -30,6 +30,14 @@ struct RenderTextureAccess {
   static const GlPixelFormat& PixelFormat(RenderTextureFormat format);
   /// The framebuffer drawing into `target` binds, creating the target when needed.
   static GLuint Framebuffer(RenderTexture& target);
+  /// The framebuffer reading `target` back binds: the drawn one, or for a multisampled target
+  /// the one of its texture, resolved first.
+  static GLuint ReadFramebuffer(RenderTexture& target);
+  /// `target` is about to be drawn into.
+  static void MarkDrawn(RenderTexture& target);
+  /// Resolves a multisampled `source` straight into `dest` (the window when absent) when both are
+  /// of one size and format; false, with nothing done, when they are not or the GPU refuses.
+  static bool ResolveInto(RenderTexture& source, RenderTexture* dest);
 };
 
 }  // namespace Engine

@@ -1,0 +1,69 @@
+#include "PreviewSession.h"
+
+#include "LoadReport.h"
+#include "engine/Exceptions.h"
+#include "engine/Object.h"
+#include "nodes/outputs/KOutputNode.h"
+#include "rendering/KMeshFiles.h"
+#include "rendering/KPremitives.h"
+
+namespace Quorvel::Kiln::Cli {
+
+void ApplyPreviewOptions(const PreviewOptions& options, KView3DEnvironmentSettings& settings) {
+  if (options.camera) settings.SetCameraAngle({options.camera->x, options.camera->y, 0});
+  if (options.distance) settings.SetCameraDistance(*options.distance);
+  if (options.lightAngle) settings.SetLightAngle(*options.lightAngle);
+  if (options.tessellation) settings.SetTessellationLevel(*options.tessellation);
+  if (options.displacement) settings.SetDisplacementStrength(*options.displacement);
+  const auto builtIn = KPremitives::FromName(options.mesh);
+  if (builtIn && *builtIn != KPremitives::KMeshType::Custom) {
+    settings.SetMeshType(*builtIn);
+  } else {
+    settings.SetMeshType(KPremitives::KMeshType::Custom);
+    settings.SetCustomMesh(KMeshFiles::Read(options.mesh));
+  }
+}
+
+PreviewSession::PreviewSession(const PreviewOptions& options) { ApplyPreviewOptions(options, settings_); }
+
+std::string PreviewSession::Load(const std::filesystem::path& file) {
+  // Load errors name the file themselves. A host that fails here releases its textures as it goes.
+  KGraphHost host = KGraphHost::Load(file);
+  if (host.LostElements()) {
+    // One line per problem, as the command line prints a message: the first after its "error: ".
+    std::string message;
+    for (const auto& line : LostElementLines(file, host, "not previewing the graph"))
+      message += (message.empty() ? "" : "\nerror: ") + line;
+    throw Engine::Exception(message);
+  }
+  try {
+    host.ExecuteForOutputs();
+  } catch (const std::exception& e) {
+    throw Engine::Exception(file.string() + ": " + e.what());
+  }
+  host_.reset();
+  host_.emplace(std::move(host));
+  for (const auto& output : host_->Outputs()) {
+    const KTextureUsage usage = output->Usage().value;
+    if (usage == KTextureUsage::Albedo || usage == KTextureUsage::Height || usage == KTextureUsage::Normal)
+      return {};
+  }
+  return file.string() +
+         ": no Output node of usage Albedo, Height or Normal; previewing the neutral material.";
+}
+
+std::shared_ptr<Engine::Mesh> PreviewSession::Mesh() const {
+  auto mesh = settings_.GetMesh();
+  if (!mesh)
+    throw Engine::Exception("the built-in mesh \"Kiln/Meshes/" +
+                            std::string(KPremitives::Name(settings_.MeshType())) +
+                            "\" is missing or broken.");
+  return mesh;
+}
+
+void PreviewSession::Render(const std::shared_ptr<Engine::RenderTexture>& destination,
+                            Engine::Vector2Int size) {
+  renderer_.Render(settings_, Graph(), Mesh(), destination, size);
+}
+
+}  // namespace Quorvel::Kiln::Cli

@@ -1,0 +1,52 @@
+// A classic levels adjustment per channel. A control is In = (low, mid, high, 0) and
+// Out = (outLow, outHigh, 0, 0), mid being the absolute midpoint: a value becomes
+// t = clamp((v - low) / (high - low), 0, 1), bent by the gamma g = log(0.5) / log(m) that takes the
+// midpoint's place m = (mid - low) / (high - low) to 0.5, and is mapped onto
+// outLow + (outHigh - outLow) * t^g. m is held within [0.0001, 0.9999] so that g stays finite. A low
+// above high inverts; a low equal to high is a step at low (the range counts as 1e-6).
+// Red, green and blue go through the luminance control first, then through their own control,
+// as the composite channel of image editors does; alpha goes through its own control only.
+#include "KilnInput.glsl"
+#property texture _MainTex black
+#property vector _InLuminance 0 0.5 1 0
+#property vector _OutLuminance 0 1 0 0
+#property vector _InRed 0 0.5 1 0
+#property vector _OutRed 0 1 0 0
+#property vector _InGreen 0 0.5 1 0
+#property vector _OutGreen 0 1 0 0
+#property vector _InBlue 0 0.5 1 0
+#property vector _OutBlue 0 1 0 0
+#property vector _InAlpha 0 0.5 1 0
+#property vector _OutAlpha 0 1 0 0
+#keywords RRR
+
+uniform sampler2D _MainTex;
+uniform vec4 _InLuminance;
+uniform vec4 _OutLuminance;
+uniform vec4 _InRed;
+uniform vec4 _OutRed;
+uniform vec4 _InGreen;
+uniform vec4 _OutGreen;
+uniform vec4 _InBlue;
+uniform vec4 _OutBlue;
+uniform vec4 _InAlpha;
+uniform vec4 _OutAlpha;
+out vec4 fragColor;
+
+float Level(float v, vec4 levelsIn, vec4 levelsOut) {
+  float range = levelsIn.z - levelsIn.x;
+  if (abs(range) < 1e-6) range = range < 0.0 ? -1e-6 : 1e-6;
+  float t = clamp((v - levelsIn.x) / range, 0.0, 1.0);
+  float m = clamp((levelsIn.y - levelsIn.x) / range, 0.0001, 0.9999);
+  t = pow(t, log(0.5) / log(m));
+  return mix(levelsOut.x, levelsOut.y, t);
+}
+
+#fragment
+void main() {
+  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  fragColor = vec4(Level(Level(c.r, _InLuminance, _OutLuminance), _InRed, _OutRed),
+                   Level(Level(c.g, _InLuminance, _OutLuminance), _InGreen, _OutGreen),
+                   Level(Level(c.b, _InLuminance, _OutLuminance), _InBlue, _OutBlue),
+                   Level(c.a, _InAlpha, _OutAlpha));
+}

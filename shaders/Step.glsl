@@ -1,0 +1,20 @@
+// Posterisation of red, green and blue into n = _Step levels 0, 1 / (n - 1), ..., 1: [0, 1] is
+// cut into n equal bands, band k (floor(v * n), with 1 in the top band) gives k / (n - 1).
+// Values outside [0, 1] fall into the nearest end band. Alpha is kept. A count below 2, which only
+// a stored graph can hold, counts as 2.
+#include "KilnInput.glsl"
+#property texture _MainTex black
+#property float _Step 25
+#keywords RRR
+
+uniform sampler2D _MainTex;
+uniform float _Step;
+out vec4 fragColor;
+
+#fragment
+void main() {
+  vec4 c = KilnReadInput(_MainTex, v_uv, RRR);
+  float n = max(floor(_Step), 2.0);
+  vec3 band = clamp(floor(c.rgb * n), 0.0, n - 1.0);
+  fragColor = vec4(band / (n - 1.0), c.a);
+}

@@ -1,0 +1,14 @@
+#include "nodes/polar/KCartesianToPolarNode.h"
+
+#include "nodes/KNodeExecution.h"
+
+namespace Quorvel::Kiln {
+
+void KCartesianToPolarNode::Execute(KGraphContext context) {
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
+  DrawFullQuad(target, KConst::PASS);
+}
+
+}  // namespace Quorvel::Kiln

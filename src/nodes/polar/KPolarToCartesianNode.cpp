@@ -1,0 +1,14 @@
+#include "nodes/polar/KPolarToCartesianNode.h"
+
+#include "nodes/KNodeExecution.h"
+
+namespace Quorvel::Kiln {
+
+void KPolarToCartesianNode::Execute(KGraphContext context) {
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
+  DrawFullQuad(target, KConst::PASS);
+}
+
+}  // namespace Quorvel::Kiln

@@ -1,0 +1,14 @@
+#include "nodes/tone/KGrayscaleNode.h"
+
+#include "nodes/KNodeExecution.h"
+
+namespace Quorvel::Kiln {
+
+void KGrayscaleNode::Execute(KGraphContext context) {
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
+  DrawFullQuad(target, KConst::PASS);
+}
+
+}  // namespace Quorvel::Kiln

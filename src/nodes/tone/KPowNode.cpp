@@ -1,0 +1,17 @@
+#include "nodes/tone/KPowNode.h"
+
+#include "engine/gpu/Material.h"
+#include "nodes/KNodeExecution.h"
+
+namespace Quorvel::Kiln {
+
+void KPowNode::Execute(KGraphContext context) {
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  Engine::Material& material = PrepareMaterial();
+  run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
+  material.SetFloat(KConst::POWER, power);
+  DrawFullQuad(target, KConst::PASS);
+}
+
+}  // namespace Quorvel::Kiln

@@ -1,0 +1,107 @@
+#include "rendering/KView3DEnvironmentSettings.h"
+
+#include <algorithm>
+
+#include "engine/gpu/Material.h"
+#include "graph/KGraph.h"
+#include "graph/KGraphData.h"
+#include "nodes/outputs/KOutputNode.h"
+
+namespace Quorvel::Kiln {
+
+using Engine::Vector3;
+
+namespace {
+
+Vector3 Normalised(Vector3 v) {
+  const float length = glm::length(v);
+  return length > 0.00001f ? v / length : Vector3(0);
+}
+
+void BindLight(Engine::Material& mat, const KView3DEnvironmentSettings::KLightData& light,
+               const Engine::Quaternion& rotation, int color, int intensity, int direction) {
+  mat.SetColor(color, light.LightColor());
+  mat.SetFloat(intensity, light.Intensity());
+  mat.SetVector(direction, Engine::Vector4(rotation * light.Direction(), 0));
+}
+
+}  // namespace
+
+KView3DEnvironmentSettings::KLightData::KLightData() : direction(Normalised({1, 1, 0})) {}
+
+void KView3DEnvironmentSettings::KLightData::SetIntensity(float value) { intensity = value <= 0 ? 0 : value; }
+
+void KView3DEnvironmentSettings::KLightData::SetDirection(Vector3 value) { direction = Normalised(value); }
+
+KView3DEnvironmentSettings::KView3DEnvironmentSettings() {
+  light0.SetLightColor({1, 1, 1, 1});
+  light0.SetIntensity(0.85f);
+  light0.SetDirection({-1, -1, 0});
+  light1.SetLightColor({120 / 255.0f, 90 / 255.0f, 70 / 255.0f, 1});
+  light1.SetIntensity(0.15f);
+  light1.SetDirection({1, 1, 0});
+}
+
+void KView3DEnvironmentSettings::SetTessellationLevel(int value) {
+  tessellationLevel = std::clamp(value, 1, 64);
+}
+
+void KView3DEnvironmentSettings::SetDisplacementStrength(float value) {
+  displacementStrength = std::clamp(value, 0.0f, 1.0f);
+}
+
+void KView3DEnvironmentSettings::Setup(Engine::Material& mat, KGraph* graph) const {
+  const Engine::Quaternion lightRotation = Engine::EulerRotation({0, lightAngle, 0});
+  BindLight(mat, light0, lightRotation, KConst::LIGHT_COLOR_0, KConst::LIGHT_INTENSITY_0,
+            KConst::LIGHT_DIRECTION_0);
+  BindLight(mat, light1, lightRotation, KConst::LIGHT_COLOR_1, KConst::LIGHT_INTENSITY_1,
+            KConst::LIGHT_DIRECTION_1);
+  if (!graph) return;
+
+  mat.SetInt(KConst::TESSELLATION_LEVEL, tessellationLevel);
+  mat.SetFloat(KConst::DISPLACEMENT_STRENGTH, displacementStrength);
+  mat.SetTexture(KConst::ALBEDO_MAP, nullptr);
+  mat.SetTexture(KConst::HEIGHT_MAP, nullptr);
+  mat.SetTexture(KConst::NORMAL_MAP, nullptr);
+  for (const auto& output : graph->GraphData()->GetNodeOfType<KOutputNode>()) {
+    auto texture = graph->GetMainRT(output->GUID());
+    if (!texture) continue;
+    switch (output->Usage().value) {
+      case KTextureUsage::Albedo:
+        mat.SetTexture(KConst::ALBEDO_MAP, std::move(texture));
+        break;
+      case KTextureUsage::Height:
+        mat.SetTexture(KConst::HEIGHT_MAP, std::move(texture));
+        break;
+      case KTextureUsage::Normal:
+        mat.SetTexture(KConst::NORMAL_MAP, std::move(texture));
+        break;
+      case KTextureUsage::None:
+        break;
+    }
+  }
+}
+
+void KView3DEnvironmentSettings::RotateCamera(Engine::Vector2 dragOffset) {
+  cameraAngle.z = 0;
+  cameraAngle.x = std::clamp(cameraAngle.x + dragOffset.y, -90.0f, 90.0f);
+  cameraAngle.y = cameraAngle.y - dragOffset.x;
+}
+
+void KView3DEnvironmentSettings::RotateLight(Engine::Vector2 dragOffset) {
+  lightAngle = lightAngle - dragOffset.x;
+}
+
+std::shared_ptr<Engine::Mesh> KView3DEnvironmentSettings::GetMesh() const {
+  return meshType == KPremitives::KMeshType::Custom ? customMesh : KPremitives::Get(meshType);
+}
+
+Engine::Quaternion KView3DEnvironmentSettings::GetCameraRotation() const {
+  return Engine::EulerRotation(cameraAngle);
+}
+
+Engine::Vector3 KView3DEnvironmentSettings::GetCameraPosition() const {
+  return GetCameraRotation() * Vector3(0, 0, -1) * cameraDistance;
+}
+
+}  // namespace Quorvel::Kiln
