@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/gpu/Shader.h"
+#include "engine/gpu/ShaderSource.h"
 
 namespace KilnBench {
 
@@ -70,6 +71,23 @@ inline GLuint Compile(GLenum stage, const std::string& text) {
   return shader;
 }
 
+/// The program of one pass of a shader file under `keywords`, as the engine would compile it.
+inline GLuint LinkProgram(const Engine::ShaderSource& source, int pass,
+                          const std::vector<std::string>& keywords) {
+  GLuint program = glCreateProgram();
+  GLuint vs = Compile(GL_VERTEX_SHADER, source.StageText(false, pass, keywords));
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, source.StageText(true, pass, keywords));
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) throw std::runtime_error("bare GL program does not link");
+  return program;
+}
+
 /// A 2D texture of `width` x `height` with the given pixels (or none), bilinear and clamped.
 inline GLuint MakeGlTexture(GLint internalFormat, int width, int height, GLenum format, GLenum type,
                             const void* pixels) {
@@ -85,33 +103,12 @@ inline GLuint MakeGlTexture(GLint internalFormat, int width, int height, GLenum 
   return texture;
 }
 
-/// One shader pass drawn over a `size` x `size` target of `targetFormat` (GL_RGBA8, GL_R8, ...).
-/// Textures given to it stay the caller's.
-class BareGlDraw {
+/// The unit square as two triangles in the engine's vertex layout: position xyz at location 0,
+/// texture coordinate xyzw at location 1.
+class BareQuad {
  public:
-  BareGlDraw(const std::string& shaderName, int size, GLint targetFormat = GL_RGBA8,
-             const std::vector<std::string>& keywords = {})
-      : size_(size) {
+  BareQuad() {
     SavedGlState saved;
-    const Engine::ShaderSource& source = Engine::Shader::Find(shaderName)->Source();
-    program_ = glCreateProgram();
-    vs_ = Compile(GL_VERTEX_SHADER, source.StageText(false, 0, keywords));
-    fs_ = Compile(GL_FRAGMENT_SHADER, source.StageText(true, 0, keywords));
-    glAttachShader(program_, vs_);
-    glAttachShader(program_, fs_);
-    glLinkProgram(program_);
-    GLint linked = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (!linked) throw std::runtime_error("bare GL program does not link");
-    mvp_ = glGetUniformLocation(program_, "u_MatrixMVP");
-
-    target_ = MakeGlTexture(targetFormat, size, size, targetFormat == GL_R8 ? GL_RED : GL_RGBA,
-                            GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
-
-    // Two triangles of the unit square: position xyz, texture coordinate xyzw.
     // clang-format off
     const float vertices[] = {
         0, 0, 0,  0, 0, 0, 1,
@@ -122,7 +119,6 @@ class BareGlDraw {
         1, 0, 0,  1, 0, 0, 1,
     };
     // clang-format on
-    static_assert(sizeof(vertices) == 6 * 7 * sizeof(float));
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     glGenBuffers(1, &buffer_);
@@ -134,17 +130,47 @@ class BareGlDraw {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
                           reinterpret_cast<void*>(3 * sizeof(float)));
   }
+  ~BareQuad() {
+    glDeleteBuffers(1, &buffer_);
+    glDeleteVertexArrays(1, &vertexArray_);
+  }
+  BareQuad(const BareQuad&) = delete;
+  BareQuad& operator=(const BareQuad&) = delete;
+
+  void Draw() const {
+    glBindVertexArray(vertexArray_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+  }
+
+ private:
+  GLuint vertexArray_ = 0, buffer_ = 0;
+};
+
+/// One shader pass drawn over a `size` x `size` target of `targetFormat` (GL_RGBA8, GL_R8, ...).
+/// Textures given to it stay the caller's.
+class BareGlDraw {
+ public:
+  BareGlDraw(const std::string& shaderName, int size, GLint targetFormat = GL_RGBA8,
+             const std::vector<std::string>& keywords = {})
+      : size_(size) {
+    SavedGlState saved;
+    const Engine::ShaderSource& source = Engine::Shader::Find(shaderName)->Source();
+    program_ = LinkProgram(source, 0, keywords);
+    mvp_ = glGetUniformLocation(program_, "u_MatrixMVP");
+
+    target_ = MakeGlTexture(targetFormat, size, size, targetFormat == GL_R8 ? GL_RED : GL_RGBA,
+                            GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
+  }
   BareGlDraw(const BareGlDraw&) = delete;
   BareGlDraw& operator=(const BareGlDraw&) = delete;
 
   ~BareGlDraw() {
-    glDeleteBuffers(1, &buffer_);
-    glDeleteVertexArrays(1, &vertexArray_);
     glDeleteFramebuffers(1, &framebuffer_);
     glDeleteTextures(1, &target_);
     glDeleteProgram(program_);
-    glDeleteShader(vs_);
-    glDeleteShader(fs_);
   }
 
   /// Uniforms, set on every draw as a material sets them. Names the program lacks are ignored.
@@ -180,8 +206,7 @@ class BareGlDraw {
       glBindTexture(GL_TEXTURE_2D, texture);
       glUniform1i(location, unit++);
     }
-    glBindVertexArray(vertexArray_);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    quad_.Draw();
   }
 
  private:
@@ -189,12 +214,46 @@ class BareGlDraw {
 
   int size_;
   glm::mat4 ortho_ = glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-  GLuint program_ = 0, vs_ = 0, fs_ = 0;
+  GLuint program_ = 0;
   GLint mvp_ = -1;
-  GLuint target_ = 0, framebuffer_ = 0, vertexArray_ = 0, buffer_ = 0;
+  GLuint target_ = 0, framebuffer_ = 0;
+  BareQuad quad_;
   std::map<GLint, float> floats_;
   std::map<GLint, glm::vec4> vectors_;
   std::map<GLint, GLuint> textures_;
+};
+
+/// A texture with a framebuffer, `internalFormat` GL_RGBA8 or GL_R8, filled from RGBA 8-bit texels
+/// when given; sampled linearly and clamped, as the engine's pool textures are.
+class BareTexture {
+ public:
+  BareTexture(int size, GLenum internalFormat, const std::uint8_t* rgba8 = nullptr) : size_(size) {
+    SavedGlState saved;
+    texture = MakeGlTexture(static_cast<GLint>(internalFormat), size, size, GL_RGBA, GL_UNSIGNED_BYTE, rgba8);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  }
+  ~BareTexture() {
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+  }
+  BareTexture(const BareTexture&) = delete;
+  BareTexture& operator=(const BareTexture&) = delete;
+
+  /// Every pixel as four floats, bottom row first.
+  std::vector<float> Read() const {
+    SavedGlState saved;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    std::vector<float> pixels(static_cast<std::size_t>(size_) * size_ * 4);
+    glReadPixels(0, 0, size_, size_, GL_RGBA, GL_FLOAT, pixels.data());
+    return pixels;
+  }
+
+  GLuint texture = 0, framebuffer = 0;
+
+ private:
+  int size_;
 };
 
 /// Times `a` and `b`, alternating which goes first in each iteration so that the load of the

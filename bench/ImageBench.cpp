@@ -89,6 +89,17 @@ void BM_Jpg75(benchmark::State& s) {
 void BM_ExrHalfFromFloat(benchmark::State& s) {
   EncodeAndWrite(s, PixelDepth::Float32, "exr", Codecs::EncodeToEXR);
 }
+/// Second argument: 0 none, 1 zip, 2 piz, 3 dwaa; third: 1 for 32-bit float samples.
+void BM_ExrCompressed(benchmark::State& s) {
+  const Codecs::ExrSettings settings{s.range(2) != 0, static_cast<Codecs::ExrCompression>(s.range(1))};
+  EncodeAndWrite(s, PixelDepth::Float32, "exr",
+                 [&](const ImageView& v) { return Codecs::EncodeToEXRWith(v, settings); });
+}
+void BM_Png16FromFloat(benchmark::State& s) {
+  EncodeAndWrite(s, PixelDepth::Float32, "png", [](const ImageView& v) {
+    return Codecs::EncodeToPNGWith(v, {16, 1});
+  });
+}
 void BM_Tga8(benchmark::State& s) { EncodeAndWrite(s, PixelDepth::UInt8, "tga", Codecs::EncodeToTGA); }
 
 /// Reads back a file the matching encoder wrote of the picture.
@@ -120,6 +131,12 @@ BENCHMARK(BM_ExrHalfFromFloat)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_ExrCompressed)
+    ->ArgNames({"grainy", "compression", "float"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Png16FromFloat)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tga8)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPng8)->ArgName("grainy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadJpg)->ArgName("grainy")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "BareGl.h"
 #include "engine/Object.h"
 #include "engine/gpu/GL.h"
 #include "engine/gpu/GpuDevice.h"
@@ -65,45 +66,8 @@ std::shared_ptr<Engine::Texture2D> InputTexture(int size) {
   return texture;
 }
 
-/// GL state the engine's layer caches or expects, put back after the bare draws.
-class SavedGlState {
- public:
-  SavedGlState() {
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray_);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer_);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture_);
-    glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture0_);
-    glGetIntegerv(GL_VIEWPORT, viewport_.data());
-  }
-  ~SavedGlState() {
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_));
-    glUseProgram(static_cast<GLuint>(program_));
-    glBindVertexArray(static_cast<GLuint>(vertexArray_));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer_));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture0_));
-    glActiveTexture(static_cast<GLenum>(activeTexture_));
-    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-  }
-
- private:
-  GLint framebuffer_ = 0, program_ = 0, vertexArray_ = 0, arrayBuffer_ = 0, activeTexture_ = 0, texture0_ = 0;
-  std::array<GLint, 4> viewport_{};
-};
-
-GLuint Compile(GLenum stage, const std::string& text) {
-  GLuint shader = glCreateShader(stage);
-  const char* source = text.c_str();
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) throw std::runtime_error("bare GL shader does not compile");
-  return shader;
-}
+using KilnBench::Compile;
+using KilnBench::SavedGlState;
 
 /// The same program, target, quad and texture made directly with GL: a static vertex buffer, one
 /// framebuffer, uniforms located once.

@@ -35,6 +35,8 @@ bool HasControlCharacter(const std::string& id) {
   return std::ranges::any_of(id, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
+}  // namespace
+
 void CheckOutputId(const std::optional<std::string>& id) {
   if (!id || id->empty())
     throw Engine::ArgumentException("An Output node has an empty output id.", "outputId");
@@ -51,7 +53,19 @@ void CheckOutputId(const std::optional<std::string>& id) {
         "outputId");
 }
 
-}  // namespace
+std::string UsageName(KTextureUsage usage) {
+  switch (usage) {
+    case KTextureUsage::Albedo:
+      return "albedo";
+    case KTextureUsage::Height:
+      return "height";
+    case KTextureUsage::Normal:
+      return "normal";
+    case KTextureUsage::None:
+      break;
+  }
+  return "none";
+}
 
 std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {
   auto x = text.find_first_of("xX");
@@ -64,40 +78,6 @@ std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {
   auto height = ParsePositive(text.substr(x + 1));
   if (!width || !height) return std::nullopt;
   return Engine::Vector2Int(*width, *height);
-}
-
-// A megabyte holds some ten thousand entries; its pages are touched only as they fill.
-constexpr std::size_t kReserved = 1 << 20;
-
-WrittenFiles::WrittenFiles()
-    : reserved_(std::make_unique_for_overwrite<std::byte[]>(kReserved)),
-      memory_(reserved_.get(), kReserved),
-      files_(&memory_) {}
-
-bool WrittenFiles::Contains(const std::filesystem::path& file) const {
-  return files_.contains(std::string_view(file.native()));
-}
-
-void WrittenFiles::Add(const std::filesystem::path& file) { files_.emplace(file.native()); }
-
-std::vector<std::filesystem::path> PlanOutputFiles(const std::filesystem::path& dir,
-                                                   const std::vector<std::optional<std::string>>& outputIds,
-                                                   std::string_view ext, const WrittenFiles& taken) {
-  std::vector<std::filesystem::path> files;
-  std::set<std::filesystem::path> seen;
-  for (const auto& id : outputIds) {
-    CheckOutputId(id);
-    auto file = dir / (*id + "." + std::string(ext));
-    if (!seen.insert(file).second)
-      throw Engine::ArgumentException("Two Output nodes have the output id " + Quoted(*id) + ".", "outputId");
-    if (taken.Contains(file))
-      throw Engine::ArgumentException("The output id " + Quoted(*id) +
-                                          " is also used by an earlier graph of this run: " + file.string() +
-                                          " would be overwritten.",
-                                      "outputId");
-    files.push_back(std::move(file));
-  }
-  return files;
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Commands.h"
+#include "GraphEdits.h"
 #include "KilnCli.h"
 #include "engine/Exceptions.h"
 #include "engine/FileSystem.h"
@@ -75,6 +76,10 @@ std::string Page(const KNodeDescription& d) {
            << Range(p) << " | " << members << " |\n";
     }
   }
+  std::string seeds;
+  for (const auto& p : d.parameters)
+    if (IsSeedParameter(p)) seeds += (seeds.empty() ? "`" : ", `") + p.name + "`";
+  if (!seeds.empty()) page << "\n`kiln render --seed N` adds N to " << seeds << ".\n";
   page << "\nThe picture: the node at " << kPictureSize << " x " << kPictureSize
        << " with its default parameters, its inputs reading the built-in sample pictures "
           "(resources/Kiln/Samples), drawn by `kiln docs`.\n";

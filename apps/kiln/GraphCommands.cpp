@@ -2,6 +2,9 @@
 #include <ostream>
 
 #include "Commands.h"
+#include "Diagnostics.h"
+#include "GraphChecks.h"
+#include "GraphInputs.h"
 #include "KilnCli.h"
 #include "LoadReport.h"
 #include "engine/FileSystem.h"
@@ -25,9 +28,10 @@ std::vector<std::string> NodesOnLoops(KGraph& graph) {
   return names;
 }
 
-bool ValidateOne(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+bool ValidateOne(const std::filesystem::path& file, bool strict, std::ostream& out, std::ostream& err) {
   auto loaded = KGraphHost::Load(file);
-  for (const auto& problem : loaded.Problems()) err << "error: " << file.string() << ": " << problem << "\n";
+  for (const auto& problem : loaded.Problems())
+    err << "error: " << file.string() << ": " << OneLine(problem) << "\n";
   KGraph& graph = loaded.Graph();
   const auto& data = *graph.GraphData();
   out << file.string() << ": " << Count(data.Nodes().size(), "node") << ", "
@@ -43,16 +47,21 @@ bool ValidateOne(const std::filesystem::path& file, std::ostream& out, std::ostr
     out << "  on a connection loop: " << name << "\n";
     ok = false;
   }
-  return ok;
+  std::vector<std::string> warnings = loaded.LoadWarnings();
+  const auto found = GraphWarnings(Engine::Json::Parse(Engine::File::ReadAllText(file)), graph);
+  warnings.insert(warnings.end(), found.begin(), found.end());
+  for (const auto& warning : warnings) out << "  warning: " << OneLine(warning) << "\n";
+  return ok && !(strict && !warnings.empty());
 }
 
 }  // namespace
 
-int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out, std::ostream& err) {
+int Validate(const std::vector<std::filesystem::path>& graphs, bool strict, std::ostream& out,
+             std::ostream& err) {
   int status = kSuccess;
   for (const auto& file : graphs) {
     try {
-      if (!ValidateOne(file, out, err)) status = kFailure;
+      if (!ValidateOne(file, strict, out, err)) status = kFailure;
     } catch (const std::exception& e) {
       err << "error: " << e.what() << "\n";
       status = kFailure;
@@ -62,13 +71,14 @@ int Validate(const std::vector<std::filesystem::path>& graphs, std::ostream& out
 }
 
 int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
-           std::ostream& out, std::ostream& err) {
-  auto loaded = KGraphHost::Load(file);
+           KGraphLayout layout, std::istream& in, std::ostream& out, std::ostream& err) {
+  const GraphSource source{file, file == "-"};
+  auto loaded = LoadGraphSource(source, in);
   if (loaded.LostElements()) {
-    ReportLostElements(file, loaded, "not rewriting the graph", err);
+    ReportLostElements(source.Name(), loaded, "not rewriting the graph", err);
     return kFailure;
   }
-  const std::string text = KGraphFile::Store(loaded.Graph());
+  const std::string text = KGraphFile::Store(loaded.Graph(), layout);
   if (output)
     Engine::File::WriteAllText(*output, text);
   else

@@ -16,7 +16,11 @@ enum ExitCode : int {
 };
 
 /// Runs the program on `args` (without the program name): the report goes to `out`, usage errors
-/// and failures to `err` as lines beginning "error: ".
+/// and failures to `err` as lines beginning "error: "; a graph named "-" is read from `in`. Progress
+/// lines are drawn only when `errIsTerminal`.
+int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std::istream& in,
+        bool errIsTerminal = false);
+/// The same with an empty standard input.
 int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err);
 /// `Run` on the process's arguments, standard output and standard error. A failed write to standard
 /// output makes the run fail with an error line naming the system's reason.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -11,16 +9,14 @@
 
 namespace Quorvel::Kiln::Cli {
 
-/// For a command that refuses a graph that lost elements: one "error: <file>: " line on `err` per
-/// problem of the load, each ending with `consequence` ("not rendering the graph"), or, when what
-/// was lost no problem names (edges to slots that do not exist), one line counting it.
-void ReportLostElements(const std::filesystem::path& file, const KGraphHost& loaded,
-                        std::string_view consequence, std::ostream& err);
-/// The lines `ReportLostElements` writes, without their "error: ".
-std::vector<std::string> LostElementLines(const std::filesystem::path& file, const KGraphHost& loaded,
+/// For a command that refuses a graph that lost elements: the lines saying so, each naming the
+/// graph (`name`, its file as given): one per problem of the load, ending with `consequence` ("not
+/// rendering the graph"), or, when what was lost no problem names (edges to slots that do not
+/// exist), one counting it.
+std::vector<std::string> LostElementLines(std::string_view name, const KGraphHost& loaded,
                                           std::string_view consequence);
-
-/// "1 node", "2 edges".
-std::string Count(std::size_t n, const char* noun);
+/// Writes `LostElementLines` to `err`, each as an "error: " line.
+void ReportLostElements(std::string_view name, const KGraphHost& loaded, std::string_view consequence,
+                        std::ostream& err);
 
 }  // namespace Quorvel::Kiln::Cli

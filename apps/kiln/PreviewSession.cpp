@@ -32,7 +32,7 @@ std::string PreviewSession::Load(const std::filesystem::path& file) {
   if (host.LostElements()) {
     // One line per problem, as the command line prints a message: the first after its "error: ".
     std::string message;
-    for (const auto& line : LostElementLines(file, host, "not previewing the graph"))
+    for (const auto& line : LostElementLines(file.string(), host, "not previewing the graph"))
       message += (message.empty() ? "" : "\nerror: ") + line;
     throw Engine::Exception(message);
   }

@@ -1,12 +1,26 @@
-// render: load, execute once, save every Output node as an image file.
+// render: load every graph, apply the command line's changes, plan every file, then execute each
+// graph once and save the Output nodes asked for.
+#include <algorithm>
+#include <chrono>
+#include <istream>
+#include <map>
 #include <ostream>
+#include <set>
 
 #include "CliOptions.h"
 #include "Commands.h"
+#include "Diagnostics.h"
+#include "GraphEdits.h"
+#include "GraphInputs.h"
 #include "KilnCli.h"
 #include "LoadReport.h"
-#include "OutputBatch.h"
+#include "OutputNaming.h"
+#include "RenderReport.h"
+#include "ResourceCheck.h"
 #include "engine/Exceptions.h"
+#include "engine/FileSystem.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
 #include "engine/Resources.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
@@ -19,25 +33,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-KImageExtension ExtensionOf(std::string_view format) {
-  if (format == "jpg") return KImageExtension::JPG;
-  if (format == "exr") return KImageExtension::EXR;
-  if (format == "tga") return KImageExtension::TGA;
-  return KImageExtension::PNG;
-}
-
 // Host roots are process-wide; a run removes the ones it added, also when it fails.
 class ResourceRootsScope {
  public:
   explicit ResourceRootsScope(const std::vector<fs::path>& roots) {
     for (const auto& root : roots) Engine::Resources::AddRoot(root);
   }
-  ~ResourceRootsScope() { Engine::Resources::ClearRoots(); }
+  ~ResourceRootsScope() {
+    Engine::Resources::ClearRoots();
+    Engine::Resources::ClearGraphFile();
+  }
   ResourceRootsScope(const ResourceRootsScope&) = delete;
   ResourceRootsScope& operator=(const ResourceRootsScope&) = delete;
 };
 
-void MakeOutputFolder(const fs::path& dir) {
+void MakeFolder(const fs::path& dir) {
   if (dir.empty()) return;
   std::error_code error;
   fs::create_directories(dir, error);
@@ -46,62 +56,318 @@ void MakeOutputFolder(const fs::path& dir) {
                             (error ? error.message() : "a file of that name is in the way") + ".");
 }
 
-/// Renders one graph whose file has loaded; throws with the reason when it cannot.
-void RenderLoaded(KGraphHost& loaded, const RenderOptions& options, WrittenFiles& written,
-                  std::ostream& out) {
-  KGraph& graph = loaded.Graph();
-  if (options.resolution) graph.SetBaseResolution(*options.resolution);
-  if (options.highPrecision) graph.SetUseHighPrecision(*options.highPrecision);
+std::string Milliseconds(std::chrono::steady_clock::time_point from,
+                         std::chrono::steady_clock::time_point to) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count()) + " ms";
+}
 
-  const auto outputs = loaded.Outputs();
-  if (outputs.empty()) throw Engine::Exception("the graph has no Output node; there is nothing to save.");
-  std::vector<std::optional<std::string>> ids;
-  for (const auto& output : outputs) ids.push_back(output->OutputId().value);
-  const auto files = PlanOutputFiles(options.outputDir, ids, options.format, written);
+/// One Output node to save, and where.
+///
+/// What the report says of it is made with the plan, before any graph runs, and only filled in when
+/// the file is written. A record allocated then would land between the big pixel buffers of the
+/// graph being rendered (glibc serves those from the heap once the first one has been freed, and
+/// the GL driver's are 64-byte aligned, so a freed one is a few bytes too small for the next) and
+/// keep them from being reused or returned: resident memory grew with every graph of a batch, by
+/// how much depending on the records' sizes, and so on the spelling of the output folder.
+struct PlannedOutput {
+  std::shared_ptr<KOutputNode> node;
+  std::string id;
+  std::string usage;
+  /// The file, extension included.
+  fs::path file;
+  WrittenFile record;
+  bool saved = false;
+};
 
-  loaded.ExecuteForOutputs();
-  MakeOutputFolder(options.outputDir);
-  SaveOutputs(KGraphContext::Create(graph), outputs, files, ExtensionOf(options.format));
-  for (const auto& file : files) {
-    written.Add(file);
+/// A graph that loaded and took the command line's changes, with the files it will write.
+struct PlannedGraph {
+  GraphSource source;
+  std::optional<KGraphHost> host;
+  std::vector<PlannedOutput> outputs;
+  /// Whether some of the graph's Output nodes are left out, so only what the others need runs.
+  bool partial = false;
+  /// Made with the plan, for the reason `PlannedOutput::record` is.
+  GraphReport report;
+};
+
+class RenderRun {
+ public:
+  RenderRun(const RenderOptions& options, std::istream& in, std::ostream& out, Diagnostics& diagnostics)
+      : options_(options),
+        in_(in),
+        out_(out),
+        diagnostics_(diagnostics),
+        pattern_(options.namePattern),
+        encoding_(options.format, options.bitDepths, options.exrCompression, options.jpgQuality,
+                  options.pngLevel) {
+    for (const std::string& text : options.sets) assignments_.push_back(ParseAssignment(text));
+    for (const std::string& id : options.outputs) wantedIds_.insert(id);
+  }
+
+  int Run() {
+    const std::vector<GraphSource> sources = ExpandGraphArguments(options_.graphs);
+    if (options_.report) times_.emplace();
+    std::vector<PlannedGraph> planned;
+    for (const GraphSource& source : sources)
+      if (auto graph = Plan(source)) planned.push_back(std::move(*graph));
+    CheckSelectionsMatch();
+    CheckNoCollisions(planned);
+
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+      diagnostics_.Progress(i + 1, planned.size(), planned[i].source.Name());
+      RenderPlanned(planned[i]);
+      planned[i].host.reset();
+    }
+    for (PlannedGraph& graph : planned) {
+      for (PlannedOutput& output : graph.outputs)
+        if (output.saved) written_.push_back(std::move(output.record));
+      reports_.push_back(std::move(graph.report));
+    }
+    WriteReport();
+    return status_;
+  }
+
+ private:
+  void Fail(const std::string& line) {
+    diagnostics_.Error(line);
+    status_ = kFailure;
+  }
+
+  std::optional<PlannedGraph> Plan(const GraphSource& source) {
+    PlannedGraph graph{source, std::nullopt, {}, false, {source.Name(), false, {}}};
+    try {
+      graph.host.emplace(LoadGraphSource(source, in_));
+    } catch (const std::exception& e) {
+      // Load errors already name the file.
+      Fail(e.what());
+      reports_.push_back({source.Name(), false, {}});
+      return std::nullopt;
+    }
+    KGraphHost& host = *graph.host;
+    const std::string name = source.Name();
+    for (const std::string& warning : host.LoadWarnings()) diagnostics_.Warning(name + ": " + warning);
+    if (host.LostElements()) {
+      for (const std::string& line : LostElementLines(name, host, "not rendering the graph")) Fail(line);
+      reports_.push_back({name, false, {}});
+      return std::nullopt;
+    }
+    KGraph& g = host.Graph();
+    if (options_.resolution) g.SetBaseResolution(*options_.resolution);
+    if (options_.highPrecision) g.SetUseHighPrecision(*options_.highPrecision);
+    OffsetSeeds(g, options_.seed);
+    try {
+      ApplyAssignments(g, assignments_);
+    } catch (const UsageError& e) {
+      throw UsageError(name + ": " + e.what());
+    }
+    try {
+      PlanOutputs(graph);
+    } catch (const std::exception& e) {
+      Fail(name + ": " + e.what());
+      reports_.push_back({name, false, {}});
+      return std::nullopt;
+    }
+    return graph;
+  }
+
+  bool Selected(const KOutputNode& node) {
+    const std::string& id = node.OutputId().value.value_or("");
+    bool wanted = true;
+    if (!wantedIds_.empty()) {
+      wanted = wantedIds_.contains(id);
+      if (wanted) matchedIds_.insert(id);
+    }
+    if (options_.usage) {
+      const bool usageMatches = UsageName(node.Usage().value) == *options_.usage;
+      usageMatched_ = usageMatched_ || usageMatches;
+      wanted = wanted && usageMatches;
+    }
+    return wanted;
+  }
+
+  void PlanOutputs(PlannedGraph& graph) {
+    KGraphHost& host = *graph.host;
+    const auto outputs = host.Outputs();
+    if (outputs.empty()) throw Engine::Exception("the graph has no Output node; there is nothing to save.");
+    const Engine::Vector2Int size = host.Graph().BaseResolution();
+    std::map<fs::path, std::string> ownFiles;
+    for (const auto& node : outputs) {
+      const std::string id = node->OutputId().value.value_or("");
+      for (const auto& other : encoding_.IdsWithDepth())
+        if (other == id) depthIdsSeen_.insert(id);
+      if (!Selected(*node)) {
+        graph.partial = true;
+        continue;
+      }
+      if (pattern_.Uses("output")) CheckOutputId(node->OutputId().value);
+      PlannedOutput output{node, id, UsageName(node->Usage().value), {}};
+      const fs::path relative = pattern_.Expand({graph.source.Stem(), id, output.usage,
+                                                 std::to_string(size.x) + "x" + std::to_string(size.y),
+                                                 std::to_string(options_.seed)});
+      output.file = (options_.outputDir / relative).lexically_normal();
+      output.file += "." + encoding_.Format();
+      output.record = {output.file,        graph.source.Name(), id, output.usage, 0, 0,
+                       encoding_.Format(), encoding_.Depth(id), 0};
+      // Two Output nodes of one graph with one id are the graph's fault; it alone is not rendered.
+      if (auto [it, added] = ownFiles.emplace(output.file, id); !added && it->second == id)
+        throw Engine::ArgumentException("Two Output nodes have the output id \"" + id + "\".", "outputId");
+      graph.outputs.push_back(std::move(output));
+    }
+  }
+
+  void CheckSelectionsMatch() const {
+    for (const std::string& id : wantedIds_)
+      if (!matchedIds_.contains(id))
+        throw UsageError("--outputs: no Output node of the graphs has the id '" + id + "'.");
+    if (options_.usage && !usageMatched_)
+      throw UsageError("--usage " + *options_.usage + ": no Output node of the graphs has that usage.");
+    for (const std::string& id : encoding_.IdsWithDepth())
+      if (!depthIdsSeen_.contains(id))
+        throw UsageError("--bit-depth " + id + "=...: no Output node of the graphs has the id '" + id + "'.");
+  }
+
+  void CheckNoCollisions(const std::vector<PlannedGraph>& planned) const {
+    std::map<fs::path, std::string> owners;
+    for (const PlannedGraph& graph : planned)
+      for (const PlannedOutput& output : graph.outputs) {
+        const std::string owner = graph.source.Name() + " output \"" + output.id + "\"";
+        if (auto [it, added] = owners.emplace(output.file, owner); !added)
+          throw UsageError("--name " + pattern_.Text() + " gives " + output.file.string() + " to both " +
+                           it->second + " and " + owner +
+                           "; nothing was written. Add {graph}, {output} or {usage} to the pattern.");
+      }
+  }
+
+  void RenderPlanned(PlannedGraph& graph) {
+    const std::string& name = graph.report.graph;
+    GraphReport& report = graph.report;
+    // The engine's log lines of the run are told through the diagnostics, and each once: the
+    // resource check loads what the nodes load again.
+    Engine::LogCapture log;
+    std::set<std::string> said;
+    try {
+      // Loading every graph first moved the graph folder's resource root; each run has its own.
+      if (graph.source.standardInput)
+        Engine::Resources::ClearGraphFile();
+      else
+        Engine::Resources::SetGraphFile(graph.source.file);
+      KGraphHost& host = *graph.host;
+      std::vector<Engine::Guid> chosen;
+      for (const PlannedOutput& output : graph.outputs) chosen.push_back(output.node->GUID());
+      std::optional<std::vector<Engine::Guid>> runs;
+      if (graph.partial) runs = host.Graph().NodesNeededFor(chosen);
+      const ResourceCheck resources = CheckResources(host.Graph(), ResourceProbe::Load, runs);
+      RelayLog(log, said);
+      for (const MissingResource& missing : resources.missing) {
+        diagnostics_.Warning(name + ": " + missing.message);
+        if (!options_.allowMissing) status_ = kFailure;
+      }
+      const auto started = std::chrono::steady_clock::now();
+      if (graph.partial)
+        host.Graph().ExecuteFor(chosen);
+      else
+        host.ExecuteForOutputs();
+      if (times_) report.nodes = times_->Take();
+      const auto executed = std::chrono::steady_clock::now();
+      SaveOutputs(graph);
+      report.rendered = true;
+      diagnostics_.Info(name + ": executed in " + Milliseconds(started, executed) + ", saved " +
+                        std::to_string(graph.outputs.size()) + " file(s) in " +
+                        Milliseconds(executed, std::chrono::steady_clock::now()) + ".");
+    } catch (const std::exception& e) {
+      if (times_) report.nodes = times_->Take();
+      RelayLog(log, said);
+      Fail(name + ": " + e.what());
+    }
+    RelayLog(log, said);
+  }
+
+  /// Tells what the engine logged since the last call, leaving out errors already told. An error of
+  /// the engine (a resource that would not load) fails the run unless missing resources are allowed,
+  /// when it is a warning.
+  void RelayLog(Engine::LogCapture& log, std::set<std::string>& said) {
+    for (const auto& entry : log.Entries()) {
+      if (entry.level == Engine::Debug::Level::Info) {
+        diagnostics_.Info(entry.message);
+      } else if (!said.insert(entry.message).second) {
+      } else if (options_.allowMissing) {
+        diagnostics_.Warning(entry.message);
+      } else {
+        diagnostics_.Error(entry.message);
+        status_ = kFailure;
+      }
+    }
+    log.Clear();
+  }
+
+  /// Writes the graph's images all or nothing: each is encoded to a temporary beside its file, and
+  /// only when all are written are they renamed into place.
+  void SaveOutputs(PlannedGraph& graph) {
+    const auto context = KGraphContext::Create(graph.host->Graph());
+    Engine::File::FileBatch batch;
+    for (PlannedOutput& output : graph.outputs) {
+      MakeFolder(output.file.parent_path());
+      // Encoding a node without a texture only logs a note; the run must not count its file.
+      const bool executed = Engine::Object::IsAlive(
+          context.GetRT(KSlotReference::Create(output.node->GUID(), output.node->outputSlot->Id())));
+      const auto image =
+          executed ? output.node->EncodeImage(context, encoding_.Extension(), encoding_.For(output.id))
+                   : std::nullopt;
+      if (!image)
+        throw Engine::Exception("the Output node " + output.node->GUID().ToString() +
+                                " has not been executed.");
+      batch.Add(output.file, image->bytes);
+      output.record.bytes = image->bytes.size();
+    }
+    batch.Commit();
+    for (PlannedOutput& output : graph.outputs) {
+      const auto texture = graph.host->OutputTexture(*output.node);
+      output.record.width = texture ? texture->Width() : 0;
+      output.record.height = texture ? texture->Height() : 0;
+      output.saved = true;
+    }
     // Flushed per graph, so that whoever reads the list sees the images as soon as they exist.
-    out << file.string() << "\n";
+    if (diagnostics_.Level() != Verbosity::Quiet && options_.report != "json") {
+      for (const PlannedOutput& output : graph.outputs) out_ << output.file.string() << "\n";
+      out_.flush();
+    }
   }
-  out.flush();
-}
 
-bool RenderOne(const fs::path& file, const RenderOptions& options, WrittenFiles& written, std::ostream& out,
-               std::ostream& err) {
-  std::optional<KGraphHost> loaded;
-  try {
-    loaded.emplace(KGraphHost::Load(file));
-  } catch (const std::exception& e) {
-    // Load errors already name the file.
-    err << "error: " << e.what() << "\n";
-    return false;
+  void WriteReport() {
+    if (!options_.report) return;
+    const std::string text = ReportJson(written_, reports_, diagnostics_).dump(2) + "\n";
+    if (*options_.report == "json")
+      out_ << text << std::flush;
+    else
+      Engine::File::WriteAllText(*options_.report, text);
   }
-  if (loaded->LostElements()) {
-    ReportLostElements(file, *loaded, "not rendering the graph", err);
-    return false;
-  }
-  try {
-    RenderLoaded(*loaded, options, written, out);
-    return true;
-  } catch (const std::exception& e) {
-    err << "error: " << file.string() << ": " << e.what() << "\n";
-    return false;
-  }
-}
+
+  const RenderOptions& options_;
+  std::istream& in_;
+  std::ostream& out_;
+  Diagnostics& diagnostics_;
+  NamePattern pattern_;
+  OutputEncoding encoding_;
+  std::vector<ParameterAssignment> assignments_;
+  std::set<std::string> wantedIds_, matchedIds_, depthIdsSeen_;
+  bool usageMatched_ = false;
+  std::optional<ExecutionTimes> times_;
+  std::vector<WrittenFile> written_;
+  std::vector<GraphReport> reports_;
+  int status_ = kSuccess;
+};
 
 }  // namespace
 
-int Render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+int Render(const RenderOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+  Diagnostics diagnostics(err, options.verbosity, options.progress);
   ResourceRootsScope roots(options.resourceRoots);
-  WrittenFiles written;
-  int status = kSuccess;
-  for (const auto& file : options.graphs)
-    if (!RenderOne(file, options, written, out, err)) status = kFailure;
-  return status;
+  try {
+    return RenderRun(options, in, out, diagnostics).Run();
+  } catch (const UsageError& e) {
+    diagnostics.Error(e.what());
+    return kUsage;
+  }
 }
 
 }  // namespace Quorvel::Kiln::Cli

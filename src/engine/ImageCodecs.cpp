@@ -97,13 +97,27 @@ ImageView Image::View() const {
 
 namespace ImageConversion {
 
-std::vector<std::uint8_t> EncodeToPNG(const ImageView& image) { return Formats::EncodePng(image); }
+std::vector<std::uint8_t> EncodeToPNGWith(const ImageView& image, const PngSettings& settings) {
+  if (settings.bitDepth != 8 && settings.bitDepth != 16)
+    throw ArgumentException(
+        "A PNG holds 8 or 16 bits a sample, not " + std::to_string(settings.bitDepth) + ".", "bitDepth");
+  if (settings.level < 0 || settings.level > 9)
+    throw ArgumentException(
+        "The PNG compression level is 0 to 9, not " + std::to_string(settings.level) + ".", "level");
+  return Formats::EncodePng(image, settings);
+}
+
+std::vector<std::uint8_t> EncodeToPNG(const ImageView& image) { return Formats::EncodePng(image, {}); }
 
 std::vector<std::uint8_t> EncodeToJPG(const ImageView& image, int quality) {
   return Formats::EncodeJpg(image, std::clamp(quality, 1, 100));
 }
 
-std::vector<std::uint8_t> EncodeToEXR(const ImageView& image) { return Formats::EncodeExr(image); }
+std::vector<std::uint8_t> EncodeToEXRWith(const ImageView& image, const ExrSettings& settings) {
+  return Formats::EncodeExr(image, settings);
+}
+
+std::vector<std::uint8_t> EncodeToEXR(const ImageView& image) { return Formats::EncodeExr(image, {}); }
 
 std::vector<std::uint8_t> EncodeToTGA(const ImageView& image) { return Formats::EncodeTga(image); }
 

@@ -45,14 +45,38 @@ namespace ImageConversion {
 /// bound.
 inline constexpr int kMaxDecodedSide = 8192;
 
-/// 8-bit PNG at zlib level 1 with the Up filter (the default level costs seconds at 2048 x 2048,
-/// and so do 16-bit samples: EXR is the format that keeps float precision). Strips of rows are
-/// deflated on every core into one stream. Float samples are clamped to 0..1 and rounded.
+/// How a PNG is written.
+struct PngSettings {
+  /// 8 or 16 bits a sample.
+  int bitDepth = 8;
+  /// zlib's level, 0 (stored) to 9. Level 1 is the default: zlib's own default costs seconds at
+  /// 2048 x 2048 for a few percent.
+  int level = 1;
+};
+
+/// How an OpenEXR file squeezes its lines.
+enum class ExrCompression { None, Zip, Piz, Dwaa };
+
+/// How an OpenEXR file is written.
+struct ExrSettings {
+  /// 32-bit float samples instead of 16-bit (half) ones.
+  bool floatSamples = false;
+  ExrCompression compression = ExrCompression::None;
+};
+
+/// RGBA PNG with the Up filter, 8 or 16 bits a sample. Strips of rows are deflated on every core
+/// into one stream. Float samples are clamped to 0..1 and rounded to the depth; 8-bit samples
+/// written as 16 bits become v * 257, the same value. Throws `ArgumentException` for a depth or
+/// level outside the settings' ranges.
+std::vector<std::uint8_t> EncodeToPNGWith(const ImageView& image, const PngSettings& settings);
+/// 8-bit PNG at level 1 (`EncodeToPNGWith` with the default settings).
 std::vector<std::uint8_t> EncodeToPNG(const ImageView& image);
 /// Baseline 8-bit JPEG, colour only (alpha is dropped); `quality` is clamped to 1..100.
 std::vector<std::uint8_t> EncodeToJPG(const ImageView& image, int quality = 75);
-/// OpenEXR with 16-bit float (half) samples, uncompressed, written on OpenEXR's thread pool; 8-bit
-/// samples become value / 255.
+/// OpenEXR with 16-bit float (half) or 32-bit float samples, uncompressed unless the settings ask,
+/// written on OpenEXR's thread pool; 8-bit samples become value / 255.
+std::vector<std::uint8_t> EncodeToEXRWith(const ImageView& image, const ExrSettings& settings);
+/// Uncompressed half-float OpenEXR (`EncodeToEXRWith` with the default settings).
 std::vector<std::uint8_t> EncodeToEXR(const ImageView& image);
 /// Uncompressed 8-bit RGBA TGA, rows bottom first (the format's own default). Throws
 /// `ArgumentException` beyond the 65535 pixels a side the format can state.

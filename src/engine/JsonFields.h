@@ -9,6 +9,7 @@
 // further arguments after the field itself (the range a setter clamps to, say) for visitors that
 // describe fields; the writer and the reader ignore them.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <concepts>
@@ -259,12 +260,42 @@ inline void CheckDepth(std::string_view text) {
   }
 }
 
-/// Parses JSON text, turning the parser's error into a `FormatException`. Refuses nesting deeper
-/// than `kMaxDepth` before the parser sees the text.
+/// The `FormatException` of `Parse` for text that is not JSON: the parser's message, and where in
+/// the text it stopped.
+class ParseError : public FormatException {
+ public:
+  ParseError(const std::string& message, std::size_t line, std::size_t column, std::string reason)
+      : FormatException(message), line_(line), column_(column), reason_(std::move(reason)) {}
+  /// 1-based line and column (in bytes) of the character the parser stopped at.
+  std::size_t Line() const { return line_; }
+  std::size_t Column() const { return column_; }
+  /// The message without its position: "syntax error while parsing value - invalid literal; ...".
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::size_t line_, column_;
+  std::string reason_;
+};
+
+/// Parses JSON text, turning the parser's error into a `FormatException` (a `ParseError` for text
+/// that is not JSON). Refuses nesting deeper than `kMaxDepth` before the parser sees the text.
 inline Value Parse(std::string_view text) {
   CheckDepth(text);
   try {
     return Value::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The parser counts the byte it stopped at from 1; the position is worked out from the text so
+    // that it does not hang on the parser's wording.
+    const std::size_t stop = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    const std::string_view before = text.substr(0, stop);
+    const std::size_t lineStart = before.rfind('\n');
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t column = stop - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    std::string reason = e.what();
+    if (const auto colon = reason.find(": ");
+        reason.find("parse error") != std::string::npos && colon != std::string::npos)
+      reason.erase(0, colon + 2);
+    throw ParseError(e.what(), line, column, std::move(reason));
   } catch (const nlohmann::json::exception& e) {
     throw FormatException(e.what());
   }

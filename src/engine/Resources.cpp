@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/Exceptions.h"
+#include "engine/InstallPaths.h"
 #include "engine/Log.h"
 #include "engine/RenderTextureAsset.h"
 #include "engine/gpu/RenderTexture.h"
@@ -136,7 +137,7 @@ std::optional<fs::path> Resources::GraphFile() { return State().graphFile; }
 std::vector<fs::path> Resources::Roots() {
   std::vector<fs::path> roots = State().hostRoots;
   if (State().graphFile) roots.push_back(State().graphFile->parent_path() / "Resources");
-  roots.emplace_back(KILN_BUILTIN_RESOURCES);
+  roots.push_back(InstallPaths::BuiltInResources());
   return roots;
 }
 

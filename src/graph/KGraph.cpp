@@ -1,6 +1,7 @@
 #include "graph/KGraph.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/Exceptions.h"
 #include "graph/KConst.h"
@@ -145,6 +146,42 @@ void KGraph::ExecuteAt(const Engine::Guid& nodeGuid) {
 void KGraph::ExecuteAt(const std::vector<Engine::Guid>& nodeGuids) {
   KGraphContext context = KGraphContext::Create(*this);
   ExecuteFrom(context, nodeGuids);
+}
+
+std::vector<Engine::Guid> KGraph::NodesNeededFor(const KGraphContext& context,
+                                                 const std::vector<Engine::Guid>& nodeGuids) {
+  const KGraphData& data = *GraphData();
+  std::vector<Engine::Guid> needed;
+  std::unordered_set<Engine::Guid> seen;
+  std::vector<Engine::Guid> pending = nodeGuids;
+  while (!pending.empty()) {
+    const auto node = data.GetNodeByGUID(pending.back());
+    pending.pop_back();
+    if (!node || !seen.insert(node->GUID()).second) continue;
+    needed.push_back(node->GUID());
+    for (const auto& slot : node->GetInputSlots()) {
+      const KSlotReference link = context.GetInputLink(KSlotReference::Create(node->GUID(), slot->Id()));
+      if (!link.nodeGuid.IsEmpty()) pending.push_back(link.nodeGuid);
+    }
+  }
+  return needed;
+}
+
+std::vector<Engine::Guid> KGraph::NodesNeededFor(const std::vector<Engine::Guid>& nodeGuids) {
+  return NodesNeededFor(KGraphContext::Create(*this), nodeGuids);
+}
+
+void KGraph::ExecuteFor(const std::vector<Engine::Guid>& nodeGuids) {
+  KGraphContext context = KGraphContext::Create(*this);
+  if (context.HasConnectionLoop()) throw Engine::Exception(kLoopMessage);
+  for (const Engine::Guid& guid : NodesNeededFor(context, nodeGuids)) context.SetNodeDirtyState(guid, true);
+  // Only readers that run hold a target back.
+  auto liveness = std::make_shared<KGraphContext::TargetLiveness>();
+  for (const auto& [input, output] : *context.inputLinks)
+    if (context.IsNodeDirty(input.nodeGuid)) ++liveness->consumersLeft[output];
+  liveness->keptNodes.insert(nodeGuids.begin(), nodeGuids.end());
+  context.liveness = std::move(liveness);
+  RunUpstreamFirst(context);
 }
 
 void KGraph::ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>& nodeGuids) {

@@ -76,6 +76,14 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   /// Afterwards `GetRT` of an output handed back yields null. The free list is the pool's:
   /// `CleanUp` releases it.
   void ExecuteForResults(const std::vector<Engine::Guid>& resultNodes);
+  /// Runs the nodes and every node upstream of them, and nothing else, for a host that reads only
+  /// their textures afterwards (the Output nodes a batch render saves), in a graph that may never
+  /// have run. As `ExecuteForResults`, inputs run before the node and every other target goes back
+  /// to the free list after its last reader. GUIDs that name no node add nothing. Refuses a graph
+  /// with a loop as `Execute` does.
+  void ExecuteFor(const std::vector<Engine::Guid>& nodeGuids);
+  /// The nodes `ExecuteFor(nodeGuids)` runs: those nodes and every node upstream of them.
+  std::vector<Engine::Guid> NodesNeededFor(const std::vector<Engine::Guid>& nodeGuids);
 
   /// The pooled texture a node draws `slot` into: the base resolution (kept within 1..4096) in
   /// the format of the request's data type at the graph's precision, re-created when either changed.
@@ -126,6 +134,8 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   void LoadRestoringOnFailure(const StoredFields& previous);
   void InstallGraphData(std::shared_ptr<KGraphData> data);
   void ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>& nodeGuids);
+  std::vector<Engine::Guid> NodesNeededFor(const KGraphContext& context,
+                                           const std::vector<Engine::Guid>& nodeGuids);
   void RunDirtyNodes(KGraphContext& context);
   void RunUpstreamFirst(KGraphContext& context);
   void DestroyTexture(RenderTexturePtr& texture);

@@ -32,8 +32,9 @@ void ForEachResolvedEdge(const KGraphData& data, Visit&& visit) {
 void AddInputLink(KGraphContext::InputLinkTable& links, const KSlotReference& input,
                   const KSlotReference& output) {
   if (!links.try_emplace(input, output).second)
+    // The key's own text form (GUID, line feed, slot id) names pooled textures; a message is one line.
     throw Engine::ArgumentException("An item with the same key has already been added. Key: " +
-                                    input.ToString());
+                                    input.nodeGuid.ToString() + " slot " + std::to_string(input.slotId));
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ class KGraphData : public IKGraphSerializeCallbackReceiver, public IKStoredObjec
   void SetNodes(std::vector<NodePtr> value) { nodes = std::move(value); }
   const std::unordered_map<Engine::Guid, NodePtr>& NodesByGuid() const { return nodesByGuid; }
   const std::vector<EdgePtr>& Edges() const { return edges; }
+  /// How many node and edge elements the stored form held when it was last read or written: after
+  /// a load, beside `Nodes()` and `Edges()`, what the load had to leave out.
+  std::size_t StoredNodeCount() const { return nodesSerialized.size(); }
+  std::size_t StoredEdgeCount() const { return edgesSerialized.size(); }
   /// Replaces the list; the map is left as it is.
   void SetEdges(std::vector<EdgePtr> value) { edges = std::move(value); }
   const std::unordered_map<Engine::Guid, EdgePtr>& EdgesByGuid() const { return edgesByGuid; }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <system_error>
 
 #include "engine/Exceptions.h"
@@ -13,6 +15,7 @@
 #include "engine/Resources.h"
 #include "graph/KConst.h"
 #include "graph/KGraph.h"
+#include "graph/KGraphData.h"
 
 namespace Quorvel::Kiln {
 
@@ -38,38 +41,93 @@ void CheckElement(const Value& element) {
 }
 
 // The size decides how much the graph allocates, so it is checked here, before the graph sees it.
-void CheckResolution(const Value& resolution) {
+// A size outside the limits is clamped as the graph's setter would, and said so.
+void ClampResolution(Value& resolution, std::vector<std::string>& warnings) {
   if (!resolution.is_object())
     throw Engine::FormatException("'baseResolution' is not an object with x and y.");
   const int min = KConst::TEXTURE_SIZE_MIN.x, max = KConst::TEXTURE_SIZE_MAX.x;
   for (const char* axis : {"x", "y"}) {
-    const Value& v = Member(resolution, axis, " in 'baseResolution'");
-    bool inRange = v.is_number() && v.get<double>() >= min && v.get<double>() <= max &&
-                   v.get<double>() == static_cast<double>(static_cast<int>(v.get<double>()));
-    if (!inRange)
+    Member(resolution, axis, " in 'baseResolution'");
+    Value& v = resolution[axis];
+    const bool integer = v.is_number_integer() || (v.is_number_float() && std::isfinite(v.get<double>()) &&
+                                                   std::floor(v.get<double>()) == v.get<double>());
+    if (!integer)
       throw Engine::FormatException(std::string("'baseResolution.") + axis + "' is " + v.dump() +
-                                    ", not an integer in " + std::to_string(min) + ".." +
-                                    std::to_string(max) + ".");
+                                    ", not an integer.");
+    const double d = v.get<double>();
+    if (d >= min && d <= max) continue;
+    const int clamped = d < min ? min : max;
+    warnings.push_back(std::string("'baseResolution.") + axis + "' is " + v.dump() + ", outside " +
+                       std::to_string(min) + ".." + std::to_string(max) + "; using " +
+                       std::to_string(clamped) + ".");
+    v = clamped;
   }
 }
 
-void CheckShape(const Value& doc) {
+void CheckShape(Value& doc, std::vector<std::string>& warnings) {
   if (!doc.is_object()) throw Engine::FormatException("The document is not a JSON object.");
   CheckElement(Member(doc, "graphDataSerialized", ""));
-  CheckResolution(Member(doc, "baseResolution", ""));
+  Member(doc, "baseResolution", "");
+  ClampResolution(doc["baseResolution"], warnings);
   if (!Member(doc, "useHighPrecision", "").is_boolean())
     throw Engine::FormatException("'useHighPrecision' is not a boolean.");
 }
 
-KGraphFile::KStoredCounts CountElements(const Value& element) {
-  KGraphFile::KStoredCounts counts;
-  const Value& jsonData = element["jsonData"];
-  if (!jsonData.is_string()) return counts;
-  const Value data = Engine::Json::Parse(jsonData.get<std::string>());
-  if (!data.is_object()) return counts;
-  if (auto it = data.find("nodesSerialized"); it != data.end() && it->is_array()) counts.nodes = it->size();
-  if (auto it = data.find("edgesSerialized"); it != data.end() && it->is_array()) counts.edges = it->size();
-  return counts;
+// The expanded layout holds an element's object where the canonical one holds its JSON text. The
+// text is what the serializer would have written for it, so both layouts load the same.
+std::string CanonicalText(const Value& object) {
+  return object.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+// Whether JSON text holds an element whose "jsonData" is an object: a canonical graph data text
+// holds none, and is then left alone rather than parsed twice.
+bool HoldsExpandedElement(std::string_view text) {
+  constexpr std::string_view kKey = "\"jsonData\"";
+  for (auto at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+    std::size_t i = at + kKey.size();
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size() || text[i] != ':') continue;
+    ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == '{') return true;
+  }
+  return false;
+}
+
+void CollapseElement(Value& element, bool withMembers) {
+  if (!element.is_object()) return;
+  auto data = element.find("jsonData");
+  if (data == element.end()) return;
+  // Graph data kept as text may still hold expanded nodes and edges: a hand edit of one of them.
+  if (withMembers && data->is_string() && HoldsExpandedElement(data->get_ref<const std::string&>()))
+    *data = Engine::Json::Parse(data->get<std::string>());
+  if (!data->is_object()) return;
+  if (withMembers)
+    for (const char* list : {"nodesSerialized", "edgesSerialized"})
+      if (auto it = data->find(list); it != data->end() && it->is_array())
+        for (Value& member : *it) CollapseElement(member, false);
+  *data = CanonicalText(*data);
+}
+
+void ExpandElement(Value& element, bool withMembers) {
+  Value& data = element["jsonData"];
+  if (!data.is_string()) return;
+  data = Engine::Json::Parse(data.get<std::string>());
+  if (!withMembers || !data.is_object()) return;
+  for (const char* list : {"nodesSerialized", "edgesSerialized"})
+    if (auto it = data.find(list); it != data.end() && it->is_array())
+      for (Value& member : *it)
+        if (member.is_object() && member.contains("jsonData")) ExpandElement(member, false);
+}
+
+// The parser quotes all it read of the token it stopped in, which for a nested element is most of
+// the file; its end is what shows where.
+std::string ShortReason(std::string reason) {
+  constexpr std::string_view kLastRead = "; last read: '";
+  constexpr std::size_t kKept = 40;
+  const auto at = reason.find(kLastRead);
+  if (at == std::string::npos || reason.size() - at - kLastRead.size() <= kKept + 1) return reason;
+  return reason.substr(0, at + kLastRead.size()) + "..." + reason.substr(reason.size() - kKept - 1);
 }
 
 [[noreturn]] void ThrowUnreadable(const std::filesystem::path& file, int error) {
@@ -119,26 +177,41 @@ KGraphFile::KStoredCounts KGraphFile::Load(const std::filesystem::path& file, KG
 
 KGraphFile::KStoredCounts KGraphFile::Parse(std::string_view text, const std::filesystem::path& file,
                                             KGraph& graph) {
+  Value doc;
   try {
-    const Value doc = Engine::Json::Parse(text);
-    CheckShape(doc);
+    doc = Engine::Json::Parse(text);
+  } catch (const Engine::Json::ParseError& e) {
+    throw Engine::FormatException(file.string() + ":" + std::to_string(e.Line()) + ":" +
+                                  std::to_string(e.Column()) + ": " + ShortReason(e.Reason()));
+  } catch (const std::exception& e) {
+    throw Engine::FormatException(file.string() + ": " + e.what());
+  }
+  try {
+    if (doc.is_object())
+      if (auto it = doc.find("graphDataSerialized"); it != doc.end()) CollapseElement(*it, true);
+    KStoredCounts counts;
+    CheckShape(doc, counts.warnings);
     graph.Load(doc);
-    return CountElements(doc["graphDataSerialized"]);
+    counts.nodes = graph.GraphData()->StoredNodeCount();
+    counts.edges = graph.GraphData()->StoredEdgeCount();
+    return counts;
   } catch (const std::exception& e) {
     throw Engine::FormatException(file.string() + ": " + e.what());
   }
 }
 
-std::string KGraphFile::Store(KGraph& graph) {
+std::string KGraphFile::Store(KGraph& graph, KGraphLayout layout) {
   try {
-    return graph.Store().dump(2) + "\n";
+    Value doc = graph.Store();
+    if (layout == KGraphLayout::Expanded) ExpandElement(doc["graphDataSerialized"], true);
+    return doc.dump(2) + "\n";
   } catch (const nlohmann::json::exception& e) {
     throw Engine::Exception(std::string("The graph cannot be stored: ") + e.what());
   }
 }
 
-void KGraphFile::Save(KGraph& graph, const std::filesystem::path& file) {
-  Engine::File::WriteAllText(file, Store(graph));
+void KGraphFile::Save(KGraph& graph, const std::filesystem::path& file, KGraphLayout layout) {
+  Engine::File::WriteAllText(file, Store(graph, layout));
 }
 
 }  // namespace Quorvel::Kiln

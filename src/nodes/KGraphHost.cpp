@@ -11,16 +11,29 @@
 namespace Quorvel::Kiln {
 
 KGraphHost KGraphHost::Load(const std::filesystem::path& file) {
+  return Loaded([&](KGraph& graph) { return KGraphFile::Load(file, graph); });
+}
+
+KGraphHost KGraphHost::Parse(std::string_view text, const std::filesystem::path& name) {
+  return Loaded([&](KGraph& graph) { return KGraphFile::Parse(text, name, graph); });
+}
+
+template <class LoadInto>
+KGraphHost KGraphHost::Loaded(LoadInto load) {
   KGraphHost host(std::make_shared<KGraph>());
   // The load logs each element it skips without knowing the file; the host says it with the file.
   Engine::LogCapture log;
-  const auto stored = KGraphFile::Load(file, *host.graph_);
+  host.Counted(load(*host.graph_));
   host.problems_ = log.Errors();
   for (const auto& info : log.Infos()) Engine::Debug::Log(info);
-  const KGraphData& data = *host.graph_->GraphData();
-  host.droppedNodes_ = stored.nodes - std::min(stored.nodes, data.Nodes().size());
-  host.droppedEdges_ = stored.edges - std::min(stored.edges, data.Edges().size());
   return host;
+}
+
+void KGraphHost::Counted(KGraphFile::KStoredCounts stored) {
+  const KGraphData& data = *graph_->GraphData();
+  droppedNodes_ = stored.nodes - std::min(stored.nodes, data.Nodes().size());
+  droppedEdges_ = stored.edges - std::min(stored.edges, data.Edges().size());
+  loadWarnings_ = std::move(stored.warnings);
 }
 
 KGraphHost::KGraphHost(std::shared_ptr<KGraph> graph) : graph_(std::move(graph)) {}
@@ -29,6 +42,7 @@ KGraphHost::KGraphHost(KGraphHost&& other) noexcept
     : graph_(std::move(other.graph_)),
       droppedNodes_(other.droppedNodes_),
       droppedEdges_(other.droppedEdges_),
+      loadWarnings_(std::move(other.loadWarnings_)),
       problems_(std::move(other.problems_)) {}
 
 KGraphHost::~KGraphHost() {

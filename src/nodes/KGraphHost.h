@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/KGraph.h"
+#include "graph/KGraphFile.h"
 
 namespace Engine {
 class RenderTexture;
@@ -26,6 +27,9 @@ class KGraphHost {
   /// are counted, not fatal, and what the load would have logged about them is kept in
   /// `Problems` for the host to report with the file's name.
   static KGraphHost Load(const std::filesystem::path& file);
+  /// Loads a graph from its file's text (`KGraphFile::Parse`: no resource root beside it); `name`
+  /// stands for the file in errors.
+  static KGraphHost Parse(std::string_view text, const std::filesystem::path& name);
   /// Hosts a graph the caller built.
   explicit KGraphHost(std::shared_ptr<KGraph> graph);
   /// Releases the graph's textures and lets the engine run its deferred destruction.
@@ -45,6 +49,8 @@ class KGraphHost {
   /// One error per element the load could not read, naming the element: "node <GUID> (<type
   /// name>): <reason>".
   const std::vector<std::string>& Problems() const { return problems_; }
+  /// What the load took otherwise than stored, one sentence each (`KGraphFile::KStoredCounts`).
+  const std::vector<std::string>& LoadWarnings() const { return loadWarnings_; }
 
   /// Runs every node (`KGraph::Execute`); every slot's texture can be read afterwards.
   void Execute() { graph_->Execute(); }
@@ -60,9 +66,15 @@ class KGraphHost {
   std::shared_ptr<Engine::RenderTexture> OutputTexture(const KOutputNode& output) const;
 
  private:
+  /// A host of a new graph that `load` fills, with what the load logged as `Problems`.
+  template <class LoadInto>
+  static KGraphHost Loaded(LoadInto load);
+  void Counted(KGraphFile::KStoredCounts stored);
+
   std::shared_ptr<KGraph> graph_;
   std::size_t droppedNodes_ = 0;
   std::size_t droppedEdges_ = 0;
+  std::vector<std::string> loadWarnings_;
   std::vector<std::string> problems_;
 };
 

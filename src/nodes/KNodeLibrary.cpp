@@ -4,6 +4,14 @@
 
 #include "nodes/adjust/KCurveNode.h"
 #include "nodes/adjust/KLevelsNode.h"
+#include "nodes/blend/KBlendNode.h"
+#include "nodes/blend/KBlendSrcDstNode.h"
+#include "nodes/channels/KAlphaMergeNode.h"
+#include "nodes/channels/KAlphaSplitNode.h"
+#include "nodes/channels/KChannelsShuffleNode.h"
+#include "nodes/channels/KColorspaceConversionNode.h"
+#include "nodes/channels/KRgbaMergeNode.h"
+#include "nodes/channels/KRgbaSplitNode.h"
 #include "nodes/effects/KEmbossNode.h"
 #include "nodes/effects/KNormalNode.h"
 #include "nodes/effects/KWarpNode.h"
@@ -77,6 +85,16 @@ constexpr KNodeKind kKinds[] = {
     // polar
     KNodeKind::Of<KCartesianToPolarNode>(),
     KNodeKind::Of<KPolarToCartesianNode>(),
+    // channels
+    KNodeKind::Of<KAlphaMergeNode>(),
+    KNodeKind::Of<KAlphaSplitNode>(),
+    KNodeKind::Of<KRgbaMergeNode>(),
+    KNodeKind::Of<KRgbaSplitNode>(),
+    KNodeKind::Of<KChannelsShuffleNode>(),
+    KNodeKind::Of<KColorspaceConversionNode>(),
+    // blend
+    KNodeKind::Of<KBlendNode>(),
+    KNodeKind::Of<KBlendSrcDstNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

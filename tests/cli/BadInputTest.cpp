@@ -27,7 +27,8 @@ struct Row {
   const char* what;
   std::vector<const char*> graphs;
   int status;
-  /// Each must be part of one "error: " line of standard error; none means standard error stays empty.
+  /// Each must be part of one "error: " or "warning: " line of standard error; none means standard
+  /// error stays empty.
   std::vector<const char*> errors;
   /// The only new files below the row's folder, relative to the output folder; each image holds
   /// `pixel` everywhere.
@@ -37,6 +38,8 @@ struct Row {
   const char* outputDir = "out";
   /// Folders made before the run, relative to the row's folder.
   std::vector<const char*> blockers = {};
+  std::vector<const char*> options = {};
+  int width = 8;
 };
 
 const std::vector<Row>& Rows() {
@@ -44,8 +47,12 @@ const std::vector<Row>& Rows() {
       {"not JSON",
        {"not-json.kiln"},
        kFailure,
-       {"not-json.kiln: [json.exception.parse_error.101] parse error"}},
-      {"truncated", {"truncated.kiln"}, kFailure, {"truncated.kiln: [json.exception.parse_error.101]"}},
+       {"not-json.kiln:1:1: syntax error while parsing value - invalid literal; last read: 'g'"}},
+      {"truncated",
+       {"truncated.kiln"},
+       kFailure,
+       {"truncated.kiln:6:538: syntax error while parsing value - invalid string: forbidden character after "
+        "backslash; last read: '...-e07fc1f90ae7"}},
       {"missing field",
        {"no-resolution.kiln"},
        kFailure,
@@ -75,6 +82,11 @@ const std::vector<Row>& Rows() {
        kFailure,
        {"repeated-guid.kiln: An item with the same key has already been added. Key: "
         "0f8fad5b-d9cb-469f-a165-70867728950e"}},
+      {"two edges into one input",
+       {"two-edges-into-one-input.kiln"},
+       kFailure,
+       {"two-edges-into-one-input.kiln: An item with the same key has already been added. Key: "
+        "7c9e6679-7425-40de-944b-e07fc1f90ae7 slot 0"}},
       {"edge into a missing slot id",
        {"missing-slot.kiln"},
        kFailure,
@@ -86,10 +98,16 @@ const std::vector<Row>& Rows() {
        {"color.png"},
        kBlack},
       {"enumeration number out of range", {"usage-out-of-range.kiln"}, kSuccess, {}, {"color.png"}},
-      {"stored resolution outside 1..4096",
+      {"stored resolution outside 1..4096 is clamped",
        {"resolution-5000.kiln"},
-       kFailure,
-       {"resolution-5000.kiln: 'baseResolution.x' is 5000, not an integer in 1..4096."}},
+       kSuccess,
+       {"warning: ", "resolution-5000.kiln: 'baseResolution.x' is 5000, outside 1..4096; using 4096."},
+       {"color.png"},
+       kColor,
+       "out",
+       {},
+       {},
+       4096},
       {"connection loop",
        {"loop.kiln"},
        kFailure,
@@ -104,42 +122,85 @@ const std::vector<Row>& Rows() {
        {"repeated-output-id.kiln"},
        kFailure,
        {"repeated-output-id.kiln: Two Output nodes have the output id \"a\"."}},
-      {"output id of an earlier graph",
+      {"output id of an earlier graph: nothing is written",
        {"good.kiln", "usage-out-of-range.kiln"},
-       kFailure,
-       {"usage-out-of-range.kiln: The output id \"color\" is also used by an earlier graph of this run"},
-       {"color.png"}},
+       kUsage,
+       {"color.png to both ", "good.kiln output \"color\" and ",
+        "usage-out-of-range.kiln output \"color\"; nothing was written"}},
+      {"output ids of two graphs apart by name",
+       {"good.kiln", "usage-out-of-range.kiln"},
+       kSuccess,
+       {},
+       {"good-color.png", "usage-out-of-range-color.png"},
+       kColor,
+       "out",
+       {},
+       {"--name", "{graph}-{output}"}},
 
       {"Load Texture inside the resources folder", {"texture.kiln"}, kSuccess, {}, {"color.png"}, kWhite},
-      {"Load Texture path with ..", {"texture-escapes.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
-      {"Load Texture absolute path", {"texture-absolute.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
-      {"Load Texture missing", {"texture-missing.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
-      {"Load Texture not an image",
-       {"texture-not-an-image.kiln"},
-       kSuccess,
-       {"Resources/Textures/NotAnImage.png"},
+      {"Load Texture path with ..",
+       {"texture-escapes.kiln"},
+       kFailure,
+       {"warning: ",
+        "Load Texture 1e9b4c7d-6a2f-4d83-b1c5-8f3e0a7d2b96: 'Resources/../Secret' names no usable resource"},
        {"color.png"},
        kBlack},
-      {"Output To RT path with ..", {"target-escapes.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
-      {"Output To RT missing", {"target-missing.kiln"}, kSuccess, {}, {"color.png"}, kBlack},
+      {"Load Texture absolute path",
+       {"texture-absolute.kiln"},
+       kFailure,
+       {"does not begin with \"Resources/\""},
+       {"color.png"},
+       kBlack},
+      {"Load Texture missing",
+       {"texture-missing.kiln"},
+       kFailure,
+       {"'Resources/Textures/Missing' names no usable resource; searched ", "fixtures/Resources, "},
+       {"color.png"},
+       kBlack},
+      {"Load Texture missing, allowed",
+       {"texture-missing.kiln"},
+       kSuccess,
+       {"'Resources/Textures/Missing' names no usable resource"},
+       {"color.png"},
+       kBlack,
+       "out",
+       {},
+       {"--allow-missing"}},
+      {"Load Texture not an image",
+       {"texture-not-an-image.kiln"},
+       kFailure,
+       {"error: Could not read image", "Resources/Textures/NotAnImage.png",
+        "'Resources/Textures/NotAnImage' names no usable resource"},
+       {"color.png"},
+       kBlack},
+      {"Output To RT path with ..",
+       {"target-escapes.kiln"},
+       kFailure,
+       {"Output To RT "},
+       {"color.png"},
+       kBlack},
+      {"Output To RT missing", {"target-missing.kiln"}, kFailure, {"Output To RT "}, {"color.png"}, kBlack},
       {"Output To RT broken descriptor",
        {"target-broken.kiln"},
-       kSuccess,
+       kFailure,
        {"Resources/Targets/Broken.rtasset.json"},
        {"color.png"},
        kBlack},
-      {"Output To RT plain asset",
+      {"Output To RT plain asset, allowed",
        {"target-plain.kiln"},
        kSuccess,
-       {"is of the plain kind"},
+       {"warning: Render-texture asset", "is of the plain kind", "Output To RT "},
        {"color.png"},
-       kBlack},
+       kBlack,
+       "out",
+       {},
+       {"--allow-missing"}},
       {"Output To RT updatable asset", {"target.kiln"}, kSuccess, {}, {"color.png"}},
 
       {"a graph that fails to load does not stop the next",
        {"not-json.kiln", "good.kiln"},
        kFailure,
-       {"not-json.kiln: [json.exception.parse_error.101]"},
+       {"not-json.kiln:1:1: "},
        {"color.png"}},
       {"missing output folder is made", {"good.kiln"}, kSuccess, {}, {"color.png"}, kColor, "new/nested"},
       {"output folder under a file",
@@ -168,12 +229,6 @@ const std::vector<Row>& Rows() {
        {"out/second.png"}},
   };
   return rows;
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -217,6 +272,7 @@ TEST_F(BadInputTest, EachBadInputGivesItsErrorAndWritesOnlyWhatItShould) {
     std::vector<std::string> args = {"render"};
     for (const char* graph : row.graphs) args.push_back((fixtures / graph).string());
     args.insert(args.end(), {"-o", (rowDirs[i] / row.outputDir).lexically_normal().string()});
+    args.insert(args.end(), row.options.begin(), row.options.end());
     results.push_back(std::async(std::launch::async, [&slots, args] {
       slots.acquire();
       CliResult result = RunKilnProcess(args);
@@ -234,16 +290,16 @@ TEST_F(BadInputTest, EachBadInputGivesItsErrorAndWritesOnlyWhatItShould) {
     EXPECT_EQ(result.status, row.status) << result.err;
     const auto lines = Lines(result.err);
     for (const auto& line : lines)
-      EXPECT_TRUE(line.starts_with("error: ") || line.starts_with("info: ")) << line;
-    // One line per problem, each naming its graph.
-    EXPECT_EQ(
-        std::ranges::count_if(lines, [](const std::string& line) { return line.starts_with("error: "); }),
-        static_cast<std::ptrdiff_t>(row.errors.size()))
-        << result.err;
+      EXPECT_TRUE(line.starts_with("error: ") || line.starts_with("warning: ") || line.starts_with("info: "))
+          << line;
+    if (row.errors.empty()) {
+      EXPECT_EQ(result.err, "");
+    }
     for (const char* expected : row.errors)
       EXPECT_TRUE(std::ranges::any_of(lines,
                                       [&](const std::string& line) {
-                                        return line.starts_with("error: ") &&
+                                        return (line.starts_with("error: ") ||
+                                                line.starts_with("warning: ")) &&
                                                line.find(expected) != line.npos;
                                       }))
           << "no error line with: " << expected << "\nstderr:\n"
@@ -257,7 +313,7 @@ TEST_F(BadInputTest, EachBadInputGivesItsErrorAndWritesOnlyWhatItShould) {
       for (fs::path p = fs::relative(path, rowDirs[i]); !p.empty(); p = p.parent_path())
         if (!before[i].contains(p.generic_string())) expectedNew.insert(p.generic_string());
       const ImageFile image = ReadImage(path);
-      EXPECT_EQ(image.width, 8) << file;
+      EXPECT_EQ(image.width, row.width) << file;
       EXPECT_LE(image.MaxDifference(row.pixel), 0.5f / 255) << file;
     }
     std::set<std::string> added;

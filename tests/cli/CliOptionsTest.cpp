@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CliOptions.h"
+#include "OutputNaming.h"
 #include "engine/Exceptions.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -10,7 +11,7 @@ TEST(ParseResolution, AcceptsWidthByHeightAndSquareSides) {
   EXPECT_EQ(ParseResolution("512x256"), Engine::Vector2Int(512, 256));
   EXPECT_EQ(ParseResolution("64X64"), Engine::Vector2Int(64, 64));
   EXPECT_EQ(ParseResolution("300"), Engine::Vector2Int(300, 300));
-  // Beyond the graph's limit is the clamping setter's business, not a syntax error.
+  // Beyond the graph's limit is the command line's business, not a syntax error.
   EXPECT_EQ(ParseResolution("10000x1"), Engine::Vector2Int(10000, 1));
 }
 
@@ -20,47 +21,72 @@ TEST(ParseResolution, RefusesEverythingElse) {
     EXPECT_FALSE(ParseResolution(text)) << text;
 }
 
-TEST(PlanOutputFiles, PutsEachOutputInTheFolderInOrder) {
-  auto files = PlanOutputFiles("out", {"albedo", "height", "a.b"}, "png", WrittenFiles());
-  ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(files[0], std::filesystem::path("out/albedo.png"));
-  EXPECT_EQ(files[1], std::filesystem::path("out/height.png"));
-  EXPECT_EQ(files[2], std::filesystem::path("out/a.b.png"));
-}
-
-TEST(PlanOutputFiles, RefusesIdsThatLeaveTheFolderOrCollide) {
-  struct Case {
-    std::vector<std::optional<std::string>> ids;
-    std::set<std::filesystem::path> taken;
-    const char* message;
+TEST(CheckOutputId, RefusesIdsThatAreNotPlainFileNames) {
+  for (const char* id : {"albedo", "a.b", "with space"})
+    EXPECT_NO_THROW(CheckOutputId(std::string(id))) << id;
+  const std::vector<std::pair<std::optional<std::string>, const char*>> cases = {
+      {std::nullopt, "empty output id"},
+      {"", "empty output id"},
+      {"..", "not a plain file name"},
+      {".", "not a plain file name"},
+      {"../escape", "not a plain file name"},
+      {"/etc/passwd", "not a plain file name"},
+      {"sub/dir", "not a plain file name"},
+      {"back\\slash", "not a plain file name"},
+      {std::string("nul\0x", 5), "not a plain file name"},
+      {"two\nlines", "\"two\\x0alines\" is not a plain file name: it holds control characters"},
+      {"\x1b[31mred", "control characters"},
+      {"tab\t", "control characters"},
+      {"del\x7f", "control characters"},
   };
-  const std::vector<Case> cases = {
-      {{std::nullopt}, {}, "empty output id"},
-      {{""}, {}, "empty output id"},
-      {{".."}, {}, "not a plain file name"},
-      {{"."}, {}, "not a plain file name"},
-      {{"../escape"}, {}, "not a plain file name"},
-      {{"/etc/passwd"}, {}, "not a plain file name"},
-      {{"sub/dir"}, {}, "not a plain file name"},
-      {{"back\\slash"}, {}, "not a plain file name"},
-      {{std::string("nul\0x", 5)}, {}, "not a plain file name"},
-      {{"two\nlines"}, {}, "\"two\\x0alines\" is not a plain file name: it holds control characters"},
-      {{"\x1b[31mred"}, {}, "control characters"},
-      {{"tab\t"}, {}, "control characters"},
-      {{"del\x7f"}, {}, "control characters"},
-      {{"a", "b", "a"}, {}, "Two Output nodes have the output id \"a\""},
-      {{"a"}, {"out/a.png"}, "earlier graph"},
-  };
-  for (const auto& c : cases) {
-    WrittenFiles taken;
-    for (const auto& file : c.taken) taken.Add(file);
+  for (const auto& [id, message] : cases) {
     try {
-      PlanOutputFiles("out", c.ids, "png", taken);
-      ADD_FAILURE() << "accepted " << c.message;
+      CheckOutputId(id);
+      ADD_FAILURE() << "accepted " << message;
     } catch (const Engine::ArgumentException& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(NamePattern, FillsEveryFieldAndRefusesPatternsThatLeaveTheFolder) {
+  const NameFields fields{"rock", "albedo", "height", "512x256", "7"};
+  EXPECT_EQ(NamePattern("{output}").Expand(fields), std::filesystem::path("albedo"));
+  EXPECT_EQ(NamePattern("{graph}/{usage}-{resolution}_s{seed}").Expand(fields),
+            std::filesystem::path("rock/height-512x256_s7"));
+  EXPECT_TRUE(NamePattern("{graph}-{output}").Uses("output"));
+  EXPECT_FALSE(NamePattern("{graph}").Uses("output"));
+  for (const char* bad : {"{nope}", "{output", "output}", "/abs/{output}", "../{output}", "a/./{output}", "",
+                          "{output}/", "a//{output}"})
+    EXPECT_THROW(NamePattern{bad}, UsageError) << bad;
+  // A field can still empty a part: a graph called nothing, say.
+  EXPECT_THROW(NamePattern("{graph}/{output}").Expand({"", "a", "none", "1x1", "0"}), UsageError);
+  EXPECT_THROW(NamePattern("{graph}").Expand({"..", "a", "none", "1x1", "0"}), UsageError);
+}
+
+TEST(OutputEncoding, EachFormatTakesOnlyTheDepthsItHolds) {
+  const std::vector<std::tuple<const char*, const char*, bool>> cases = {
+      {"png", "8", true},   {"png", "16", true},   {"png", "16f", false}, {"png", "32f", false},
+      {"exr", "16f", true}, {"exr", "32f", true},  {"exr", "8", false},   {"exr", "16", false},
+      {"jpg", "8", true},   {"jpg", "16", false},  {"tga", "8", true},    {"tga", "32f", false},
+      {"png", "12", false}, {"png", "a=16", true}, {"png", "=16", false}, {"exr", "a=16", false},
+  };
+  for (const auto& [format, depth, holds] : cases) {
+    auto make = [&] { return OutputEncoding(format, {depth}, "piz", 75, 1); };
+    if (holds)
+      EXPECT_NO_THROW(make()) << format << " " << depth;
+    else
+      EXPECT_THROW(make(), UsageError) << format << " " << depth;
+  }
+  const OutputEncoding encoding("png", {"16", "mask=8"}, "piz", 90, 6);
+  EXPECT_EQ(encoding.Depth("albedo"), "16");
+  EXPECT_EQ(encoding.Depth("mask"), "8");
+  EXPECT_EQ(encoding.For("albedo").png.bitDepth, 16);
+  EXPECT_EQ(encoding.For("mask").png.bitDepth, 8);
+  EXPECT_EQ(encoding.For("mask").png.level, 6);
+  EXPECT_EQ(OutputEncoding("exr", {}, "piz", 75, 1).Depth("x"), "16f");
+  EXPECT_TRUE(OutputEncoding("exr", {"32f"}, "none", 75, 1).For("x").exr.floatSamples);
+  EXPECT_THROW(OutputEncoding("exr", {}, "rle", 75, 1), UsageError);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ CliResult RunKiln(std::vector<std::string> args) {
 }
 
 CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         const std::filesystem::path& stdoutFile) {
+                         const std::filesystem::path& input, const std::filesystem::path& stdoutFile) {
   static std::atomic<int> runs{0};
   const std::string name = std::to_string(getpid()) + "-" + std::to_string(runs++);
   const auto outFile =
@@ -39,6 +39,7 @@ CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector
   const auto errFile = std::filesystem::temp_directory_path() / ("kiln-cli-err-" + name);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
@@ -74,6 +75,12 @@ CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector
 std::string ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 void WriteFile(const std::filesystem::path& file, const std::string& text) {

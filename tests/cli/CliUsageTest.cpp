@@ -18,6 +18,7 @@ TEST(CliUsage, BadCommandLinesExitWithTwoAndOneErrorLine) {
       {"render", "a.kiln", "--format", "bmp"},
       {"render", "a.kiln", "--resolution", "0x512"},
       {"render", "a.kiln", "--resolution", "big"},
+      {"render", "a.kiln", "--resolution", "9000x3"},
       {"render", "a.kiln", "--high-precision", "--low-precision"},
       {"render", "a.kiln", "--resources", "/no/such/folder"},
       {"render", "a.kiln", "--frobnicate"},
@@ -32,6 +33,25 @@ TEST(CliUsage, BadCommandLinesExitWithTwoAndOneErrorLine) {
     EXPECT_EQ(result.status, kUsage) << line;
     EXPECT_THAT(result.err, StartsWith("error: ")) << line;
     EXPECT_EQ(result.out, "") << line;
+  }
+}
+
+TEST(CliUsage, ErrorsPointToTheHelpOfTheirCommandAndUnknownCommandsToTheNearestOne) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"rendr", "a.kiln"},
+       "error: 'rendr' is not a kiln command; did you mean 'render'? See 'kiln --help'.\n"},
+      {{"valid"}, "error: 'valid' is not a kiln command; did you mean 'validate'? See 'kiln --help'.\n"},
+      {{"inf"}, "error: 'inf' is not a kiln command; did you mean 'info'? See 'kiln --help'.\n"},
+      {{"frobnicate"}, "error: 'frobnicate' is not a kiln command; see 'kiln --help'.\n"},
+      {{"render", "a.kiln", "--frobnicate"},
+       "error: The following argument was not expected: --frobnicate; see 'kiln render --help'.\n"},
+      {{"info"}, "error: graphs is required; see 'kiln info --help'.\n"},
+      {{"--frobnicate"}, "error: A subcommand is required; see 'kiln --help'.\n"},
+  };
+  for (const auto& [args, line] : cases) {
+    const auto result = RunKiln(args);
+    EXPECT_EQ(result.status, kUsage);
+    EXPECT_EQ(result.err, line);
   }
 }
 
@@ -73,7 +93,7 @@ TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheRun) {
                                                           {"render", graph, "-o", dir.string()},
                                                           {"--help"}};
   for (const auto& args : commands) {
-    const auto result = RunKilnProcess(args, {}, "/dev/full");
+    const auto result = RunKilnProcess(args, {}, "/dev/null", "/dev/full");
     SCOPED_TRACE(::testing::PrintToString(args));
     EXPECT_EQ(result.status, kFailure);
     EXPECT_EQ(result.err, "error: cannot write to standard output: No space left on device.\n");

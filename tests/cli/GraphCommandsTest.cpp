@@ -6,6 +6,7 @@
 #include "KilnCli.h"
 #include "engine/Log.h"
 #include "graph/KGraph.h"
+#include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
 
 namespace Quorvel::Kiln::Cli::Testing {
@@ -62,7 +63,7 @@ TEST_F(GraphCommandsTest, ValidateReportsEachGraphAndFailsForAnyProblem) {
   EXPECT_EQ(all.err.substr(0, all.err.find('\n') + 1),
             "error: " + lossy.string() + ": node " + kB +
                 " (Quorvel.Kiln.KGoneNode): Cannot deserialize the item, object type not found.\n");
-  EXPECT_THAT(all.err.substr(all.err.find('\n') + 1), StartsWith("error: " + broken.string() + ": "));
+  EXPECT_THAT(all.err.substr(all.err.find('\n') + 1), StartsWith("error: " + broken.string() + ":1:25: "));
   EXPECT_EQ(std::ranges::count(all.err, '\n'), 2);
   EXPECT_THAT(log.Errors(), ::testing::IsEmpty());
 }
@@ -86,7 +87,7 @@ TEST_F(GraphCommandsTest, FmtRefusesToRewriteWhatItCouldNotLoadWhole) {
     const std::string before = ReadFile(file);
     auto result = RunKiln({"fmt", file.string(), "-o", file.string()});
     EXPECT_EQ(result.status, kFailure) << file;
-    EXPECT_THAT(result.err, StartsWith("error: " + file.string() + ": ")) << file;
+    EXPECT_THAT(result.err, StartsWith("error: " + file.string() + ":")) << file;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(file), before) << file;
   }
@@ -141,6 +142,143 @@ TEST_F(GraphCommandsTest, HostileFilesAreRefusedByEveryCommandWithOneLine) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+}  // namespace
+}  // namespace Quorvel::Kiln::Cli::Testing
+
+namespace Quorvel::Kiln::Cli::Testing {
+namespace {
+
+std::filesystem::path Fixture(const char* name) {
+  return std::filesystem::path(KILN_SOURCE_DIR) / "tests/cli/fixtures" / name;
+}
+
+TEST_F(GraphCommandsTest, ValidateWarnsOfWhatLoadsButIsWrongAndFailsForItWhenStrict) {
+  const Value color = {{"value", {{"r", 1.0}, {"g", 0.0}, {"b", 0.0}, {"a", 1.0}}}, {"valu", 1}};
+  Value doc = GraphDocument(
+      {NodeElement("KSolidColorNode", NodeJson(kA, {{"colour", color}, {"color", color}}))}, {});
+  doc["baseResolution"]["x"] = 9000;
+  doc["extra"] = true;
+  const auto typos = WriteGraph("typos.kiln", doc);
+  const std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> cases = {
+      {typos,
+       {"'baseResolution.x' is 9000, outside 1..4096; using 4096.",
+        "the graph: stored member 'extra' is read by no field of the graph asset.",
+        std::string("node ") + kA + ": stored member 'colour' is read by no field of KSolidColorNode.",
+        std::string("node ") + kA + ": stored member 'color.valu' is read by no field of KSolidColorNode."}},
+      {Fixture("edge-from-input-slot.kiln"), {"links slots of the wrong direction"}},
+      {Fixture("repeated-output-id.kiln"), {"2 Output nodes have the output id \"a\""}},
+      {Fixture("texture-missing.kiln"), {"'Resources/Textures/Missing' names no usable resource; searched "}},
+  };
+  for (const auto& [file, warnings] : cases) {
+    SCOPED_TRACE(file.filename().string());
+    const auto result = RunKiln({"validate", file.string()});
+    EXPECT_EQ(result.status, kSuccess) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);)
+      if (line.starts_with("  warning: ")) lines.push_back(line.substr(11));
+    ASSERT_EQ(lines.size(), warnings.size()) << result.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_THAT(lines[i], HasSubstr(warnings[i]));
+    EXPECT_EQ(RunKiln({"validate", "--strict", file.string()}).status, kFailure);
+  }
+  EXPECT_EQ(RunKiln({"validate", "--strict", Fixture("options.kiln").string()}).status, kSuccess);
+}
+
+// The expanded layout is read as the canonical one, and storing either gives the canonical bytes.
+TEST_F(GraphCommandsTest, TheExpandedLayoutLoadsAsTheCanonicalOneAndFormatsBackToItsBytes) {
+  for (const auto* example : {"examples/two-outputs.kiln", "tests/cli/fixtures/options.kiln"}) {
+    SCOPED_TRACE(example);
+    const auto canonical = std::filesystem::path(KILN_SOURCE_DIR) / example;
+    const auto same = RunKiln({"fmt", canonical.string()});
+    ASSERT_EQ(same.status, kSuccess) << same.err;
+    EXPECT_EQ(same.out, ReadFile(canonical));
+
+    const auto expanded = dir / "expanded.kiln";
+    ASSERT_EQ(RunKiln({"fmt", "--expanded", canonical.string(), "-o", expanded.string()}).status, kSuccess);
+    const Value doc = Value::parse(ReadFile(expanded));
+    EXPECT_TRUE(doc["graphDataSerialized"]["jsonData"].is_object());
+    EXPECT_TRUE(doc["graphDataSerialized"]["jsonData"]["nodesSerialized"][0]["jsonData"].is_object());
+    EXPECT_EQ(RunKiln({"fmt", expanded.string()}).out, same.out);
+    EXPECT_EQ(
+        RunKiln({"info", "--json", expanded.string()}).out,
+        Replace(RunKiln({"info", "--json", canonical.string()}).out, canonical.string(), expanded.string()));
+
+    // A mix of both, as a hand edit leaves it: one node expanded, the rest as text.
+    Value mixed = Value::parse(ReadFile(canonical));
+    Value data = Value::parse(mixed["graphDataSerialized"]["jsonData"].get<std::string>());
+    data["nodesSerialized"][0]["jsonData"] =
+        Value::parse(data["nodesSerialized"][0]["jsonData"].get<std::string>());
+    mixed["graphDataSerialized"]["jsonData"] = data.dump();
+    EXPECT_EQ(RunKiln({"fmt", WriteGraph("mixed.kiln", mixed).string()}).out, same.out);
+  }
+}
+
+TEST_F(GraphCommandsTest, InfoDescribesNodesParametersLinksAndOutputs) {
+  const auto file = Fixture("options.kiln");
+  const auto json = RunKiln({"info", "--json", file.string()});
+  ASSERT_EQ(json.status, kSuccess) << json.err;
+  const Value graphs = Value::parse(json.out);
+  ASSERT_EQ(graphs.size(), 1u);
+  const Value& g = graphs[0];
+  EXPECT_EQ(g["graph"], file.string());
+  EXPECT_EQ(g["resolution"], Value({{"width", 8}, {"height", 8}}));
+  EXPECT_EQ(g["highPrecision"], false);
+  ASSERT_EQ(g["nodes"].size(), 6u);
+  EXPECT_EQ(g["nodes"][0]["guid"], kA);
+  EXPECT_EQ(g["nodes"][0]["class"], "KSolidColorNode");
+  EXPECT_EQ(g["nodes"][0]["title"], "Solid Color");
+  EXPECT_EQ(g["nodes"][0]["parameters"]["color"], Value({{"r", 0.2}, {"g", 0.4}, {"b", 0.6}, {"a", 0.8}}));
+  EXPECT_EQ(g["nodes"][1]["parameters"]["seed"], 1);
+  EXPECT_EQ(g["nodes"][0]["slots"][0],
+            Value({{"id", 0}, {"name", "Output Color"}, {"direction", "output"}, {"dataType", "RGBA"}}));
+  ASSERT_EQ(g["edges"].size(), 4u);
+  EXPECT_EQ(g["edges"][0]["from"], Value({{"node", kA}, {"slot", 0}}));
+  EXPECT_EQ(g["edges"][0]["to"], Value({{"node", kB}, {"slot", 0}}));
+  EXPECT_EQ(g["outputs"][1],
+            Value({{"id", "height"}, {"usage", "height"}, {"node", "7c9e6679-7425-40de-944b-e07fc1f90ae8"}}));
+
+  const auto text = RunKiln({"info", file.string(), good.string()});
+  EXPECT_EQ(text.status, kSuccess) << text.err;
+  EXPECT_THAT(
+      text.out,
+      StartsWith(file.string() + ": 8x8, low precision, 6 nodes, 4 edges\n  " + kA +
+                 "  Solid Color (KSolidColorNode)\n    color = {\"r\":0.2,\"g\":0.4,\"b\":0.6,\"a\":0.8}\n"));
+  EXPECT_THAT(text.out, HasSubstr("    usage = 2 (Height)\n    input 0 <- "
+                                  "3e7a9c1d-2b4f-4d6e-8a0c-5f1b3d7e9a2c (Perlin Noise) slot 0\n"));
+  EXPECT_THAT(text.out, HasSubstr("  outputs:\n    albedo  usage albedo  node " + std::string(kB) + "\n"));
+  EXPECT_THAT(text.out, HasSubstr(good.string() + ": 64x32, low precision, 2 nodes, 1 edge\n"));
+
+  const auto failed = RunKiln({"info", broken.string(), lossy.string(), good.string()});
+  EXPECT_EQ(failed.status, kFailure);
+  EXPECT_THAT(failed.err,
+              HasSubstr(lossy.string() + ": 1 node and 1 edge could not be loaded; shown without them."));
+  EXPECT_THAT(failed.out, HasSubstr(good.string()));
+}
+
+TEST_F(GraphCommandsTest, NewWritesAnEmptyGraphWithTheNewGraphDefaultsAndReplacesNothing) {
+  const auto made = RunKiln({"new"});
+  ASSERT_EQ(made.status, kSuccess) << made.err;
+  KGraph graph;
+  KGraphFile::Parse(made.out, "new.kiln", graph);
+  EXPECT_EQ(graph.BaseResolution(), Engine::Vector2Int(512, 512));
+  EXPECT_TRUE(graph.UseHighPrecision());
+  EXPECT_TRUE(graph.GraphData()->Nodes().empty());
+
+  const auto file = dir / "small.kiln";
+  ASSERT_EQ(RunKiln({"new", "-o", file.string(), "--resolution", "64x32", "--low-precision"}).status,
+            kSuccess);
+  KGraphFile::Load(file, graph);
+  EXPECT_EQ(graph.BaseResolution(), Engine::Vector2Int(64, 32));
+  EXPECT_FALSE(graph.UseHighPrecision());
+
+  const std::string before = ReadFile(good);
+  const auto refused = RunKiln({"new", "-o", good.string()});
+  EXPECT_EQ(refused.status, kFailure);
+  EXPECT_EQ(refused.err, "error: " + good.string() + " exists; not replacing it with an empty graph.\n");
+  EXPECT_EQ(ReadFile(good), before);
+  EXPECT_EQ(RunKiln({"new", "--resolution", "5000"}).status, kUsage);
 }
 
 }  // namespace

@@ -108,9 +108,10 @@ std::vector<BadFile> BadFiles() {
     return doc.dump();
   };
   return {
-      {"empty", "", "parse error"},
-      {"not JSON", "graph: yes", "parse error"},
-      {"truncated", good.substr(0, good.size() / 2), "parse error"},
+      {"empty", "", "bad.kiln:1:1: syntax error while parsing value - unexpected end of input"},
+      {"not JSON", "graph: yes", "bad.kiln:1:1: syntax error while parsing value - invalid literal"},
+      {"not JSON on a later line", "{\n  \"graphDataSerialized\": yes", "bad.kiln:2:26: syntax error"},
+      {"truncated", good.substr(0, good.size() / 2), "bad.kiln:6:"},
       {"an array", "[]", "not a JSON object"},
       {"no graph data", Without(TwoProbes(), "graphDataSerialized").dump(),
        "Missing field 'graphDataSerialized'"},
@@ -121,12 +122,8 @@ std::vector<BadFile> BadFiles() {
       {"graph data a string", With(TwoProbes(), "/graphDataSerialized", "x").dump(), "not an element object"},
       {"resolution a string", With(TwoProbes(), "/baseResolution", "512").dump(), "not an object"},
       {"resolution without y", With(TwoProbes(), "/baseResolution", {{"x", 4}}).dump(), "Missing field 'y'"},
-      {"width 0", With(TwoProbes(), "/baseResolution/x", 0).dump(),
-       "'baseResolution.x' is 0, not an integer in 1..4096"},
-      {"height 5000", With(TwoProbes(), "/baseResolution/y", 5000).dump(), "'baseResolution.y' is 5000"},
-      {"width negative", With(TwoProbes(), "/baseResolution/x", -3).dump(), "'baseResolution.x' is -3"},
-      {"width fractional", With(TwoProbes(), "/baseResolution/x", 12.5).dump(), "'baseResolution.x' is 12.5"},
-      {"width huge", With(TwoProbes(), "/baseResolution/x", 1e300).dump(), "'baseResolution.x' is 1e+300"},
+      {"width fractional", With(TwoProbes(), "/baseResolution/x", 12.5).dump(),
+       "'baseResolution.x' is 12.5, not an integer."},
       {"width a string", With(TwoProbes(), "/baseResolution/x", "64").dump(), "'baseResolution.x' is \"64\""},
       {"precision a number", With(TwoProbes(), "/useHighPrecision", 1).dump(), "not a boolean"},
       {"graph data with empty texts", WithGraphData("", "").dump(), "object type is invalid"},
@@ -169,13 +166,33 @@ TEST_F(GraphFileTest, BadFilesAreOneFormatErrorNamingTheFileAndLeaveTheGraphAsIt
       KGraphFile::Parse(bad.text, "bad.kiln", graph);
       ADD_FAILURE() << bad.what << ": loaded";
     } catch (const Engine::FormatException& e) {
-      EXPECT_THAT(e.what(), StartsWith("bad.kiln: ")) << bad.what;
+      EXPECT_THAT(e.what(), StartsWith("bad.kiln:")) << bad.what;
       EXPECT_THAT(e.what(), HasSubstr(bad.message)) << bad.what;
     } catch (const std::exception& e) {
       ADD_FAILURE() << bad.what << ": not a FormatException: " << e.what();
     }
     EXPECT_EQ(graph.GraphData()->Nodes(), nodesBefore) << bad.what;
     EXPECT_EQ(KGraphFile::Store(graph), before) << bad.what;
+  }
+}
+
+TEST_F(GraphFileTest, AStoredResolutionOutsideTheLimitsIsClampedWithAWarning) {
+  const std::vector<std::tuple<const char*, Value, Engine::Vector2Int, const char*>> cases = {
+      {"/baseResolution/x", 0, {1, 16}, "'baseResolution.x' is 0, outside 1..4096; using 1."},
+      {"/baseResolution/y", 5000, {16, 4096}, "'baseResolution.y' is 5000, outside 1..4096; using 4096."},
+      {"/baseResolution/x", -3, {1, 16}, "'baseResolution.x' is -3, outside 1..4096; using 1."},
+      {"/baseResolution/x", 1e300, {4096, 16}, "'baseResolution.x' is 1e+300, outside 1..4096; using 4096."},
+      {"/baseResolution/x", 64.0, {64, 16}, nullptr},
+  };
+  for (const auto& [pointer, value, size, warning] : cases) {
+    KGraph graph;
+    const auto stored = KGraphFile::Parse(With(TwoProbes(), pointer, value).dump(), "big.kiln", graph);
+    EXPECT_EQ(graph.BaseResolution(), size) << value;
+    if (warning)
+      EXPECT_THAT(stored.warnings, ::testing::ElementsAre(warning));
+    else
+      EXPECT_THAT(stored.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(graph.GraphData()->Nodes().size(), 2u);
   }
 }
 

@@ -16,6 +16,14 @@
 #include "nodes/KShaderNode.h"
 #include "nodes/adjust/KCurveNode.h"
 #include "nodes/adjust/KLevelsNode.h"
+#include "nodes/blend/KBlendNode.h"
+#include "nodes/blend/KBlendSrcDstNode.h"
+#include "nodes/channels/KAlphaMergeNode.h"
+#include "nodes/channels/KAlphaSplitNode.h"
+#include "nodes/channels/KChannelsShuffleNode.h"
+#include "nodes/channels/KColorspaceConversionNode.h"
+#include "nodes/channels/KRgbaMergeNode.h"
+#include "nodes/channels/KRgbaSplitNode.h"
 #include "nodes/effects/KEmbossNode.h"
 #include "nodes/effects/KNormalNode.h"
 #include "nodes/effects/KWarpNode.h"
@@ -51,6 +59,12 @@ namespace {
 using Engine::Color;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
+
+/// A second colour exact in 8 bits, for kinds with two colour inputs.
+constexpr Color kOtherColor(1.0f, 0.6f, 0.2f, 0.4f);
+
+/// sRGB-encoded to linear (IEC 61966-2-1).
+float SrgbToLinear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
 
 struct KindCase {
   /// Builds the graph around a node of the kind and returns that node.
@@ -344,6 +358,95 @@ const std::map<std::string_view, KindCase>& KindCases() {
       {"Quorvel.Kiln.KPolarToCartesianNode",
        {[](KGraph& g) { return Fed(g, SolidColor(g), &KPolarToCartesianNode::inputSlot); },
         [](float, float) { return kColor; }}},
+      {"Quorvel.Kiln.KAlphaMergeNode",
+       {[](KGraph& g) {
+          auto node = Add<KAlphaMergeNode>(g);
+          auto rgb = SolidColor(g);
+          auto alpha = GrayFill(g, 0.2f);
+          Link(g, *rgb, *rgb->outputSlot, *node, *node->rgbSlot);
+          Link(g, *alpha, *alpha->outputSlot, *node, *node->alphaSlot);
+          return node;
+        },
+        [](float, float) { return Color(0.2f, 0.4f, 0.6f, 0.2f); }}},
+      {"Quorvel.Kiln.KAlphaSplitNode",
+       {[](KGraph& g) {
+          auto node = Add<KAlphaSplitNode>(g);
+          auto source = SolidColor(g);
+          Link(g, *source, *source->outputSlot, *node, *node->rgbaSlot);
+          return node;
+        },
+        [](float, float) { return Color(0.2f, 0.4f, 0.6f, 1.0f); }}},
+      {"Quorvel.Kiln.KRgbaMergeNode",
+       {[](KGraph& g) {
+          auto node = Add<KRgbaMergeNode>(g);
+          const float values[] = {0.2f, 0.4f, 0.6f, 0.8f};
+          const KSlot* inputs[] = {node->redSlot.get(), node->greenSlot.get(), node->blueSlot.get(),
+                                   node->alphaSlot.get()};
+          for (int i = 0; i < 4; ++i) {
+            auto gray = GrayFill(g, values[i]);
+            Link(g, *gray, *gray->outputSlot, *node, *inputs[i]);
+          }
+          return node;
+        },
+        [](float, float) { return kColor; }}},
+      {"Quorvel.Kiln.KRgbaSplitNode",
+       {[](KGraph& g) {
+          auto node = Add<KRgbaSplitNode>(g);
+          auto source = SolidColor(g);
+          Link(g, *source, *source->outputSlot, *node, *node->rgbaSlot);
+          return node;
+        },
+        // The main output is R, single-channel.
+        [](float, float) { return Color(0.2f, 0, 0, 1); }}},
+      {"Quorvel.Kiln.KChannelsShuffleNode",
+       {[](KGraph& g) {
+          using Source = KChannelsShuffleNode::KChannelSource;
+          auto node = Add<KChannelsShuffleNode>(g);
+          auto input0 = SolidColor(g);
+          auto input1 = SolidColor(g, kOtherColor);
+          Link(g, *input0, *input0->outputSlot, *node, *node->inputSlot0);
+          Link(g, *input1, *input1->outputSlot, *node, *node->inputSlot1);
+          node->SetOutputRedSource(KChannelsShuffleNode::KChannelSourceParameter(Source::A1));
+          node->SetOutputGreenSource(KChannelsShuffleNode::KChannelSourceParameter(Source::R0));
+          node->SetOutputBlueSource(KChannelsShuffleNode::KChannelSourceParameter(Source::R0));
+          node->SetOutputAlphaSource(KChannelsShuffleNode::KChannelSourceParameter(Source::G1));
+          return node;
+        },
+        [](float, float) { return Color(0.4f, 0.2f, 0.2f, 0.6f); }}},
+      {"Quorvel.Kiln.KColorspaceConversionNode",
+       {[](KGraph& g) {
+          auto node = Add<KColorspaceConversionNode>(g);
+          auto source = SolidColor(g);
+          Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+          return node;
+        },
+        [](float, float) {
+          return Color(SrgbToLinear(0.2f), SrgbToLinear(0.4f), SrgbToLinear(0.6f), 0.8f);
+        }}},
+      {"Quorvel.Kiln.KBlendNode",
+       {[](KGraph& g) {
+          auto node = Add<KBlendNode>(g);
+          auto background = SolidColor(g);
+          auto foreground = SolidColor(g, kOtherColor);
+          auto mask = GrayFill(g, 0.2f);
+          Link(g, *background, *background->outputSlot, *node, *node->backgroundSlot);
+          Link(g, *foreground, *foreground->outputSlot, *node, *node->foregroundSlot);
+          Link(g, *mask, *mask->outputSlot, *node, *node->maskSlot);
+          return node;
+        },
+        // Normal at the mask's weight 0.2, alpha One.
+        [](float, float) { return Color(0.36f, 0.44f, 0.52f, 1.0f); }}},
+      {"Quorvel.Kiln.KBlendSrcDstNode",
+       {[](KGraph& g) {
+          auto node = Add<KBlendSrcDstNode>(g);
+          auto background = SolidColor(g);
+          auto foreground = SolidColor(g, kOtherColor);
+          Link(g, *background, *background->outputSlot, *node, *node->backgroundSlot);
+          Link(g, *foreground, *foreground->outputSlot, *node, *node->foregroundSlot);
+          return node;
+        },
+        // The foreground over the background by its alpha 0.4.
+        [](float, float) { return Color(0.52f, 0.48f, 0.44f, 0.64f); }}},
   };
   return cases;
 }
@@ -496,6 +599,27 @@ const std::vector<FilterCase>& FilterCases() {
       FilterRow<KEmbossNode>("Emboss", &KEmbossNode::mainTextureSlot),
       FilterRow<KCartesianToPolarNode>("Cartesian To Polar", &KCartesianToPolarNode::inputSlot),
       FilterRow<KPolarToCartesianNode>("Polar To Cartesian", &KPolarToCartesianNode::inputSlot),
+      {"Alpha Merge", [](KGraph& g) { return Add<KAlphaMergeNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KAlphaMergeNode&>(n).rgbSlot;
+       },
+       // A is unconnected: opaque.
+       [](const Color& c) { return Color(c.r, c.g, c.b, 1); }},
+      {"Alpha Split", [](KGraph& g) { return Add<KAlphaSplitNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KAlphaSplitNode&>(n).rgbaSlot;
+       },
+       [](const Color& c) { return Color(c.r, c.g, c.b, 1); }},
+      {"RGBA Split", [](KGraph& g) { return Add<KRgbaSplitNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KRgbaSplitNode&>(n).rgbaSlot;
+       },
+       [](const Color& c) { return Color(c.r, 0, 0, 1); }},
+      {"Colorspace Conversion", [](KGraph& g) { return Add<KColorspaceConversionNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KColorspaceConversionNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return Color(SrgbToLinear(c.r), SrgbToLinear(c.g), SrgbToLinear(c.b), c.a); }},
   };
   return cases;
 }

@@ -61,6 +61,13 @@ std::shared_ptr<T> Add(KGraph& graph) {
   return node;
 }
 
+/// A Gray Fill node of `value`.
+inline std::shared_ptr<KGrayFillNode> GrayFill(KGraph& graph, float value) {
+  auto node = Add<KGrayFillNode>(graph);
+  node->value = value;
+  return node;
+}
+
 /// Links output `from` of one node to input `to` of another.
 inline std::shared_ptr<KEdge> Link(KGraph& graph, const KAbstractTextureNode& from, const KSlot& out,
                                    const KAbstractTextureNode& to, const KSlot& in) {

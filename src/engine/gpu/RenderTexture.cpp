@@ -267,7 +267,10 @@ void RenderTexture::SetActive(std::shared_ptr<RenderTexture> target) {
   if (target && target->IsDestroyed())
     throw ArgumentException("Render texture '" + target->Name() + "' has been destroyed.", "target");
   ActiveTarget() = std::move(target);
-  if (ActiveTarget() || Gpu().ready) BindActiveTarget(true);
+  // Going back to the window binds it only when something next draws or reads there: a framebuffer
+  // change ends the driver's batch of draws, and the next draw into the same target would then
+  // read it back from memory (llvmpipe: a fifth more time for a second full-target draw).
+  if (ActiveTarget() || (Gpu().ready && Gpu().boundFramebuffer == 0)) BindActiveTarget(true);
 }
 
 }  // namespace Engine

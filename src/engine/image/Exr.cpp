@@ -156,45 +156,70 @@ void CheckExrHeader(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeExr(const ImageView& image) {
-  CheckView(image);
-  StartThreadPool();
-  const int width = image.width;
-  const int height = image.height;
-  const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
+namespace {
 
-  // Halves top row first, converted a strip at a time on every core; OpenEXR's own threads then
-  // only copy them into its line buffers. Left uninitialised, so that the workers rather than one
-  // zero-filling thread take the page faults of the first touch.
-  const std::unique_ptr<Imath::half[]> halves(new Imath::half[rowSamples * height]);
+Imf::Compression ToImf(ImageConversion::ExrCompression compression) {
+  switch (compression) {
+    case ImageConversion::ExrCompression::Zip:
+      return Imf::ZIP_COMPRESSION;
+    case ImageConversion::ExrCompression::Piz:
+      return Imf::PIZ_COMPRESSION;
+    case ImageConversion::ExrCompression::Dwaa:
+      return Imf::DWAA_COMPRESSION;
+    case ImageConversion::ExrCompression::None:
+      break;
+  }
+  return Imf::NO_COMPRESSION;
+}
+
+/// The picture's samples top row first as `Sample` (half or float), converted a strip at a time on
+/// every core; OpenEXR's own threads then only copy them into its line buffers. Left
+/// uninitialised, so that the workers rather than one zero-filling thread take the page faults of
+/// the first touch.
+template <class Sample>
+std::unique_ptr<Sample[]> TopRowFirst(const ImageView& image) {
+  const int height = image.height;
+  const std::size_t rowSamples = static_cast<std::size_t>(image.width) * 4;
+  std::unique_ptr<Sample[]> samples(new Sample[rowSamples * height]);
   constexpr int kStripRows = 64;
   ParallelFor((height + kStripRows - 1) / kStripRows, [&](std::size_t strip) {
     const int first = static_cast<int>(strip) * kStripRows;
     for (int y = first; y < std::min(height, first + kStripRows); ++y) {
       const std::size_t source = static_cast<std::size_t>(height - 1 - y) * rowSamples;
-      Imath::half* target = &halves[static_cast<std::size_t>(y) * rowSamples];
+      Sample* target = &samples[static_cast<std::size_t>(y) * rowSamples];
       if (image.depth == PixelDepth::UInt8) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.pixels.data()) + source;
-        for (std::size_t i = 0; i < rowSamples; ++i) target[i] = Imath::half(bytes[i] / 255.0f);
+        for (std::size_t i = 0; i < rowSamples; ++i) target[i] = Sample(bytes[i] / 255.0f);
       } else {
         const auto* floats = reinterpret_cast<const float*>(image.pixels.data()) + source;
-        for (std::size_t i = 0; i < rowSamples; ++i) target[i] = Imath::half(floats[i]);
+        for (std::size_t i = 0; i < rowSamples; ++i) target[i] = Sample(floats[i]);
       }
     }
   });
+  return samples;
+}
+
+template <class Sample>
+std::vector<std::uint8_t> WriteExr(const ImageView& image, Imf::PixelType type,
+                                   Imf::Compression compression) {
+  const int width = image.width;
+  const int height = image.height;
+  const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
+  const std::unique_ptr<Sample[]> samples = TopRowFirst<Sample>(image);
 
   std::vector<std::uint8_t> bytes;
-  // The header and the line offsets need a few kilobytes, every line 8 bytes of its own.
-  bytes.reserve(rowSamples * height * sizeof(Imath::half) + static_cast<std::size_t>(height) * 16 + 4096);
+  // Uncompressed, the header and the line offsets need a few kilobytes, every line 8 bytes of its own.
+  if (compression == Imf::NO_COMPRESSION)
+    bytes.reserve(rowSamples * height * sizeof(Sample) + static_cast<std::size_t>(height) * 16 + 4096);
   try {
     Imf::Header header(width, height);
-    header.compression() = Imf::NO_COMPRESSION;
+    header.compression() = compression;
     Imf::FrameBuffer frame;
     const char* names[] = {"R", "G", "B", "A"};
     for (int c = 0; c < 4; ++c) {
-      header.channels().insert(names[c], Imf::Channel(Imf::HALF));
-      frame.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(halves.get() + c),
-                                        4 * sizeof(Imath::half), rowSamples * sizeof(Imath::half)));
+      header.channels().insert(names[c], Imf::Channel(type));
+      frame.insert(names[c], Imf::Slice(type, reinterpret_cast<char*>(samples.get() + c), 4 * sizeof(Sample),
+                                        rowSamples * sizeof(Sample)));
     }
     VectorStream stream(bytes);
     Imf::OutputFile out(stream, header, Imf::globalThreadCount());
@@ -204,6 +229,16 @@ std::vector<std::uint8_t> EncodeExr(const ImageView& image) {
     throw Exception(std::string("Could not encode EXR: ") + e.what());
   }
   return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeExr(const ImageView& image, const ImageConversion::ExrSettings& settings) {
+  CheckView(image);
+  StartThreadPool();
+  const Imf::Compression compression = ToImf(settings.compression);
+  return settings.floatSamples ? WriteExr<float>(image, Imf::FLOAT, compression)
+                               : WriteExr<Imath::half>(image, Imf::HALF, compression);
 }
 
 Image DecodeExr(const std::filesystem::path& file, DepthRequest depth) {

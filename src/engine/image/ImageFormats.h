@@ -18,9 +18,9 @@ namespace Engine::ImageFormats {
 /// 8-bit, deeper ones become float).
 using DepthRequest = std::optional<PixelDepth>;
 
-std::vector<std::uint8_t> EncodePng(const ImageView& image);
+std::vector<std::uint8_t> EncodePng(const ImageView& image, const ImageConversion::PngSettings& settings);
 std::vector<std::uint8_t> EncodeJpg(const ImageView& image, int quality);
-std::vector<std::uint8_t> EncodeExr(const ImageView& image);
+std::vector<std::uint8_t> EncodeExr(const ImageView& image, const ImageConversion::ExrSettings& settings);
 std::vector<std::uint8_t> EncodeTga(const ImageView& image);
 
 Image DecodePng(const std::filesystem::path& file, DepthRequest depth);

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <system_error>
 
+#include "engine/InstallPaths.h"
+
 namespace Engine::ImageFormats {
 
 OiioReaderModule::OiioReaderModule(std::vector<std::filesystem::path> candidates)
@@ -17,6 +19,7 @@ OiioReaderModule& OiioReaderModule::Shared() {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) candidates.push_back(program.parent_path() / kOiioReaderFileName);
+    candidates.push_back(InstallPaths::ModuleFolder() / kOiioReaderFileName);
 #ifdef KILN_OIIO_READER_MODULE
     candidates.emplace_back(KILN_OIIO_READER_MODULE);
 #endif

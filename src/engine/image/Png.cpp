@@ -72,25 +72,62 @@ class ChunkWriter {
   std::uint8_t* at_;
 };
 
-/// Filters and deflates the file rows [first, first + count) of `image`; file row 0 is the top,
-/// the buffer's last row.
-Strip DeflateStrip(const ImageView& image, int first, int count, bool last) {
-  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
-  std::vector<std::uint8_t> filtered((rowBytes + 1) * count);
-  // Float pictures are quantized a row at a time, the row above kept for the filter.
-  std::vector<std::uint8_t> quantized(image.depth == PixelDepth::Float32 ? 2 * rowBytes : 0);
-  const auto row = [&](int fileRow, int slot) -> const std::uint8_t* {
-    const std::size_t offset = static_cast<std::size_t>(image.height - 1 - fileRow) * rowBytes;
-    if (image.depth == PixelDepth::UInt8)
-      return reinterpret_cast<const std::uint8_t*>(image.pixels.data()) + offset;
-    const float* source = reinterpret_cast<const float*>(image.pixels.data()) + offset;
-    std::uint8_t* target = quantized.data() + slot * rowBytes;
-    for (std::size_t i = 0; i < rowBytes; ++i) target[i] = Quantize(source[i]);
+/// File rows of one depth, made from the picture's samples: 8-bit samples as they are, float ones
+/// quantized, and for 16 bits each sample big-endian.
+class RowSource {
+ public:
+  RowSource(const ImageView& image, int bitDepth)
+      : image_(image),
+        bytesPerSample_(bitDepth / 8),
+        rowBytes_(static_cast<std::size_t>(image.width) * 4 * bytesPerSample_),
+        converted_(image.depth == PixelDepth::UInt8 && bitDepth == 8 ? 0 : 2 * rowBytes_) {}
+
+  std::size_t RowBytes() const { return rowBytes_; }
+
+  /// File row `fileRow` (0 the top, the buffer's last row), made in `slot` (0 or 1) when it has to
+  /// be converted, so that the row above can stay for the filter.
+  const std::uint8_t* Row(int fileRow, int slot) {
+    const std::size_t samples = static_cast<std::size_t>(image_.width) * 4;
+    const std::size_t offset = static_cast<std::size_t>(image_.height - 1 - fileRow) * samples;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(image_.pixels.data()) + offset;
+    const auto* floats = reinterpret_cast<const float*>(image_.pixels.data()) + offset;
+    if (converted_.empty()) return bytes;
+    std::uint8_t* target = converted_.data() + slot * rowBytes_;
+    const bool fromFloat = image_.depth == PixelDepth::Float32;
+    if (bytesPerSample_ == 1) {
+      for (std::size_t i = 0; i < samples; ++i) target[i] = Quantize(floats[i]);
+    } else {
+      for (std::size_t i = 0; i < samples; ++i) {
+        const std::uint16_t v =
+            fromFloat ? Quantize16(floats[i]) : static_cast<std::uint16_t>(bytes[i] * 257);
+        target[2 * i] = static_cast<std::uint8_t>(v >> 8);
+        target[2 * i + 1] = static_cast<std::uint8_t>(v);
+      }
+    }
     return target;
-  };
-  const std::uint8_t* above = first > 0 ? row(first - 1, 1) : nullptr;
+  }
+
+ private:
+  static std::uint16_t Quantize16(float value) {
+    const float v = value > 0 ? (value < 1 ? value : 1.0f) : 0.0f;
+    return static_cast<std::uint16_t>(v * 65535 + 0.5f);
+  }
+
+  const ImageView& image_;
+  int bytesPerSample_;
+  std::size_t rowBytes_;
+  std::vector<std::uint8_t> converted_;
+};
+
+/// Filters and deflates the file rows [first, first + count) of `image`.
+Strip DeflateStrip(const ImageView& image, const ImageConversion::PngSettings& settings, int first, int count,
+                   bool last) {
+  RowSource rows(image, settings.bitDepth);
+  const std::size_t rowBytes = rows.RowBytes();
+  std::vector<std::uint8_t> filtered((rowBytes + 1) * count);
+  const std::uint8_t* above = first > 0 ? rows.Row(first - 1, 1) : nullptr;
   for (int i = 0; i < count; ++i) {
-    const std::uint8_t* current = row(first + i, i % 2);
+    const std::uint8_t* current = rows.Row(first + i, i % 2);
     std::uint8_t* out = &filtered[i * (rowBytes + 1)];
     out[0] = kFilterUp;
     if (above)
@@ -106,7 +143,7 @@ Strip DeflateStrip(const ImageView& image, int first, int count, bool last) {
   strip.adler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
   z_stream z{};
   // Raw deflate: the zlib header and checksum are written once for the whole stream.
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, settings.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw Exception("Could not encode PNG: zlib could not start.");
   strip.deflated.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
   z.next_in = filtered.data();
@@ -122,6 +159,14 @@ Strip DeflateStrip(const ImageView& image, int first, int count, bool last) {
     throw Exception("Could not encode PNG: zlib failed.");
   strip.crc = crc32(0, strip.deflated.data(), static_cast<uInt>(strip.deflated.size()));
   return strip;
+}
+
+/// The zlib stream header for `level`: 32 KiB window, the level's class (fastest, fast, default,
+/// best), and the check bits that make the pair a multiple of 31.
+std::array<std::uint8_t, 2> ZlibHeader(int level) {
+  const int levelClass = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
+  const int cmf = 0x78, flags = levelClass << 6;
+  return {static_cast<std::uint8_t>(cmf), static_cast<std::uint8_t>(flags + (31 - (cmf * 256 + flags) % 31))};
 }
 
 // ---- reading ----
@@ -199,34 +244,35 @@ bool ReadRows(PngReader& reader, png_bytepp rows) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const ImageView& image) {
+std::vector<std::uint8_t> EncodePng(const ImageView& image, const ImageConversion::PngSettings& settings) {
   CheckView(image);
   const int strips = (image.height + kStripRows - 1) / kStripRows;
   std::vector<Strip> deflated(strips);
   ParallelFor(strips, [&](std::size_t i) {
     const int first = static_cast<int>(i) * kStripRows;
-    deflated[i] =
-        DeflateStrip(image, first, std::min(kStripRows, image.height - first), i + 1 == deflated.size());
+    deflated[i] = DeflateStrip(image, settings, first, std::min(kStripRows, image.height - first),
+                               i + 1 == deflated.size());
   });
 
-  // One IDAT per strip: the first opens the zlib stream (0x78 0x01: 32 KiB window, fastest level),
-  // the last closes it with the Adler-32 of everything deflated.
+  // One IDAT per strip: the first opens the zlib stream, the last closes it with the Adler-32 of
+  // everything deflated.
   uLong adler = 1;
   for (const Strip& strip : deflated)
     adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filteredSize));
-  const std::uint8_t zlibHeader[] = {0x78, 0x01};
+  const std::array<std::uint8_t, 2> zlibHeader = ZlibHeader(settings.level);
   const std::uint8_t zlibTrailer[] = {
       static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
       static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
   const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  // Width, height, then 8 bits, RGBA, deflate, filter method 0, not interlaced.
-  std::array<std::uint8_t, 13> ihdr{0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
+  // Width, height, then the bit depth, RGBA, deflate, filter method 0, not interlaced.
+  std::array<std::uint8_t, 13> ihdr{0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(settings.bitDepth),
+                                    6, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     ihdr[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(image.width) >> (24 - 8 * i));
     ihdr[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(image.height) >> (24 - 8 * i));
   }
 
-  std::size_t size = sizeof signature + ihdr.size() + sizeof zlibHeader + sizeof zlibTrailer +
+  std::size_t size = sizeof signature + ihdr.size() + zlibHeader.size() + sizeof zlibTrailer +
                      ChunkWriter::kOverhead * (deflated.size() + 2);
   for (const Strip& strip : deflated) size += strip.deflated.size();
   std::vector<std::uint8_t> out(size);

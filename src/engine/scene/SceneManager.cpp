@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/InstallPaths.h"
 #include "engine/Log.h"
 #include "engine/scene/SceneFile.h"
 
@@ -12,7 +13,7 @@ namespace Engine {
 namespace {
 
 struct State {
-  std::filesystem::path folder = std::filesystem::path(KILN_BUILTIN_RESOURCES) / "scenes";
+  std::filesystem::path folder = InstallPaths::BuiltInResources() / "scenes";
   ComponentRegistry registry;
   std::unique_ptr<Scene> active;
   std::optional<std::string> pending;

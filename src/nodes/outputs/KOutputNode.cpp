@@ -24,15 +24,15 @@ struct Encoded {
   const char* extension = "";
 };
 
-Encoded Encode(const Engine::ImageView& image, KImageExtension ext) {
+Encoded Encode(const Engine::ImageView& image, KImageExtension ext, const KImageEncoding& encoding) {
   namespace Codec = Engine::ImageConversion;
   switch (ext) {
     case KImageExtension::PNG:
-      return {Codec::EncodeToPNG(image), "png"};
+      return {Codec::EncodeToPNGWith(image, encoding.png), "png"};
     case KImageExtension::JPG:
-      return {Codec::EncodeToJPG(image, 75), "jpg"};
+      return {Codec::EncodeToJPG(image, encoding.jpgQuality), "jpg"};
     case KImageExtension::EXR:
-      return {Codec::EncodeToEXR(image), "exr"};
+      return {Codec::EncodeToEXRWith(image, encoding.exr), "exr"};
     case KImageExtension::TGA:
       return {Codec::EncodeToTGA(image), "tga"};
   }
@@ -55,8 +55,8 @@ void KOutputNode::Execute(KGraphContext context) {
 }
 
 bool KOutputNode::SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
-                              KImageExtension ext) const {
-  const auto encoded = EncodeImage(context, ext);
+                              KImageExtension ext, const KImageEncoding& encoding) const {
+  const auto encoded = EncodeImage(context, ext, encoding);
   if (!encoded) return false;
   std::filesystem::path file = filePathNoExt;
   file += ".";
@@ -66,7 +66,8 @@ bool KOutputNode::SaveToImage(const KGraphContext& context, const std::filesyste
 }
 
 std::optional<KOutputNode::KEncodedImage> KOutputNode::EncodeImage(const KGraphContext& context,
-                                                                   KImageExtension ext) const {
+                                                                   KImageExtension ext,
+                                                                   const KImageEncoding& encoding) const {
   auto rt = context.GetRT(KSlotReference::Create(guid, outputSlot->Id()));
   if (!rt) {
     Engine::Debug::Log("Failed to save output to file. The node has not been executed.");
@@ -83,7 +84,7 @@ std::optional<KOutputNode::KEncodedImage> KOutputNode::EncodeImage(const KGraphC
   } destroyAtEnd{pixels};
 
   KDrawing::CopyFromRT(*pixels, rt);
-  Encoded encoded = Encode(pixels->View(), ext);
+  Encoded encoded = Encode(pixels->View(), ext, encoding);
   if (encoded.bytes.empty()) throw Engine::Exception("File extension not supported");
   return KEncodedImage{std::move(encoded.bytes), encoded.extension};
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ImageCodecs.h"
 #include "engine/Math.h"
 #include "graph/KParameters.h"
 #include "nodes/KShaderNode.h"
@@ -16,6 +17,14 @@ namespace Quorvel::Kiln {
 
 /// Image file formats an output can be saved as; stored and passed as their numbers.
 enum class KImageExtension : int { PNG = 0, JPG = 1, EXR = 2, TGA = 3 };
+
+/// How `KOutputNode::SaveToImage` encodes each format. The defaults are the output's own: 8-bit PNG,
+/// JPG at quality 75, uncompressed half-float EXR.
+struct KImageEncoding {
+  Engine::ImageConversion::PngSettings png;
+  int jpgQuality = 75;
+  Engine::ImageConversion::ExrSettings exr;
+};
 
 /// A result of the graph for the host: its input copied into its own texture, which the 3D
 /// preview binds by usage and which can be saved as an image file.
@@ -58,7 +67,13 @@ class KOutputNode : public KShaderNode {
   /// supported" for another `ext` before any file is touched, and the file system's `Exception`
   /// when the file cannot be written, in which case an existing file keeps its old content.
   [[nodiscard]] bool SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
-                                 KImageExtension ext) const;
+                                 KImageExtension ext) const {
+    return SaveToImage(context, filePathNoExt, ext, KImageEncoding{});
+  }
+  /// As above, encoded as `encoding` says (a 16-bit PNG of a high-precision texture keeps 16 bits
+  /// of it); throws the encoder's `ArgumentException` for settings it refuses.
+  [[nodiscard]] bool SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
+                                 KImageExtension ext, const KImageEncoding& encoding) const;
 
   /// An image file's content and extension ("png", "jpg", "exr" or "tga").
   struct KEncodedImage {
@@ -66,9 +81,10 @@ class KOutputNode : public KShaderNode {
     std::string extension;
   };
   /// The file `SaveToImage` writes, without writing it, for hosts that write several together.
-  /// None, after the same note, when the node has no texture; the same `Exception` for another
-  /// `ext`.
-  std::optional<KEncodedImage> EncodeImage(const KGraphContext& context, KImageExtension ext) const;
+  /// None, after the same note, when the node has no texture; the same exceptions for another
+  /// `ext` or refused settings.
+  std::optional<KEncodedImage> EncodeImage(const KGraphContext& context, KImageExtension ext,
+                                           const KImageEncoding& encoding = {}) const;
 
   template <class V>
   void VisitStored(V& v) {

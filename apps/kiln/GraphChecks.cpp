@@ -1,0 +1,122 @@
+#include "GraphChecks.h"
+
+#include <map>
+#include <memory>
+
+#include "ResourceCheck.h"
+#include "graph/IKStoredObject.h"
+#include "graph/KAbstractTextureNode.h"
+#include "graph/KEdge.h"
+#include "graph/KGraph.h"
+#include "graph/KGraphData.h"
+#include "graph/KTypeRegistry.h"
+#include "nodes/outputs/KOutputNode.h"
+
+namespace Quorvel::Kiln::Cli {
+
+namespace {
+
+using Engine::Json::Value;
+
+/// An element's object, whether stored as JSON text or (expanded) as the object itself.
+Value ElementObject(const Value& element) {
+  if (!element.is_object()) return nullptr;
+  auto data = element.find("jsonData");
+  if (data == element.end()) return nullptr;
+  if (data->is_object()) return *data;
+  if (!data->is_string()) return nullptr;
+  try {
+    return Engine::Json::Parse(data->get<std::string>());
+  } catch (const std::exception&) {
+    return nullptr;  // the load has said so already
+  }
+}
+
+/// Adds "<where>: stored member '<path>' ..." for each member of `stored` that `reference` (what
+/// the class writes) lacks, looking into the objects both have.
+void UnreadMembers(const Value& stored, const Value& reference, const std::string& path,
+                   const std::string& where, const std::string& reader, std::vector<std::string>& warnings) {
+  if (!stored.is_object() || !reference.is_object()) return;
+  for (const auto& [key, value] : stored.items()) {
+    const std::string member = path.empty() ? key : path + "." + key;
+    auto known = reference.find(key);
+    if (known == reference.end())
+      warnings.push_back(where + ": stored member '" + member + "' is read by no field of " + reader + ".");
+    else
+      UnreadMembers(value, *known, member, where, reader, warnings);
+  }
+}
+
+/// What a new object of the element's type writes, or null when the type is unknown.
+Value ReferenceJson(const std::string& typeName) {
+  auto type = KTypeRegistry::Find(typeName);
+  if (!type) return nullptr;
+  auto object = type->factory(nullptr);
+  if (!object) return nullptr;
+  Value json;
+  object->WriteStored(json);
+  return json;
+}
+
+void CheckElements(const Value& list, const char* noun, std::map<std::string, Value>& references,
+                   std::vector<std::string>& warnings) {
+  if (!list.is_array()) return;
+  for (const Value& element : list) {
+    const Value object = ElementObject(element);
+    const Value* name = element.is_object() && element.contains("typeInfo") && element["typeInfo"].is_object()
+                            ? &element["typeInfo"]["fullName"]
+                            : nullptr;
+    if (!object.is_object() || !name || !name->is_string()) continue;
+    const std::string typeName = name->get<std::string>();
+    auto [it, added] = references.try_emplace(typeName);
+    if (added) it->second = ReferenceJson(typeName);
+    std::string guid;
+    for (const char* key : {"guidString", "guidSerialized"})
+      if (object.contains(key) && object[key].is_string()) guid = object[key].get<std::string>();
+    const std::string className = typeName.substr(typeName.rfind('.') + 1);
+    UnreadMembers(object, it->second, "", std::string(noun) + " " + guid, className, warnings);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> GraphWarnings(const Value& stored, KGraph& graph) {
+  std::vector<std::string> warnings;
+  UnreadMembers(stored, graph.Store(), "", "the graph", "the graph asset", warnings);
+  if (stored.is_object() && stored.contains("graphDataSerialized")) {
+    const Value data = ElementObject(stored["graphDataSerialized"]);
+    const Value reference = {{"nodesSerialized", Value::array()}, {"edgesSerialized", Value::array()}};
+    UnreadMembers(data, reference, "", "the graph data", "KGraphData", warnings);
+    if (data.is_object()) {
+      std::map<std::string, Value> references;
+      if (data.contains("nodesSerialized"))
+        CheckElements(data["nodesSerialized"], "node", references, warnings);
+      if (data.contains("edgesSerialized"))
+        CheckElements(data["edgesSerialized"], "edge", references, warnings);
+    }
+  }
+
+  const KGraphData& data = *graph.GraphData();
+  for (const auto& edge : data.Edges()) {
+    const auto from = data.FindSlot(edge->OutputSlot());
+    const auto to = data.FindSlot(edge->InputSlot());
+    if ((from && from->SlotType() != KSlotType::Output) || (to && to->SlotType() != KSlotType::Input))
+      warnings.push_back(
+          "edge " + edge->GUID().ToString() +
+          " links slots of the wrong direction (an input as its start or an output as its end); "
+          "it links nothing.");
+  }
+
+  std::map<std::string, int> ids;
+  for (const auto& output : data.GetNodeOfType<KOutputNode>()) ++ids[output->OutputId().value.value_or("")];
+  for (const auto& [id, count] : ids)
+    if (count > 1)
+      warnings.push_back(std::to_string(count) + " Output nodes have the output id \"" + id +
+                         "\"; rendering them into one folder needs a --name with {usage} or the like.");
+
+  for (const MissingResource& missing : CheckResources(graph, ResourceProbe::Find).missing)
+    warnings.push_back(missing.message);
+  return warnings;
+}
+
+}  // namespace Quorvel::Kiln::Cli

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graph/KNodeDescription.h"
+
+namespace Quorvel::Kiln {
+class KGraph;
+class KAbstractTextureNode;
+}  // namespace Quorvel::Kiln
+
+namespace Quorvel::Kiln::Cli {
+
+/// One `--set TARGET.PARAM=VALUE`.
+struct ParameterAssignment {
+  /// The whole argument, to name it in errors.
+  std::string text;
+  std::string target;
+  std::string parameter;
+  std::string value;
+};
+
+/// Splits "TARGET.PARAM=VALUE" at the first '=' and, left of it, at the last '.'. Throws
+/// `UsageError` when a part is missing.
+ParameterAssignment ParseAssignment(std::string_view text);
+
+/// The node `target` names in the graph: its GUID, a prefix of at least 4 characters of exactly one
+/// node's GUID, or the class ("KInvertNode", "InvertNode" or "Invert") or title of the one node of
+/// that kind. Throws `UsageError` saying why when it names none or several.
+std::shared_ptr<KAbstractTextureNode> FindTarget(KGraph& graph, std::string_view target);
+
+/// Sets each parameter through the node's own setter (`SetNodeParameter`), in order. Throws
+/// `UsageError` naming the argument for an unknown target or parameter or a value of the wrong
+/// form; the graph keeps the assignments made before it.
+void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& assignments);
+
+/// Whether `--seed` offsets the parameter: an int stored as "seed" or as a name ending in "Seed"
+/// or "seed" ("positionSeed").
+bool IsSeedParameter(const KParameterDescription& parameter);
+
+/// Adds `offset` to every seed parameter of every node, wrapping within the parameter's range
+/// (the 32-bit range when it declares none), so that one number gives one reproducible variation
+/// and 0 leaves the graph as stored.
+void OffsetSeeds(KGraph& graph, long long offset);
+
+/// The node's stored parameters with their current values (as `defaultValue`).
+std::vector<KParameterDescription> CurrentParameters(KAbstractTextureNode& node);
+
+}  // namespace Quorvel::Kiln::Cli

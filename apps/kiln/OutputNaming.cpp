@@ -1,0 +1,157 @@
+#include "OutputNaming.h"
+
+#include <algorithm>
+#include <array>
+
+#include "CliOptions.h"
+
+namespace Quorvel::Kiln::Cli {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kFields = {"graph", "output", "usage", "resolution", "seed"};
+
+/// Calls `text(piece)` for the literal pieces of `pattern` and `field(name)` for its fields.
+template <class Text, class Field>
+void Walk(std::string_view pattern, Text text, Field field) {
+  while (!pattern.empty()) {
+    const auto open = pattern.find_first_of("{}");
+    text(pattern.substr(0, open));
+    if (open == std::string_view::npos) return;
+    if (pattern[open] == '}') throw UsageError("--name " + std::string(pattern) + ": a '}' closes no field.");
+    const auto close = pattern.find('}', open);
+    if (close == std::string_view::npos)
+      throw UsageError("--name " + std::string(pattern) + ": a '{' opens a field that does not close.");
+    field(pattern.substr(open + 1, close - open - 1));
+    pattern.remove_prefix(close + 1);
+  }
+}
+
+void CheckParts(const std::filesystem::path& path, const std::string& what) {
+  if (path.empty() || path.is_absolute())
+    throw UsageError(what + " is not a file name below the output folder.");
+  for (const auto& part : path)
+    if (part.empty() || part == "." || part == "..")
+      throw UsageError(what + " has a part that is empty, '.' or '..'.");
+  const std::string text = path.string();
+  if (text.ends_with('/') || text.find("//") != std::string::npos)
+    throw UsageError(what + " has an empty folder or file name.");
+}
+
+const char* DefaultDepth(std::string_view format) { return format == "exr" ? "16f" : "8"; }
+
+bool Holds(std::string_view format, std::string_view depth) {
+  if (format == "png") return depth == "8" || depth == "16";
+  if (format == "exr") return depth == "16f" || depth == "32f";
+  return depth == "8";
+}
+
+std::string DepthsOf(std::string_view format) {
+  if (format == "png") return "8 or 16";
+  if (format == "exr") return "16f or 32f";
+  return "8";
+}
+
+}  // namespace
+
+NamePattern::NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
+  std::string literal;
+  Walk(
+      pattern_, [&](std::string_view text) { literal += text; },
+      [&](std::string_view field) {
+        if (std::ranges::find(kFields, field) == kFields.end())
+          throw UsageError("--name " + pattern_ + ": there is no field {" + std::string(field) +
+                           "}; the fields are {graph}, {output}, {usage}, {resolution} and {seed}.");
+        literal += "x";
+      });
+  CheckParts(literal, "--name " + pattern_);
+}
+
+bool NamePattern::Uses(std::string_view field) const {
+  bool used = false;
+  Walk(
+      pattern_, [](std::string_view) {}, [&](std::string_view f) { used = used || f == field; });
+  return used;
+}
+
+std::filesystem::path NamePattern::Expand(const NameFields& fields) const {
+  std::string name;
+  Walk(
+      pattern_, [&](std::string_view text) { name += text; },
+      [&](std::string_view field) {
+        if (field == "graph") name += fields.graph;
+        if (field == "output") name += fields.output;
+        if (field == "usage") name += fields.usage;
+        if (field == "resolution") name += fields.resolution;
+        if (field == "seed") name += fields.seed;
+      });
+  CheckParts(name, "--name " + pattern_ + " gives '" + name + "', which");
+  return name;
+}
+
+OutputEncoding::OutputEncoding(std::string format, const std::vector<std::string>& depths,
+                               std::string_view exrCompression, int jpgQuality, int pngLevel)
+    : format_(std::move(format)) {
+  for (const std::string& text : depths) {
+    const auto equals = text.rfind('=');
+    const std::string depth = equals == std::string::npos ? text : text.substr(equals + 1);
+    if (!Holds(format_, depth))
+      throw UsageError("--bit-depth " + text + ": a " + format_ + " file holds " + DepthsOf(format_) +
+                       (Holds("png", depth) || Holds("exr", depth)
+                            ? std::string(", not ") + depth
+                            : std::string("; '") + depth + "' is no depth (8, 16, 16f or 32f)") +
+                       ".");
+    if (equals == std::string::npos)
+      depth_ = depth;
+    else if (equals == 0)
+      throw UsageError("--bit-depth " + text + ": expected DEPTH or ID=DEPTH.");
+    else
+      outputDepths_[text.substr(0, equals)] = depth;
+  }
+  using Engine::ImageConversion::ExrCompression;
+  if (exrCompression == "none")
+    encoding_.exr.compression = ExrCompression::None;
+  else if (exrCompression == "zip")
+    encoding_.exr.compression = ExrCompression::Zip;
+  else if (exrCompression == "piz")
+    encoding_.exr.compression = ExrCompression::Piz;
+  else if (exrCompression == "dwaa")
+    encoding_.exr.compression = ExrCompression::Dwaa;
+  else
+    throw UsageError("--exr-compression " + std::string(exrCompression) +
+                     ": expected none, zip, piz or dwaa.");
+  if (jpgQuality < 1 || jpgQuality > 100)
+    throw UsageError("--jpg-quality " + std::to_string(jpgQuality) + ": expected 1 to 100.");
+  if (pngLevel < 0 || pngLevel > 9)
+    throw UsageError("--png-level " + std::to_string(pngLevel) + ": expected 0 to 9.");
+  encoding_.jpgQuality = jpgQuality;
+  encoding_.png.level = pngLevel;
+}
+
+KImageExtension OutputEncoding::Extension() const {
+  if (format_ == "jpg") return KImageExtension::JPG;
+  if (format_ == "exr") return KImageExtension::EXR;
+  if (format_ == "tga") return KImageExtension::TGA;
+  return KImageExtension::PNG;
+}
+
+std::string OutputEncoding::Depth(const std::string& outputId) const {
+  if (auto it = outputDepths_.find(outputId); it != outputDepths_.end()) return it->second;
+  return depth_.value_or(DefaultDepth(format_));
+}
+
+KImageEncoding OutputEncoding::For(const std::string& outputId) const {
+  KImageEncoding encoding = encoding_;
+  const std::string depth = Depth(outputId);
+  encoding.png.bitDepth = depth == "16" ? 16 : 8;
+  encoding.exr.floatSamples = depth == "32f";
+  return encoding;
+}
+
+std::vector<std::string> OutputEncoding::IdsWithDepth() const {
+  std::vector<std::string> ids;
+  for (const auto& [id, depth] : outputDepths_) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace Quorvel::Kiln::Cli

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nodes/outputs/KOutputNode.h"
+
+namespace Quorvel::Kiln::Cli {
+
+/// What the fields of a `--name` pattern stand for, for one output.
+struct NameFields {
+  std::string graph;
+  std::string output;
+  std::string usage;
+  std::string resolution;
+  std::string seed;
+};
+
+/// A `--name` pattern: text with the fields {graph}, {output}, {usage}, {resolution} and {seed};
+/// '/' makes folders below the output folder.
+class NamePattern {
+ public:
+  /// Throws `UsageError` for an unknown field, a brace that opens or closes none, an absolute
+  /// pattern, or a "." or ".." part.
+  explicit NamePattern(std::string pattern);
+
+  bool Uses(std::string_view field) const;
+  /// The file, relative to the output folder, without its extension. Throws `UsageError` when the
+  /// fields make a part of it empty, "." or "..".
+  std::filesystem::path Expand(const NameFields& fields) const;
+  const std::string& Text() const { return pattern_; }
+
+ private:
+  std::string pattern_;
+};
+
+/// How `kiln render` encodes its images: the format, the bit depth of every output or of some by
+/// id, and each format's compression.
+class OutputEncoding {
+ public:
+  /// `format` is png, jpg, exr or tga; each of `depths` is DEPTH or ID=DEPTH with DEPTH 8, 16, 16f
+  /// or 32f; `exrCompression` none, zip, piz or dwaa. Throws `UsageError` for a depth the format
+  /// cannot hold or a value outside its range.
+  OutputEncoding(std::string format, const std::vector<std::string>& depths, std::string_view exrCompression,
+                 int jpgQuality, int pngLevel);
+
+  const std::string& Format() const { return format_; }
+  KImageExtension Extension() const;
+  /// The depth an output is written at: its own, else the one for all, else the format's default.
+  std::string Depth(const std::string& outputId) const;
+  /// The encoder settings for an output.
+  KImageEncoding For(const std::string& outputId) const;
+  /// The output ids that were given a depth of their own.
+  std::vector<std::string> IdsWithDepth() const;
+
+ private:
+  std::string format_;
+  std::optional<std::string> depth_;
+  std::map<std::string, std::string> outputDepths_;
+  KImageEncoding encoding_;
+};
+
+}  // namespace Quorvel::Kiln::Cli

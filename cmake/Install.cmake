@@ -1,0 +1,42 @@
+# cmake --install: libkiln, its public headers under include/kiln/, the shaders, the built-in
+# resources, the reader module, the kiln tool and a CMake package:
+#   find_package(Kiln) ... target_link_libraries(app PRIVATE Kiln::kiln)
+include(CMakePackageConfigHelpers)
+
+set(KILN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kiln)
+
+install(TARGETS kiln EXPORT KilnTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+foreach(folder engine graph rendering nodes)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kiln
+          FILES_MATCHING PATTERN "*.h")
+endforeach()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/shaders/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/shaders)
+# The game's scenes are the game's; everything else under resources/ is the library's.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/resources
+        PATTERN scenes EXCLUDE)
+if(TARGET kiln_oiio_reader)
+  install(TARGETS kiln_oiio_reader LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kiln)
+endif()
+if(TARGET kiln_app)
+  set_target_properties(kiln_app PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  install(TARGETS kiln_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT KilnTargets NAMESPACE Kiln:: DESTINATION ${KILN_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KilnConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/KilnConfig.cmake INSTALL_DESTINATION ${KILN_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KilnConfigVersion.cmake COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/KilnConfig.cmake ${PROJECT_BINARY_DIR}/KilnConfigVersion.cmake
+        DESTINATION ${KILN_CMAKE_DIR})
+
+# The embedding example, built against the package installed into a fresh prefix, and run.
+if(KILN_BUILD_TESTS AND KILN_SHARED AND TARGET kiln_app)
+  add_test(NAME installed_package
+           COMMAND ${CMAKE_COMMAND} -DKILN_BUILD_DIR=${PROJECT_BINARY_DIR}
+                   -DEXAMPLE_DIR=${PROJECT_SOURCE_DIR}/examples/embed
+                   -DGRAPH=${PROJECT_SOURCE_DIR}/examples/embed/inverted-sample.kiln
+                   -DWORK_DIR=${PROJECT_BINARY_DIR}/installed-package-test
+                   -P ${PROJECT_SOURCE_DIR}/cmake/InstalledPackageTest.cmake)
+endif()

@@ -1,0 +1,41 @@
+# Installs the build into a fresh prefix, builds examples/embed against it as an embedder would
+# (find_package(Kiln), Kiln::kiln), and runs the example: the library must find its resources and
+# shaders beside itself, not in this source tree.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN}\nfailed (${status}):\n${out}\n${err}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${KILN_BUILD_DIR} --prefix ${prefix})
+foreach(installed include/kiln/graph/KGraph.h include/kiln/nodes/KGraphHost.h bin/kiln
+        share/kiln/resources/Kiln/Samples/Colors.png share/kiln/shaders/Invert.glsl)
+  if(NOT EXISTS ${prefix}/${installed})
+    message(FATAL_ERROR "cmake --install did not install ${installed}")
+  endif()
+endforeach()
+file(GLOB config ${prefix}/lib*/cmake/Kiln/KilnConfig.cmake ${prefix}/lib/*/cmake/Kiln/KilnConfig.cmake)
+if(NOT config)
+  message(FATAL_ERROR "cmake --install did not install the CMake package KilnConfig.cmake")
+endif()
+
+run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/kiln-embed ${GRAPH} ${WORK_DIR}/inverted)
+# The library looks for its built-in resources beside itself, in the prefix.
+if(NOT output MATCHES "resources ${prefix}/share/kiln/resources\n")
+  message(FATAL_ERROR "the installed library does not use its installed resources:\n${output}")
+endif()
+# Inverted black (white) would mean that the sample picture was not found.
+if(NOT output MATCHES "pixel [0-9.e-]+ [0-9.e-]+ [0-9.e-]+ [0-9.e-]+\n" OR output MATCHES "pixel 1 1 1")
+  message(FATAL_ERROR "kiln-embed read the wrong pixel:\n${output}")
+endif()
+if(NOT EXISTS ${WORK_DIR}/inverted.png)
+  message(FATAL_ERROR "kiln-embed wrote no inverted.png")
+endif()

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "graph/KParameters.h"
+#include "nodes/KShaderNode.h"
+
+namespace Quorvel::Kiln {
+
+/// Composes a foreground over a background with one of eleven layer blend modes, an alpha rule,
+/// an opacity and an optional gray mask.
+class KBlendNode : public KShaderNode {
+  KILN_NODE_KIND(KBlendNode, .title = "Blend", .creationMenu = "Basic/Blend", .icon = "Kiln/NodeIcons/Blend",
+                 .documentation = "docs/nodes/Blend.md", .shader = "Hidden/Kiln/Blend",
+                 .summary =
+                     "Blends the Foreground onto the Background with a layer blend mode (Multiply, "
+                     "Screen, Overlay and the like). Opacity and the Mask's value scale how much of "
+                     "the foreground shows; the alpha mode says where the output's alpha comes from.")
+
+ public:
+  /// The colour blend; its number is also the shader pass.
+  enum class KBlendMode : int {
+    Normal = 0,
+    Add = 1,
+    Subtract = 2,
+    Multiply = 3,
+    Divide = 4,
+    Screen = 5,
+    Overlay = 6,
+    HardLight = 7,
+    SoftLight = 8,
+    Max = 9,
+    Min = 10,
+  };
+  friend constexpr auto EnumMembers(KBlendMode) {
+    return std::to_array<Engine::EnumMember<KBlendMode>>({{KBlendMode::Normal, "Normal"},
+                                                          {KBlendMode::Add, "Add"},
+                                                          {KBlendMode::Subtract, "Subtract"},
+                                                          {KBlendMode::Multiply, "Multiply"},
+                                                          {KBlendMode::Divide, "Divide"},
+                                                          {KBlendMode::Screen, "Screen"},
+                                                          {KBlendMode::Overlay, "Overlay"},
+                                                          {KBlendMode::HardLight, "HardLight"},
+                                                          {KBlendMode::SoftLight, "SoftLight"},
+                                                          {KBlendMode::Max, "Max"},
+                                                          {KBlendMode::Min, "Min"}});
+  }
+  /// Holds a `KBlendMode`.
+  class KBlendModeParameter final : public KGenericParameter<KBlendMode> {
+   public:
+    using KGenericParameter::KGenericParameter;
+  };
+
+  /// Where the output's alpha comes from (the shader's table says how each weighs the colour).
+  enum class KAlphaBlendMode : int {
+    One = 0,
+    FromBackground = 1,
+    FromForeground = 2,
+    Fade = 3,
+    Premultiply = 4
+  };
+  friend constexpr auto EnumMembers(KAlphaBlendMode) {
+    return std::to_array<Engine::EnumMember<KAlphaBlendMode>>(
+        {{KAlphaBlendMode::One, "One"},
+         {KAlphaBlendMode::FromBackground, "FromBackground"},
+         {KAlphaBlendMode::FromForeground, "FromForeground"},
+         {KAlphaBlendMode::Fade, "Fade"},
+         {KAlphaBlendMode::Premultiply, "Premultiply"}});
+  }
+  /// Holds a `KAlphaBlendMode`.
+  class KAlphaBlendModeParameter final : public KGenericParameter<KAlphaBlendMode> {
+   public:
+    using KGenericParameter::KGenericParameter;
+  };
+
+  /// No `PASS`: the pass is the colour blend mode's number.
+  struct KConst {
+    static constexpr std::string_view SHADER = kDescriptor.shader;
+    static inline const int BACKGROUND = Engine::Shader::PropertyToID("_Background");
+    static inline const int FOREGROUND = Engine::Shader::PropertyToID("_Foreground");
+    static inline const int MASK = Engine::Shader::PropertyToID("_Mask");
+    static inline const int OPACITY = Engine::Shader::PropertyToID("_Opacity");
+    static inline const int ALPHA_MODE = Engine::Shader::PropertyToID("_AlphaMode");
+    static constexpr std::string_view BG_RRR = "BG_RRR";
+    static constexpr std::string_view FG_RRR = "FG_RRR";
+  };
+  static constexpr KRange<float> kOpacityRange{0.0f, 1.0f};
+
+  const std::shared_ptr<KSlot> backgroundSlot =
+      AddSlot("Background", KSlotType::Input, KSlotDataType::RGBA, 0);
+  const std::shared_ptr<KSlot> foregroundSlot =
+      AddSlot("Foreground", KSlotType::Input, KSlotDataType::RGBA, 1);
+  const std::shared_ptr<KSlot> maskSlot = AddSlot("Mask", KSlotType::Input, KSlotDataType::Gray, 2);
+  const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 3);
+
+  KBlendModeParameter& ColorBlendMode() { return colorBlendMode; }
+  const KBlendModeParameter& ColorBlendMode() const { return colorBlendMode; }
+  /// Replaces the parameter.
+  void SetColorBlendMode(const KBlendModeParameter& value) { colorBlendMode = value; }
+  KAlphaBlendModeParameter& AlphaBlendMode() { return alphaBlendMode; }
+  const KAlphaBlendModeParameter& AlphaBlendMode() const { return alphaBlendMode; }
+  /// Replaces the parameter.
+  void SetAlphaBlendMode(const KAlphaBlendModeParameter& value) { alphaBlendMode = value; }
+  KFloatParameter& Opacity() { return opacity; }
+  const KFloatParameter& Opacity() const { return opacity; }
+  /// Copies the value, clamped to `kOpacityRange`.
+  void SetOpacity(const KFloatParameter& value) { opacity.value = kOpacityRange.Clamp(value.value); }
+
+  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+
+  template <class V>
+  void VisitStored(V& v) {
+    KShaderNode::VisitStored(v);
+    v("colorBlendMode", colorBlendMode);
+    v("alphaBlendMode", alphaBlendMode);
+    v("opacity", opacity, kOpacityRange);
+  }
+
+ protected:
+  /// Throws `ArgumentException` for a stored blend or alpha mode outside its enumeration.
+  void Execute(KGraphContext context) override;
+
+ private:
+  KBlendModeParameter colorBlendMode{KBlendMode::Normal};
+  KAlphaBlendModeParameter alphaBlendMode{KAlphaBlendMode::One};
+  KFloatParameter opacity{1.0f};
+};
+
+}  // namespace Quorvel::Kiln

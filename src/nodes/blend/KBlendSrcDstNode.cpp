@@ -1,0 +1,67 @@
+#include "nodes/blend/KBlendSrcDstNode.h"
+
+#include "engine/gpu/Material.h"
+#include "nodes/KNodeExecution.h"
+#include "nodes/KStoredEnum.h"
+#include "rendering/KUtilities.h"
+
+namespace Quorvel::Kiln {
+
+namespace {
+
+using Engine::BlendOp;
+
+bool IsArithmetic(BlendOp op) { return op <= BlendOp::Max; }
+bool IsLogical(BlendOp op) { return op >= BlendOp::LogicalClear && op <= BlendOp::LogicalOrInverted; }
+
+}  // namespace
+
+bool KBlendSrcDstNode::BlendsInShader(BlendOp colorOp, BlendOp alphaOp, Engine::RenderTextureFormat format) {
+  if (IsArithmetic(colorOp) && IsArithmetic(alphaOp)) return false;
+  const bool fixedPoint = format == Engine::RenderTextureFormat::ARGB32;
+  return !(IsLogical(colorOp) && alphaOp == colorOp && fixedPoint);
+}
+
+void KBlendSrcDstNode::Execute(KGraphContext context) {
+  const auto number = [](std::string_view field, auto value) {
+    return static_cast<float>(RequireEnumMember(kDescriptor.title, field, value));
+  };
+  const float src = number("srcColor", srcColor.value), dst = number("dstColor", dstColor.value),
+              srcAlphaFactor = number("srcAlpha", srcAlpha.value),
+              dstAlphaFactor = number("dstAlpha", dstAlpha.value), ops = number("colorOps", colorOps.value),
+              opsAlpha = number("alphaOps", alphaOps.value);
+
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  Engine::Material& material = PrepareMaterial();
+  const bool inShader = BlendsInShader(colorOps.value, alphaOps.value, target->Format());
+  // The shader reads the destination from a copy of the target's format: the background as the
+  // target would hold it.
+  auto destination = target;
+  if (inShader) {
+    destination = std::make_shared<Engine::RenderTexture>(
+        target->Width(), target->Height(), 0, target->Format(), Engine::RenderTextureReadWrite::Linear);
+    destination->SetWrapMode(Engine::TextureWrapMode::Clamp);
+  }
+
+  run.BindInput(*backgroundSlot, material, KConst::MAIN_TEX, KConst::RRR);
+  DrawFullQuad(destination, KConst::PASS_COPY);
+
+  run.BindInput(*foregroundSlot, material, KConst::MAIN_TEX, KConst::RRR);
+  material.SetFloat(KConst::SRC, src);
+  material.SetFloat(KConst::DST, dst);
+  material.SetFloat(KConst::SRC_ALPHA, srcAlphaFactor);
+  material.SetFloat(KConst::DST_ALPHA, dstAlphaFactor);
+  material.SetFloat(KConst::OPS, ops);
+  material.SetFloat(KConst::OPS_ALPHA, opsAlpha);
+  if (!inShader) {
+    DrawFullQuad(target, KConst::PASS_BLEND);
+    return;
+  }
+  material.SetTexture(KConst::DESTINATION, destination);
+  DrawFullQuad(target, KConst::PASS_BLEND_IN_SHADER);
+  material.SetTexture(KConst::DESTINATION, nullptr);
+  KUtilities::DestroyObject(destination);
+}
+
+}  // namespace Quorvel::Kiln

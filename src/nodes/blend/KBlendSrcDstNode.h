@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/gpu/RenderTexture.h"
+#include "graph/KParameters.h"
+#include "nodes/KShaderNode.h"
+
+namespace Quorvel::Kiln {
+
+/// The GPU's blending, exposed: the background is copied into the target, then the foreground is
+/// drawn over it with chosen source and destination factors and operations, for colour and alpha
+/// apart.
+class KBlendSrcDstNode : public KShaderNode {
+  KILN_NODE_KIND(KBlendSrcDstNode, .title = "Blend Src Dst", .creationMenu = "Basic/Blend Src Dst",
+                 .icon = "Kiln/NodeIcons/BlendSrcDst", .documentation = "docs/nodes/BlendSrcDst.md",
+                 .shader = "Hidden/Kiln/BlendSrcDst",
+                 .summary =
+                     "Draws the Foreground (the source) over the Background (the destination) as a "
+                     "GPU blends: (source x source factor) op (destination x destination factor), "
+                     "colour and alpha each with their own factors and operation; the defaults "
+                     "compose the foreground over the background by its alpha. Min and Max ignore "
+                     "the factors, the logical operations work on 8-bit values, and the advanced "
+                     "operations (Multiply to HSLLuminosity) take both inputs as premultiplied by "
+                     "alpha.")
+
+ public:
+  struct KConst {
+    static constexpr std::string_view SHADER = kDescriptor.shader;
+    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
+    static inline const int SRC = Engine::Shader::PropertyToID("_SrcColor");
+    static inline const int DST = Engine::Shader::PropertyToID("_DstColor");
+    static inline const int SRC_ALPHA = Engine::Shader::PropertyToID("_SrcAlpha");
+    static inline const int DST_ALPHA = Engine::Shader::PropertyToID("_DstAlpha");
+    static inline const int OPS = Engine::Shader::PropertyToID("_ColorOps");
+    static inline const int OPS_ALPHA = Engine::Shader::PropertyToID("_AlphaOps");
+    static constexpr std::string_view RRR = "RRR";
+    /// Writes the bound texture unblended.
+    static constexpr int PASS_COPY = 0;
+    /// Blends with the GPU's blend state, read from the six factor and operation properties.
+    static constexpr int PASS_BLEND = 1;
+    /// Gives the result of `PASS_BLEND` in the shader, from the foreground and "_Destination".
+    static constexpr int PASS_BLEND_IN_SHADER = 2;
+    /// The copy of the destination that `PASS_BLEND_IN_SHADER` reads.
+    static inline const int DESTINATION = Engine::Shader::PropertyToID("_Destination");
+  };
+
+  const std::shared_ptr<KSlot> backgroundSlot =
+      AddSlot("Background", KSlotType::Input, KSlotDataType::RGBA, 0);
+  const std::shared_ptr<KSlot> foregroundSlot =
+      AddSlot("Foreground", KSlotType::Input, KSlotDataType::RGBA, 1);
+  const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 2);
+
+  KBlendModeParameter& SrcColor() { return srcColor; }
+  const KBlendModeParameter& SrcColor() const { return srcColor; }
+  /// Replaces the parameter.
+  void SetSrcColor(const KBlendModeParameter& value) { srcColor = value; }
+  KBlendModeParameter& DstColor() { return dstColor; }
+  const KBlendModeParameter& DstColor() const { return dstColor; }
+  /// Replaces the parameter.
+  void SetDstColor(const KBlendModeParameter& value) { dstColor = value; }
+  KBlendModeParameter& SrcAlpha() { return srcAlpha; }
+  const KBlendModeParameter& SrcAlpha() const { return srcAlpha; }
+  /// Replaces the parameter.
+  void SetSrcAlpha(const KBlendModeParameter& value) { srcAlpha = value; }
+  KBlendModeParameter& DstAlpha() { return dstAlpha; }
+  const KBlendModeParameter& DstAlpha() const { return dstAlpha; }
+  /// Replaces the parameter.
+  void SetDstAlpha(const KBlendModeParameter& value) { dstAlpha = value; }
+  KBlendOpParameter& ColorOps() { return colorOps; }
+  const KBlendOpParameter& ColorOps() const { return colorOps; }
+  /// Replaces the parameter.
+  void SetColorOps(const KBlendOpParameter& value) { colorOps = value; }
+  KBlendOpParameter& AlphaOps() { return alphaOps; }
+  const KBlendOpParameter& AlphaOps() const { return alphaOps; }
+  /// Replaces the parameter.
+  void SetAlphaOps(const KBlendOpParameter& value) { alphaOps = value; }
+
+  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+
+  /// True when GL 3.3's blending cannot give what these operations mean into a target of `format`,
+  /// so the node blends in its shader against a copy of the destination instead: the logical
+  /// operations on float targets (GL leaves those unblended) or with an alpha operation of their
+  /// own (GL has one logical operation for the whole pixel), and the advanced operations, which
+  /// GL 3.3 lacks. Add, subtract, reverse subtract, min and max always blend on the GPU.
+  static bool BlendsInShader(Engine::BlendOp colorOp, Engine::BlendOp alphaOp,
+                             Engine::RenderTextureFormat format);
+
+  template <class V>
+  void VisitStored(V& v) {
+    KShaderNode::VisitStored(v);
+    v("srcColor", srcColor);
+    v("dstColor", dstColor);
+    v("srcAlpha", srcAlpha);
+    v("dstAlpha", dstAlpha);
+    v("colorOps", colorOps);
+    v("alphaOps", alphaOps);
+  }
+
+ protected:
+  /// Throws `ArgumentException` for a stored factor or operation outside its enumeration.
+  void Execute(KGraphContext context) override;
+
+ private:
+  KBlendModeParameter srcColor{Engine::BlendMode::SrcAlpha};
+  KBlendModeParameter dstColor{Engine::BlendMode::OneMinusSrcAlpha};
+  KBlendModeParameter srcAlpha{Engine::BlendMode::SrcAlpha};
+  KBlendModeParameter dstAlpha{Engine::BlendMode::OneMinusSrcAlpha};
+  KBlendOpParameter colorOps{Engine::BlendOp::Add};
+  KBlendOpParameter alphaOps{Engine::BlendOp::Add};
+};
+
+}  // namespace Quorvel::Kiln

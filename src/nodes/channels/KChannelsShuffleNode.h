@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "graph/KParameters.h"
+#include "nodes/KShaderNode.h"
+
+namespace Quorvel::Kiln {
+
+/// Builds each output channel from any channel of two inputs.
+class KChannelsShuffleNode : public KShaderNode {
+  KILN_NODE_KIND(KChannelsShuffleNode, .title = "Channels Shuffle", .creationMenu = "Basic/Channels Shuffle",
+                 .icon = "Kiln/NodeIcons/ChannelsShuffle", .documentation = "docs/nodes/ChannelsShuffle.md",
+                 .shader = "Hidden/Kiln/ChannelsShuffle",
+                 .summary =
+                     "Each output channel takes the channel its source names: R0 to A0 are red, "
+                     "green, blue and alpha of Input 0, R1 to A1 those of Input 1. The defaults copy "
+                     "Input 0.")
+
+ public:
+  /// A channel of one of the two inputs.
+  enum class KChannelSource : int { R0 = 0, G0 = 1, B0 = 2, A0 = 3, R1 = 4, G1 = 5, B1 = 6, A1 = 7 };
+  friend constexpr auto EnumMembers(KChannelSource) {
+    return std::to_array<Engine::EnumMember<KChannelSource>>({{KChannelSource::R0, "R0"},
+                                                              {KChannelSource::G0, "G0"},
+                                                              {KChannelSource::B0, "B0"},
+                                                              {KChannelSource::A0, "A0"},
+                                                              {KChannelSource::R1, "R1"},
+                                                              {KChannelSource::G1, "G1"},
+                                                              {KChannelSource::B1, "B1"},
+                                                              {KChannelSource::A1, "A1"}});
+  }
+  /// Holds a `KChannelSource`.
+  class KChannelSourceParameter final : public KGenericParameter<KChannelSource> {
+   public:
+    using KGenericParameter::KGenericParameter;
+  };
+
+  struct KConst {
+    static constexpr std::string_view SHADER = kDescriptor.shader;
+    static inline const int TEXTURE_0 = Engine::Shader::PropertyToID("_Texture0");
+    static inline const int TEXTURE_1 = Engine::Shader::PropertyToID("_Texture1");
+    static inline const int CHANNEL_SOURCE = Engine::Shader::PropertyToID("_ChannelSource");
+    static constexpr int PASS = 0;
+    static constexpr std::string_view RRR_0 = "RRR_0";
+    static constexpr std::string_view RRR_1 = "RRR_1";
+  };
+
+  const std::shared_ptr<KSlot> inputSlot0 = AddSlot("Input 0", KSlotType::Input, KSlotDataType::RGBA, 0);
+  const std::shared_ptr<KSlot> inputSlot1 = AddSlot("Input 1", KSlotType::Input, KSlotDataType::RGBA, 1);
+  const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 2);
+
+  KChannelSourceParameter& OutputRedSource() { return outputRedSource; }
+  const KChannelSourceParameter& OutputRedSource() const { return outputRedSource; }
+  /// Replaces the parameter.
+  void SetOutputRedSource(const KChannelSourceParameter& value) { outputRedSource = value; }
+  KChannelSourceParameter& OutputGreenSource() { return outputGreenSource; }
+  const KChannelSourceParameter& OutputGreenSource() const { return outputGreenSource; }
+  /// Replaces the parameter.
+  void SetOutputGreenSource(const KChannelSourceParameter& value) { outputGreenSource = value; }
+  KChannelSourceParameter& OutputBlueSource() { return outputBlueSource; }
+  const KChannelSourceParameter& OutputBlueSource() const { return outputBlueSource; }
+  /// Replaces the parameter.
+  void SetOutputBlueSource(const KChannelSourceParameter& value) { outputBlueSource = value; }
+  KChannelSourceParameter& OutputAlphaSource() { return outputAlphaSource; }
+  const KChannelSourceParameter& OutputAlphaSource() const { return outputAlphaSource; }
+  /// Replaces the parameter.
+  void SetOutputAlphaSource(const KChannelSourceParameter& value) { outputAlphaSource = value; }
+
+  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+
+  template <class V>
+  void VisitStored(V& v) {
+    KShaderNode::VisitStored(v);
+    v("outputRedSource", outputRedSource);
+    v("outputGreenSource", outputGreenSource);
+    v("outputBlueSource", outputBlueSource);
+    v("outputAlphaSource", outputAlphaSource);
+  }
+
+ protected:
+  /// Throws `ArgumentException` for a stored source outside `KChannelSource`.
+  void Execute(KGraphContext context) override;
+
+ private:
+  KChannelSourceParameter outputRedSource{KChannelSource::R0};
+  KChannelSourceParameter outputGreenSource{KChannelSource::G0};
+  KChannelSourceParameter outputBlueSource{KChannelSource::B0};
+  KChannelSourceParameter outputAlphaSource{KChannelSource::A0};
+};
+
+}  // namespace Quorvel::Kiln

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "graph/KParameters.h"
+#include "nodes/KShaderNode.h"
+
+namespace Quorvel::Kiln {
+
+/// Converts colour between gamma-encoded (sRGB) and linear values.
+class KColorspaceConversionNode : public KShaderNode {
+  KILN_NODE_KIND(KColorspaceConversionNode, .title = "Colorspace Conversion",
+                 .creationMenu = "Basic/Colorspace Conversion", .icon = "Kiln/NodeIcons/ColorspaceConversion",
+                 .documentation = "docs/nodes/ColorspaceConversion.md",
+                 .shader = "Hidden/Kiln/ColorspaceConversion",
+                 .summary =
+                     "Converts the colour with the sRGB transfer functions (IEC 61966-2-1): "
+                     "GammaToLinear decodes sRGB-encoded values to linear ones, LinearToGamma encodes. "
+                     "Alpha is kept.")
+
+ public:
+  /// Which way to convert; its number is the shader pass.
+  enum class KConversionMode : int { GammaToLinear = 0, LinearToGamma = 1 };
+  friend constexpr auto EnumMembers(KConversionMode) {
+    return std::to_array<Engine::EnumMember<KConversionMode>>(
+        {{KConversionMode::GammaToLinear, "GammaToLinear"},
+         {KConversionMode::LinearToGamma, "LinearToGamma"}});
+  }
+  /// Holds a `KConversionMode`.
+  class KConversionModeParameter final : public KGenericParameter<KConversionMode> {
+   public:
+    using KGenericParameter::KGenericParameter;
+  };
+
+  /// No `PASS`: the pass is the conversion mode's number.
+  struct KConst {
+    static constexpr std::string_view SHADER = kDescriptor.shader;
+    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
+    static constexpr std::string_view RRR = "RRR";
+  };
+
+  const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
+  const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
+
+  KConversionModeParameter& ConversionMode() { return conversionMode; }
+  const KConversionModeParameter& ConversionMode() const { return conversionMode; }
+  /// Replaces the parameter.
+  void SetConversionMode(const KConversionModeParameter& value) { conversionMode = value; }
+
+  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
+
+  template <class V>
+  void VisitStored(V& v) {
+    KShaderNode::VisitStored(v);
+    v("conversionMode", conversionMode);
+  }
+
+ protected:
+  /// Throws `ArgumentException` for a stored mode outside `KConversionMode`.
+  void Execute(KGraphContext context) override;
+
+ private:
+  KConversionModeParameter conversionMode{KConversionMode::GammaToLinear};
+};
+
+}  // namespace Quorvel::Kiln
