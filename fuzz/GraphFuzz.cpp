@@ -378,11 +378,12 @@ void RunCase(const fs::path& file, const fs::path& outDir) {
     }
   }
   Cli::RenderOptions options;
-  options.graphs = {file};
+  options.graphs = {file.string()};
   options.outputDir = outDir;
   options.resolution = Engine::Vector2Int{8, 8};
+  std::istringstream in;
   std::ostringstream out, err;
-  if (Cli::Render(options, out, err) == Cli::kSuccess) ++renderedCount;
+  if (Cli::Render(options, in, out, err) == Cli::kSuccess) ++renderedCount;
   std::error_code ignored;
   fs::remove_all(outDir, ignored);
 }
