@@ -183,7 +183,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
       app.add_subcommand("docs", "Write the node reference: a page and a picture for every node kind.");
   docsCmd->add_option("-o,--output", docsDir, "Folder of the pages")->default_str("docs/nodes");
 
-  const CommandEntry added[] = {AddPreviewCommand(app), AddViewCommand(app)};
+  const CommandEntry added[] = {AddPreviewCommand(app), AddViewCommand(app), AddServeCommand(app)};
 
   const auto commands = app.get_subcommands({});
   if (!args.empty() && !args[0].starts_with('-') &&
