@@ -252,8 +252,9 @@ TEST_F(GraphCommandsTest, InfoDescribesNodesParametersLinksAndOutputs) {
 
   const auto failed = RunKiln({"info", broken.string(), lossy.string(), good.string()});
   EXPECT_EQ(failed.status, kFailure);
-  EXPECT_THAT(failed.err,
-              HasSubstr(lossy.string() + ": 1 node and 1 edge could not be loaded; shown without them."));
+  EXPECT_THAT(failed.err, HasSubstr("error: " + lossy.string() + ": node " + kB +
+                                    " (Quorvel.Kiln.KGoneNode): Cannot deserialize the item, object type not "
+                                    "found. Showing the graph without it.\n"));
   EXPECT_THAT(failed.out, HasSubstr(good.string()));
 }
 
