@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 
 #include "CliOptions.h"
 #include "Commands.h"
 #include "PreviewCommands.h"
+#include "StandardOutput.h"
 #include "graph/KConst.h"
 #include "graph/KVersionInfo.h"
 
@@ -235,7 +237,14 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  return Run(std::move(args), std::cout, std::cerr, std::cin, isatty(STDERR_FILENO) == 1);
+  FdOutputStream out(STDOUT_FILENO);
+  const int status = Run(std::move(args), out, std::cerr, std::cin, isatty(STDERR_FILENO) == 1);
+  if (const int error = out.Finish()) {
+    std::cerr << "error: cannot write to standard output: " << std::generic_category().message(error)
+              << ".\n";
+    return kFailure;
+  }
+  return status;
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -69,8 +69,8 @@ struct Codec<glm::vec<N, T, Q>> {
   }
   static void Read(const Value& in, glm::vec<N, T, Q>& v) {
     if (!in.is_object()) ShapeError("an object", in);
-    for (int i = 0; i < N; ++i)
-      if (auto it = in.find(kNames[i]); it != in.end()) Codec<T>::Read(*it, v[i]);
+    Reader reader(in);
+    for (int i = 0; i < N; ++i) reader(kNames[i], v[i]);
   }
 };
 
@@ -85,9 +85,9 @@ struct Codec<glm::mat4> {
   }
   static void Read(const Value& in, glm::mat4& m) {
     if (!in.is_object()) ShapeError("an object", in);
+    Reader reader(in);
     for (int row = 0; row < 4; ++row)
-      for (int col = 0; col < 4; ++col)
-        if (auto it = in.find(Key(row, col)); it != in.end()) Codec<float>::Read(*it, m[col][row]);
+      for (int col = 0; col < 4; ++col) reader(Key(row, col).c_str(), m[col][row]);
   }
 };
 

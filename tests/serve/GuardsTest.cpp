@@ -108,7 +108,7 @@ TEST_F(ServeTest, EveryErrorIsAJsonMessageWithItsStatus) {
 TEST_F(ServeTest, GarbageOnTheSocketLeavesTheServerAnswering) {
   WithClient([&] {
     for (const std::string& junk :
-         {std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 18),
+         {std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 16),
           std::string("GET /api/info HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999999\r\n\r\n"),
           std::string("POST /api/graph/edit HTTP/1.1\r\n") + std::string(20000, 'X')}) {
       int s = socket(AF_INET, SOCK_STREAM, 0);
