@@ -31,10 +31,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/KilnConfigVersion.cmake C
 install(FILES ${PROJECT_BINARY_DIR}/KilnConfig.cmake ${PROJECT_BINARY_DIR}/KilnConfigVersion.cmake
         DESTINATION ${KILN_CMAKE_DIR})
 
-# The embedding example, built against the package installed into a fresh prefix, and run.
+# The embedding example, built against the package installed into a fresh prefix, and run. An
+# embedder of a library built with the sanitizers links their runtime too, which must come first.
 if(KILN_BUILD_TESTS AND KILN_SHARED AND TARGET kiln_app)
+  set(KILN_EMBED_LINK_FLAGS "")
+  if(KILN_SANITIZE)
+    set(KILN_EMBED_LINK_FLAGS "-fsanitize=address,undefined")
+  endif()
   add_test(NAME installed_package
            COMMAND ${CMAKE_COMMAND} -DKILN_BUILD_DIR=${PROJECT_BINARY_DIR}
+                   "-DEMBED_LINK_FLAGS=${KILN_EMBED_LINK_FLAGS}"
                    -DEXAMPLE_DIR=${PROJECT_SOURCE_DIR}/examples/embed
                    -DGRAPH=${PROJECT_SOURCE_DIR}/examples/embed/inverted-sample.kiln
                    -DWORK_DIR=${PROJECT_BINARY_DIR}/installed-package-test

@@ -25,7 +25,7 @@ if(NOT config)
 endif()
 
 run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_EXE_LINKER_FLAGS=${EMBED_LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/kiln-embed ${GRAPH} ${WORK_DIR}/inverted)
 # The library looks for its built-in resources beside itself, in the prefix.

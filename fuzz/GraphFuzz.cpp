@@ -1,8 +1,13 @@
 // Mutates stored graphs, outer document and the JSON texts nested in it alike, and puts each one
-// through load, validate, execute, store and the render command.
+// through load, validate, execute, store and the render command. Besides changing what is there,
+// it nests arrays and objects deeper than any parser should recurse, anywhere, and adds nodes of
+// every kind of the node library with one stored parameter of the wrong JSON type (the kinds'
+// descriptions list their parameters, so new kinds are covered as they are added).
 //
 //   kiln_graph_fuzz WORKDIR CASES SEED SEEDFILE...
 //   e.g. kiln_graph_fuzz /tmp/fuzz 20000 1 examples/*.kiln tests/cli/fixtures/*.kiln
+//
+// CASES is a number of cases, or a time such as 30s to run for.
 //
 // Each case is written to WORKDIR/current.kiln before it runs, so a crash, a sanitizer report or
 // a hang (ended after 20 s) leaves its input behind. A graph that loads but does not store into a
@@ -21,8 +26,10 @@
 #include "KilnCli.h"
 #include "engine/JsonFields.h"
 #include "engine/Log.h"
+#include "graph/KAbstractTextureNode.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "graph/KNodeDescription.h"
 #include "nodes/KGraphHost.h"
 #include "nodes/KNodeLibrary.h"
 
@@ -38,15 +45,36 @@ long loadedCount = 0, executedCount = 0, renderedCount = 0;
 std::size_t Pick(std::size_t n) { return n ? std::uniform_int_distribution<std::size_t>(0, n - 1)(rng) : 0; }
 bool Chance(int percent) { return static_cast<int>(Pick(100)) < percent; }
 
-// Numbers JSON cannot hold are put in as marker strings and spliced into the text afterwards.
+// Numbers JSON cannot hold, and nesting too deep for the JSON library to write, are put in as
+// marker strings and spliced into the text afterwards.
 const char* kInfMarker = "@@INF@@";
 const char* kNegInfMarker = "@@NINF@@";
+const char* kDeepArraysMarker = "@@DEEP[@@";
+const char* kDeepObjectsMarker = "@@DEEP{@@";
+
+std::string Deep(char open) {
+  const std::size_t depth = Chance(50) ? 400 + Pick(300) : 20000 + Pick(100000);
+  if (open == '[') return std::string(depth, '[') + std::string(depth, ']');
+  std::string text;
+  text.reserve(depth * 6);
+  for (std::size_t i = 0; i < depth; ++i) text += "{\"a\":";
+  return text + "0" + std::string(depth, '}');
+}
 
 std::string Splice(std::string text) {
-  for (auto [marker, with] : {std::pair{kInfMarker, "1e999"}, std::pair{kNegInfMarker, "-1e999"}}) {
+  for (auto [marker, with] : {std::pair<const char*, std::string>{kInfMarker, "1e999"},
+                              std::pair<const char*, std::string>{kNegInfMarker, "-1e999"}}) {
     const std::string quoted = std::string("\"") + marker + "\"";
     for (auto at = text.find(quoted); at != text.npos; at = text.find(quoted, at))
       text.replace(at, quoted.size(), with);
+  }
+  for (auto [marker, open] : {std::pair{kDeepArraysMarker, '['}, std::pair{kDeepObjectsMarker, '{'}}) {
+    const std::string quoted = std::string("\"") + marker + "\"";
+    for (auto at = text.find(quoted); at != text.npos; at = text.find(quoted, at)) {
+      const std::string deep = Deep(open);
+      text.replace(at, quoted.size(), deep);
+      at += deep.size();
+    }
   }
   return text;
 }
@@ -144,7 +172,9 @@ Json RandomNumber() {
 }
 
 Json RandomValue(const std::vector<std::string>& strings) {
-  switch (Pick(10)) {
+  switch (Pick(11)) {
+    case 10:
+      return Chance(50) ? kDeepArraysMarker : kDeepObjectsMarker;
     case 0:
       return nullptr;
     case 1:
@@ -242,10 +272,68 @@ void Mutate(Json& root) {
   }
 }
 
+/// A value of another JSON type than `like`, or one a field of its type cannot hold.
+Json WrongTypeFor(const Json& like) {
+  std::vector<Json> choices = {nullptr,
+                               true,
+                               "text",
+                               Json::array({1, 2}),
+                               Json::object(),
+                               kInfMarker,
+                               kDeepArraysMarker,
+                               1e39,
+                               -1e39,
+                               std::numeric_limits<std::int64_t>::min()};
+  if (!like.is_number()) choices.push_back(0.5);
+  if (!like.is_object()) choices.push_back(Json{{"value", 1}});
+  if (like.is_object() && !like.empty()) {
+    // Inside a colour, a rectangle or a curve: one member of the wrong type.
+    Json inner = like;
+    auto member = inner.begin();
+    std::advance(member, Pick(inner.size()));
+    member.value() = choices[Pick(choices.size())];
+    return inner;
+  }
+  return choices[Pick(choices.size())];
+}
+
+/// The stored element of a new node of a random kind with one parameter of the wrong type.
+Json NodeWithWrongType() {
+  const auto kinds = KNodeLibrary::Entries();
+  const KNodeKind& kind = kinds[Pick(kinds.size())];
+  auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+  node->OnBeforeSerialize();
+  Json stored;
+  node->WriteStored(stored);
+  const auto parameters = DescribeNodeKind(kind).parameters;
+  if (!parameters.empty()) {
+    const KParameterDescription& parameter = parameters[Pick(parameters.size())];
+    Json& field = stored[parameter.name];
+    if (Chance(25) || !field.is_object() || !field.contains("value"))
+      field = WrongTypeFor(field);
+    else
+      field["value"] = WrongTypeFor(field["value"]);
+  }
+  return Json{{"typeInfo", {{"fullName", std::string(kind.fullName)}}},
+              {"jsonData", {{"@@inner@@", stored}}}};
+}
+
+/// The opened graph data's node list, if the seed has one.
+Json* NodeList(Json& tree) {
+  auto data = tree.find("graphDataSerialized");
+  if (data == tree.end() || !data->is_object() || !data->contains("jsonData")) return nullptr;
+  Json& inner = (*data)["jsonData"];
+  if (!inner.is_object() || !inner.contains("@@inner@@")) return nullptr;
+  Json& nodes = inner["@@inner@@"]["nodesSerialized"];
+  return nodes.is_array() ? &nodes : nullptr;
+}
+
 std::string Mutated(const Json& seed) {
   Json tree = seed;
   Open(tree);
-  for (std::size_t i = 0, n = 1 + Pick(4); i < n; ++i) Mutate(tree);
+  if (Chance(30))
+    if (Json* nodes = NodeList(tree)) nodes->push_back(NodeWithWrongType());
+  for (std::size_t i = 0, n = Pick(4) + (Chance(30) ? 0 : 1); i < n; ++i) Mutate(tree);
   std::string text = Close(std::move(tree));
   if (Chance(3)) {  // damage the outer text too
     if (Pick(2))
@@ -290,11 +378,12 @@ void RunCase(const fs::path& file, const fs::path& outDir) {
     }
   }
   Cli::RenderOptions options;
-  options.graphs = {file};
+  options.graphs = {file.string()};
   options.outputDir = outDir;
   options.resolution = Engine::Vector2Int{8, 8};
+  std::istringstream in;
   std::ostringstream out, err;
-  if (Cli::Render(options, out, err) == Cli::kSuccess) ++renderedCount;
+  if (Cli::Render(options, in, out, err) == Cli::kSuccess) ++renderedCount;
   std::error_code ignored;
   fs::remove_all(outDir, ignored);
 }
@@ -307,7 +396,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path work = argv[1];
-  const long cases = std::stol(argv[2]);
+  const std::string_view casesArg = argv[2];
+  // "30s": as many cases as fit in that time.
+  const bool timed = casesArg.ends_with('s');
+  const long limit = std::stol(std::string(casesArg.substr(0, casesArg.size() - (timed ? 1 : 0))));
+  const long cases = timed ? std::numeric_limits<long>::max() : limit;
   rng.seed(std::stoull(argv[3]));
   std::vector<Json> seeds;
   for (int i = 4; i < argc; ++i) {
@@ -328,7 +421,9 @@ int main(int argc, char** argv) {
   KNodeLibrary::RegisterNodeKinds();
   const fs::path file = work / "current.kiln";
   const auto start = std::chrono::steady_clock::now();
-  for (long i = 0; i < cases; ++i) {
+  long done = 0;
+  for (long i = 0; i < cases; ++i, ++done) {
+    if (timed && std::chrono::steady_clock::now() - start > std::chrono::seconds(limit)) break;
     const std::string text = Mutated(seeds[Pick(seeds.size())]);
     {
       std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -343,7 +438,7 @@ int main(int argc, char** argv) {
                        .count()
                 << " s" << std::endl;
   }
-  std::cout << cases << " cases done: " << loadedCount << " loaded, " << executedCount << " executed, "
+  std::cout << done << " cases done: " << loadedCount << " loaded, " << executedCount << " executed, "
             << renderedCount << " rendered" << std::endl;
   return 0;
 }

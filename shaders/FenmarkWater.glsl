@@ -6,7 +6,8 @@
 #property vector _HorizonColor
 #property color _DeepColor 0.02 0.11 0.16 1
 #property color _ShallowColor 0.07 0.32 0.36 1
-#property float _Time
+#property vector _RippleShift
+#property vector _RipplePhase
 #property float _FogDensity 0.006
 #property texture _DetailTex gray
 #property float _DetailScale 0.125
@@ -41,7 +42,8 @@ in vec3 v_Normal;
 out vec4 o_Color;
 uniform vec4 _DeepColor;
 uniform vec4 _ShallowColor;
-uniform float _Time;
+uniform vec4 _RippleShift;
+uniform vec4 _RipplePhase;
 uniform float _FogDensity;
 uniform sampler2D _DetailTex;
 uniform float _DetailScale;
@@ -57,14 +59,14 @@ vec3 Sky(vec3 dir) {
 vec2 DetailSlope(vec2 p) {
 #ifdef WATER_TEXTURE
   vec2 uv = p * _DetailScale;
-  vec2 a = texture(_DetailTex, uv + vec2(0.020, 0.013) * _Time).xy * 2.0 - 1.0;
-  vec2 b = texture(_DetailTex, uv * 1.7 - vec2(0.017, -0.011) * _Time).xy * 2.0 - 1.0;
+  vec2 a = texture(_DetailTex, uv + _RippleShift.xy).xy * 2.0 - 1.0;
+  vec2 b = texture(_DetailTex, uv * 1.7 + _RippleShift.zw).xy * 2.0 - 1.0;
   return (a + b) * 0.15;
 #else
-  vec2 slope = vec2(0.8, 0.6) * cos(dot(p, vec2(3.1, 2.3)) - _Time * 2.9) * 0.05;
-  slope += vec2(-0.5, 0.85) * cos(dot(p, vec2(-2.2, 3.9)) - _Time * 3.4) * 0.04;
-  slope += vec2(0.95, -0.3) * cos(dot(p, vec2(6.7, -2.1)) - _Time * 4.6) * 0.03;
-  slope += vec2(0.2, 0.98) * cos(dot(p, vec2(1.3, 8.4)) - _Time * 5.1) * 0.02;
+  vec2 slope = vec2(0.8, 0.6) * cos(dot(p, vec2(3.1, 2.3)) - _RipplePhase.x) * 0.05;
+  slope += vec2(-0.5, 0.85) * cos(dot(p, vec2(-2.2, 3.9)) - _RipplePhase.y) * 0.04;
+  slope += vec2(0.95, -0.3) * cos(dot(p, vec2(6.7, -2.1)) - _RipplePhase.z) * 0.03;
+  slope += vec2(0.2, 0.98) * cos(dot(p, vec2(1.3, 8.4)) - _RipplePhase.w) * 0.02;
   return slope;
 #endif
 }

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
 #include "engine/Exceptions.h"
 #include "engine/gpu/GpuDevice.h"
 #include "engine/scene/Application.h"
@@ -16,8 +20,33 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+bool DriverChosen() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver && *driver;
+}
+
+bool DisplayNamed() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+bool ShowsNothing(const char* driver) {
+  return driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+}
+
+}  // namespace
+
+NoDisplayException::NoDisplayException()
+    : Engine::Exception(
+          "needs a display, and none could be opened (is DISPLAY or WAYLAND_DISPLAY set?); run it under a "
+          "virtual X server: xvfb-run -a -s \"-screen 0 1280x720x24\" fenmark ...") {}
+
 GameWindow::GameWindow(const std::string& title, Engine::Vector2Int size, bool vsync) {
+  // Without a display SDL falls back to drawing off screen, and the game would run unseen until
+  // killed: refused, unless such a driver was asked for by name. Checked before SDL starts as well,
+  // so that its probing of display servers prints nothing.
+  if (!DisplayNamed() && !DriverChosen()) throw NoDisplayException();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Cannot start SDL video");
+  if (!DriverChosen() && ShowsNothing(SDL_GetCurrentVideoDriver())) throw NoDisplayException();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -34,6 +34,7 @@ std::shared_ptr<Engine::Texture2D> RenderSeaRipples(const std::filesystem::path&
   std::shared_ptr<Engine::Texture2D> ripples;
   try {
     auto sea = Kiln::KGraphHost::Load(graphFile);
+    for (const auto& problem : sea.Problems()) Engine::Debug::LogError(graphFile.string() + ": " + problem);
     sea.ExecuteForOutputs();
     if (auto output = sea.FindOutput(kSeaRipplesOutput))
       if (auto texture = sea.OutputTexture(*output)) ripples = TilingCopy(texture);

@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/Exceptions.h"
@@ -30,6 +31,10 @@ std::string Quoted(const std::string& id) {
   return out + "\"";
 }
 
+bool HasControlCharacter(const std::string& id) {
+  return std::ranges::any_of(id, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
 }  // namespace
 
 void CheckOutputId(const std::optional<std::string>& id) {
@@ -39,6 +44,12 @@ void CheckOutputId(const std::optional<std::string>& id) {
     throw Engine::ArgumentException(
         "The output id " + Quoted(*id) +
             " is not a plain file name: it would write outside the output folder.",
+        "outputId");
+  // A newline would split the list of written files that scripts read; an escape would reach
+  // the terminal of whoever lists the folder.
+  if (HasControlCharacter(*id))
+    throw Engine::ArgumentException(
+        "The output id " + Quoted(*id) + " is not a plain file name: it holds control characters.",
         "outputId");
 }
 

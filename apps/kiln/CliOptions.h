@@ -17,8 +17,9 @@ namespace Quorvel::Kiln::Cli {
 std::optional<Engine::Vector2Int> ParseResolution(std::string_view text);
 
 /// Throws `Engine::ArgumentException` for an output id that is not a plain file name: absent,
-/// empty, "." or "..", or holding a path separator or NUL (it would move the file out of the
-/// output folder).
+/// empty, "." or "..", holding a path separator or NUL (it would move the file out of the output
+/// folder) or another control character (a newline or escape would reach the printed file list
+/// raw).
 void CheckOutputId(const std::optional<std::string>& id);
 
 /// A texture usage as the command line names it: "none", "albedo", "height" or "normal".

@@ -6,6 +6,7 @@
 #include "GraphChecks.h"
 #include "GraphInputs.h"
 #include "KilnCli.h"
+#include "LoadReport.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
@@ -27,8 +28,10 @@ std::vector<std::string> NodesOnLoops(KGraph& graph) {
   return names;
 }
 
-bool ValidateOne(const std::filesystem::path& file, bool strict, std::ostream& out) {
+bool ValidateOne(const std::filesystem::path& file, bool strict, std::ostream& out, std::ostream& err) {
   auto loaded = KGraphHost::Load(file);
+  for (const auto& problem : loaded.Problems())
+    err << "error: " << file.string() << ": " << OneLine(problem) << "\n";
   KGraph& graph = loaded.Graph();
   const auto& data = *graph.GraphData();
   out << file.string() << ": " << Count(data.Nodes().size(), "node") << ", "
@@ -58,7 +61,7 @@ int Validate(const std::vector<std::filesystem::path>& graphs, bool strict, std:
   int status = kSuccess;
   for (const auto& file : graphs) {
     try {
-      if (!ValidateOne(file, strict, out)) status = kFailure;
+      if (!ValidateOne(file, strict, out, err)) status = kFailure;
     } catch (const std::exception& e) {
       err << "error: " << e.what() << "\n";
       status = kFailure;
@@ -69,11 +72,10 @@ int Validate(const std::vector<std::filesystem::path>& graphs, bool strict, std:
 
 int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
            KGraphLayout layout, std::istream& in, std::ostream& out, std::ostream& err) {
-  auto loaded = LoadGraphSource({file, file == "-"}, in);
+  const GraphSource source{file, file == "-"};
+  auto loaded = LoadGraphSource(source, in);
   if (loaded.LostElements()) {
-    err << "error: " << file.string() << ": " << Count(loaded.DroppedNodes(), "node") << " and "
-        << Count(loaded.DroppedEdges(), "edge")
-        << " could not be loaded; not rewriting the graph without them.\n";
+    ReportLostElements(source.Name(), loaded, "not rewriting the graph", err);
     return kFailure;
   }
   const std::string text = KGraphFile::Store(loaded.Graph(), layout);

@@ -9,6 +9,7 @@
 #include "GraphEdits.h"
 #include "GraphInputs.h"
 #include "KilnCli.h"
+#include "LoadReport.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KEdge.h"
 #include "graph/KGraphData.h"
@@ -114,8 +115,7 @@ int Info(const std::vector<std::string>& graphs, bool json, std::istream& in, st
       for (const auto& warning : host.LoadWarnings())
         err << "warning: " << source.Name() << ": " << warning << "\n";
       if (host.LostElements()) {
-        err << "error: " << source.Name() << ": " << Count(host.DroppedNodes(), "node") << " and "
-            << Count(host.DroppedEdges(), "edge") << " could not be loaded; shown without them.\n";
+        ReportLostElements(source.Name(), host, "showing the graph", err);
         status = kFailure;
       }
       Value g = GraphJson(source, host);

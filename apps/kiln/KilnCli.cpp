@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 
 #include "CliOptions.h"
 #include "Commands.h"
 #include "PreviewCommands.h"
+#include "StandardOutput.h"
 #include "graph/KConst.h"
 #include "graph/KVersionInfo.h"
 
@@ -187,7 +189,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
       app.add_subcommand("docs", "Write the node reference: a page and a picture for every node kind.");
   docsCmd->add_option("-o,--output", docsDir, "Folder of the pages")->default_str("docs/nodes");
 
-  const CommandEntry added[] = {AddPreviewCommand(app), AddViewCommand(app)};
+  const CommandEntry added[] = {AddPreviewCommand(app), AddViewCommand(app), AddServeCommand(app)};
 
   const auto commands = app.get_subcommands({});
   if (!args.empty() && !args[0].starts_with('-') &&
@@ -241,7 +243,14 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  return Run(std::move(args), std::cout, std::cerr, std::cin, isatty(STDERR_FILENO) == 1);
+  FdOutputStream out(STDOUT_FILENO);
+  const int status = Run(std::move(args), out, std::cerr, std::cin, isatty(STDERR_FILENO) == 1);
+  if (const int error = out.Finish()) {
+    std::cerr << "error: cannot write to standard output: " << std::generic_category().message(error)
+              << ".\n";
+    return kFailure;
+  }
+  return status;
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -22,7 +22,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
         bool errIsTerminal = false);
 /// The same with an empty standard input.
 int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err);
-/// `Run` on the process's arguments, standard output and standard error.
+/// `Run` on the process's arguments, standard output and standard error. A failed write to standard
+/// output makes the run fail with an error line naming the system's reason.
 int Run(int argc, char** argv);
 
 }  // namespace Quorvel::Kiln::Cli

@@ -39,6 +39,9 @@ CommandEntry AddPreviewCommand(CLI::App& app);
 /// Adds `view`: the same preview in a window that follows the graph file as it changes.
 CommandEntry AddViewCommand(CLI::App& app);
 
+/// Adds `serve`: the browser node editor over the graphs of a folder.
+CommandEntry AddServeCommand(CLI::App& app);
+
 /// Adds the options both commands share to `command`, filling `options`.
 void AddPreviewOptions(CLI::App& command, PreviewOptions& options);
 

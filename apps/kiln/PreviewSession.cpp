@@ -1,5 +1,6 @@
 #include "PreviewSession.h"
 
+#include "LoadReport.h"
 #include "engine/Exceptions.h"
 #include "engine/Object.h"
 #include "nodes/outputs/KOutputNode.h"
@@ -7,14 +8,6 @@
 #include "rendering/KPremitives.h"
 
 namespace Quorvel::Kiln::Cli {
-
-namespace {
-
-std::string Count(std::size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-}  // namespace
 
 void ApplyPreviewOptions(const PreviewOptions& options, KView3DEnvironmentSettings& settings) {
   if (options.camera) settings.SetCameraAngle({options.camera->x, options.camera->y, 0});
@@ -36,11 +29,14 @@ PreviewSession::PreviewSession(const PreviewOptions& options) { ApplyPreviewOpti
 std::string PreviewSession::Load(const std::filesystem::path& file) {
   // Load errors name the file themselves. A host that fails here releases its textures as it goes.
   KGraphHost host = KGraphHost::Load(file);
+  if (host.LostElements()) {
+    // One line per problem, as the command line prints a message: the first after its "error: ".
+    std::string message;
+    for (const auto& line : LostElementLines(file.string(), host, "not previewing the graph"))
+      message += (message.empty() ? "" : "\nerror: ") + line;
+    throw Engine::Exception(message);
+  }
   try {
-    if (host.LostElements())
-      throw Engine::Exception(Count(host.DroppedNodes(), "node") + " and " +
-                              Count(host.DroppedEdges(), "edge") +
-                              " could not be loaded; not previewing the graph without them.");
     host.ExecuteForOutputs();
   } catch (const std::exception& e) {
     throw Engine::Exception(file.string() + ": " + e.what());

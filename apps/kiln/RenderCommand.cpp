@@ -14,12 +14,14 @@
 #include "GraphEdits.h"
 #include "GraphInputs.h"
 #include "KilnCli.h"
+#include "LoadReport.h"
 #include "OutputNaming.h"
 #include "RenderReport.h"
 #include "ResourceCheck.h"
 #include "engine/Exceptions.h"
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
+#include "engine/Object.h"
 #include "engine/Resources.h"
 #include "engine/gpu/GpuDevice.h"
 #include "graph/KGraphContext.h"
@@ -73,12 +75,21 @@ int CpuDriverThreads(long pixels) {
 }
 
 /// One Output node to save, and where.
+///
+/// What the report says of it is made with the plan, before any graph runs, and only filled in when
+/// the file is written. A record allocated then would land between the big pixel buffers of the
+/// graph being rendered (glibc serves those from the heap once the first one has been freed, and
+/// the GL driver's are 64-byte aligned, so a freed one is a few bytes too small for the next) and
+/// keep them from being reused or returned: resident memory grew with every graph of a batch, by
+/// how much depending on the records' sizes, and so on the spelling of the output folder.
 struct PlannedOutput {
   std::shared_ptr<KOutputNode> node;
   std::string id;
   std::string usage;
   /// The file, extension included.
   fs::path file;
+  WrittenFile record;
+  bool saved = false;
 };
 
 /// A graph that loaded and took the command line's changes, with the files it will write.
@@ -88,6 +99,8 @@ struct PlannedGraph {
   std::vector<PlannedOutput> outputs;
   /// Whether some of the graph's Output nodes are left out, so only what the others need runs.
   bool partial = false;
+  /// Made with the plan, for the reason `PlannedOutput::record` is.
+  GraphReport report;
 };
 
 class RenderRun {
@@ -119,6 +132,11 @@ class RenderRun {
       RenderPlanned(planned[i]);
       planned[i].host.reset();
     }
+    for (PlannedGraph& graph : planned) {
+      for (PlannedOutput& output : graph.outputs)
+        if (output.saved) written_.push_back(std::move(output.record));
+      reports_.push_back(std::move(graph.report));
+    }
     WriteReport();
     return status_;
   }
@@ -143,7 +161,7 @@ class RenderRun {
   }
 
   std::optional<PlannedGraph> Plan(const GraphSource& source) {
-    PlannedGraph graph{source, std::nullopt, {}, false};
+    PlannedGraph graph{source, std::nullopt, {}, false, {source.Name(), false, {}}};
     try {
       graph.host.emplace(LoadGraphSource(source, in_));
     } catch (const std::exception& e) {
@@ -156,8 +174,7 @@ class RenderRun {
     const std::string name = source.Name();
     for (const std::string& warning : host.LoadWarnings()) diagnostics_.Warning(name + ": " + warning);
     if (host.LostElements()) {
-      Fail(name + ": " + Count(host.DroppedNodes(), "node") + " and " + Count(host.DroppedEdges(), "edge") +
-           " could not be loaded; not rendering the graph without them.");
+      for (const std::string& line : LostElementLines(name, host, "not rendering the graph")) Fail(line);
       reports_.push_back({name, false, {}});
       return std::nullopt;
     }
@@ -216,6 +233,8 @@ class RenderRun {
                                                  std::to_string(options_.seed)});
       output.file = (options_.outputDir / relative).lexically_normal();
       output.file += "." + encoding_.Format();
+      output.record = {output.file,        graph.source.Name(), id, output.usage, 0, 0,
+                       encoding_.Format(), encoding_.Depth(id), 0};
       // Two Output nodes of one graph with one id are the graph's fault; it alone is not rendered.
       if (auto [it, added] = ownFiles.emplace(output.file, id); !added && it->second == id)
         throw Engine::ArgumentException("Two Output nodes have the output id \"" + id + "\".", "outputId");
@@ -247,8 +266,8 @@ class RenderRun {
   }
 
   void RenderPlanned(PlannedGraph& graph) {
-    const std::string name = graph.source.Name();
-    GraphReport report{name, false, {}};
+    const std::string& name = graph.report.graph;
+    GraphReport& report = graph.report;
     // The engine's log lines of the run are told through the diagnostics, and each once: the
     // resource check loads what the nodes load again.
     Engine::LogCapture log;
@@ -288,7 +307,6 @@ class RenderRun {
       Fail(name + ": " + e.what());
     }
     RelayLog(log, said);
-    reports_.push_back(std::move(report));
   }
 
   /// Tells what the engine logged since the last call, leaving out errors already told. An error of
@@ -309,26 +327,36 @@ class RenderRun {
     log.Clear();
   }
 
-  void SaveOutputs(const PlannedGraph& graph) {
-    KGraph& g = graph.host->Graph();
-    const auto context = KGraphContext::Create(g);
-    for (const PlannedOutput& output : graph.outputs) {
+  /// Writes the graph's images all or nothing: each is encoded to a temporary beside its file, and
+  /// only when all are written are they renamed into place.
+  void SaveOutputs(PlannedGraph& graph) {
+    const auto context = KGraphContext::Create(graph.host->Graph());
+    Engine::File::FileBatch batch;
+    for (PlannedOutput& output : graph.outputs) {
       MakeFolder(output.file.parent_path());
-      fs::path withoutExtension = output.file;
-      withoutExtension.replace_extension();
-      if (!output.node->SaveToImage(context, withoutExtension, encoding_.Extension(),
-                                    encoding_.For(output.id)))
+      // Encoding a node without a texture only logs a note; the run must not count its file.
+      const bool executed = Engine::Object::IsAlive(
+          context.GetRT(KSlotReference::Create(output.node->GUID(), output.node->outputSlot->Id())));
+      const auto image =
+          executed ? output.node->EncodeImage(context, encoding_.Extension(), encoding_.For(output.id))
+                   : std::nullopt;
+      if (!image)
         throw Engine::Exception("the Output node " + output.node->GUID().ToString() +
                                 " has not been executed.");
+      batch.Add(output.file, image->bytes);
+      output.record.bytes = image->bytes.size();
+    }
+    batch.Commit();
+    for (PlannedOutput& output : graph.outputs) {
       const auto texture = graph.host->OutputTexture(*output.node);
-      std::error_code error;
-      const std::uintmax_t bytes = fs::file_size(output.file, error);
-      written_.push_back({output.file, graph.source.Name(), output.id, output.usage,
-                          texture ? texture->Width() : 0, texture ? texture->Height() : 0, encoding_.Format(),
-                          encoding_.Depth(output.id), error ? 0 : bytes});
-      // Flushed per file, so that whoever reads the list sees each image as soon as it exists.
-      if (diagnostics_.Level() != Verbosity::Quiet && options_.report != "json")
-        out_ << output.file.string() << std::endl;
+      output.record.width = texture ? texture->Width() : 0;
+      output.record.height = texture ? texture->Height() : 0;
+      output.saved = true;
+    }
+    // Flushed per graph, so that whoever reads the list sees the images as soon as they exist.
+    if (diagnostics_.Level() != Verbosity::Quiet && options_.report != "json") {
+      for (const PlannedOutput& output : graph.outputs) out_ << output.file.string() << "\n";
+      out_.flush();
     }
   }
 

@@ -92,9 +92,15 @@ struct Codec<T> {
     std::from_chars(buffer, result.ptr, d);
     out = d;
   }
+  // A number beyond T would load as infinity and be stored back as 0: refused, so that reading
+  // and writing a graph never changes it.
   static void Read(const Value& in, T& v) {
     if (!in.is_number()) ShapeError("a number", in);
-    v = static_cast<T>(in.get<double>());
+    const double d = in.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+      throw FormatException(std::string("Expected a number within the range of ") +
+                            (std::same_as<T, float> ? "a float" : "a double") + ", found " + in.dump() + ".");
+    v = static_cast<T>(d);
   }
 };
 
@@ -184,7 +190,12 @@ class Reader {
     try {
       Codec<T>::Read(*it, field);
     } catch (const FormatException& e) {
-      throw FormatException(std::string("Field '") + name + "': " + e.what());
+      // Nested records name the whole path: "Field 'color.value': ...".
+      const std::string_view inner = e.what();
+      constexpr std::string_view kPrefix = "Field '";
+      if (inner.starts_with(kPrefix))
+        throw FormatException(std::string(kPrefix) + name + "." + std::string(inner.substr(kPrefix.size())));
+      throw FormatException(std::string(kPrefix) + name + "': " + std::string(inner));
     }
   }
 
@@ -220,6 +231,35 @@ void FromJson(const Value& in, T& object) {
   Codec<T>::Read(in, object);
 }
 
+/// Deepest nesting of arrays and objects that `Parse` accepts, far above that of any stored graph.
+/// The JSON library copies, compares and writes values recursively, so a deeper document would
+/// overflow the stack.
+inline constexpr int kMaxDepth = 512;
+
+/// Throws `FormatException` when arrays and objects in `text` nest deeper than `kMaxDepth`. A scan
+/// of brackets outside strings, cheap beside parsing; text that is not JSON is left to the parser.
+inline void CheckDepth(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth)
+        throw FormatException("The JSON nests arrays and objects deeper than " + std::to_string(kMaxDepth) +
+                              " levels (at byte " + std::to_string(i) + ").");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
 /// The `FormatException` of `Parse` for text that is not JSON: the parser's message, and where in
 /// the text it stopped.
 class ParseError : public FormatException {
@@ -238,8 +278,9 @@ class ParseError : public FormatException {
 };
 
 /// Parses JSON text, turning the parser's error into a `FormatException` (a `ParseError` for text
-/// that is not JSON).
+/// that is not JSON). Refuses nesting deeper than `kMaxDepth` before the parser sees the text.
 inline Value Parse(std::string_view text) {
+  CheckDepth(text);
   try {
     return Value::parse(text);
   } catch (const nlohmann::json::parse_error& e) {

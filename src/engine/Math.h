@@ -14,6 +14,12 @@ using Vector4 = glm::vec4;
 using Vector2Int = glm::ivec2;
 using Matrix4x4 = glm::mat4;
 
+/// Float constants of the engine's math.
+struct Mathf {
+  /// Degrees to radians: pi / 180 as a 32-bit float.
+  static constexpr float Deg2Rad = 0.017453292f;
+};
+
 /// Linear RGBA colour, components nominally in [0, 1].
 struct Color {
   float r = 0, g = 0, b = 0, a = 0;
@@ -63,8 +69,8 @@ struct Codec<glm::vec<N, T, Q>> {
   }
   static void Read(const Value& in, glm::vec<N, T, Q>& v) {
     if (!in.is_object()) ShapeError("an object", in);
-    for (int i = 0; i < N; ++i)
-      if (auto it = in.find(kNames[i]); it != in.end()) Codec<T>::Read(*it, v[i]);
+    Reader reader(in);
+    for (int i = 0; i < N; ++i) reader(kNames[i], v[i]);
   }
 };
 
@@ -79,9 +85,9 @@ struct Codec<glm::mat4> {
   }
   static void Read(const Value& in, glm::mat4& m) {
     if (!in.is_object()) ShapeError("an object", in);
+    Reader reader(in);
     for (int row = 0; row < 4; ++row)
-      for (int col = 0; col < 4; ++col)
-        if (auto it = in.find(Key(row, col)); it != in.end()) Codec<float>::Read(*it, m[col][row]);
+      for (int col = 0; col < 4; ++col) reader(Key(row, col).c_str(), m[col][row]);
   }
 };
 

@@ -39,6 +39,24 @@ const Vector3 kHorizon{0.70f, 0.80f, 0.88f};
 
 Vector3 Rgb(Color c, float scale = 1) { return Vector3(c.r, c.g, c.b) * scale; }
 
+/// `value` wrapped into 0..`period`, in double precision.
+float Wrapped(double value, double period) {
+  return static_cast<float>(value - std::floor(value / period) * period);
+}
+
+/// The water shader's time, as the phases of its ripples rather than one time in seconds: each
+/// repeats on a period of its own, and wrapping each by that period keeps them small enough for a
+/// float and continuous however long the game runs (one time wrapped every hour jumped).
+void SetRippleTime(Engine::Material& water, double time) {
+  // Offsets of the two layers of the ripple texture, which repeats every unit.
+  water.SetVector("_RippleShift", Vector4(Wrapped(0.020 * time, 1), Wrapped(0.013 * time, 1),
+                                          Wrapped(-0.017 * time, 1), Wrapped(0.011 * time, 1)));
+  // Phases of the four computed ripples, in radians.
+  constexpr double kTwoPi = 6.283185307179586;
+  water.SetVector("_RipplePhase", Vector4(Wrapped(2.9 * time, kTwoPi), Wrapped(3.4 * time, kTwoPi),
+                                          Wrapped(4.6 * time, kTwoPi), Wrapped(5.1 * time, kTwoPi)));
+}
+
 /// A closed cylinder from y = 0 to y = 1 of radius 1, flat-shaded caps.
 std::shared_ptr<Engine::Mesh> MakeCylinder(int sides) {
   std::vector<Vector3> p, n;
@@ -82,7 +100,15 @@ struct SceneRenderer::Impl {
   std::shared_ptr<Engine::Mesh> cylinder = MakeCylinder(24);
   std::shared_ptr<Engine::Texture> detail;
   float detailTile = 8;
-  std::map<std::pair<std::string, int>, std::shared_ptr<Engine::Texture2D>> textCache;
+  /// Label textures by text and pixel height, with the frame that last drew each. A resized window
+  /// draws every label at new heights; what the last frame did not draw is dropped, so the cache
+  /// holds at most the labels of two frames.
+  struct CachedText {
+    std::shared_ptr<Engine::Texture2D> texture;
+    long frame = 0;
+  };
+  std::map<std::pair<std::string, int>, CachedText> textCache;
+  long frame = 0;
 
   explicit Impl(TextSource source) : text(std::move(source)) {
     sky = std::make_shared<Engine::Material>(Engine::Shader::Find("Hidden/FenmarkSky"));
@@ -113,7 +139,7 @@ struct SceneRenderer::Impl {
     // What is the same for every object of a kind is set once a frame; the loops set the rest.
     SetLighting(*water, camera, sun);
     water->SetMatrix("_WorldToClip", worldToClip);
-    water->SetFloat("_Time", static_cast<float>(std::fmod(time, 3600.0)));
+    SetRippleTime(*water, time);
     if (detail) {
       water->EnableKeyword("WATER_TEXTURE");
       water->SetTexture("_DetailTex", detail);
@@ -152,11 +178,19 @@ struct SceneRenderer::Impl {
 
   std::shared_ptr<Engine::Texture2D> TextTexture(const std::string& s, int pixelHeight) {
     auto key = std::make_pair(s, pixelHeight);
-    if (auto it = textCache.find(key); it != textCache.end()) return it->second;
+    if (auto it = textCache.find(key); it != textCache.end()) {
+      it->second.frame = frame;
+      return it->second.texture;
+    }
     const TextImage image = text(s, pixelHeight);
     std::shared_ptr<Engine::Texture2D> texture;
     if (image.width > 0 && image.height > 0) texture = MakeTexture(image);
-    return textCache[key] = texture;
+    textCache[key] = {texture, frame};
+    return texture;
+  }
+
+  void DropTextsNotDrawnSince(long oldest) {
+    std::erase_if(textCache, [&](const auto& entry) { return entry.second.frame < oldest; });
   }
 
   void DrawText(const std::string& s, float fontSize, Color color, Engine::Rect box, float scale,
@@ -188,6 +222,8 @@ struct SceneRenderer::Impl {
     }
     for (Engine::UI::Label* l : scene.FindComponents<Engine::UI::Label>())
       DrawText(l->text, l->fontSize, l->color, l->ScreenRect(screen), scale, pixelToClip);
+    DropTextsNotDrawnSince(frame - 1);
+    ++frame;
   }
 
   // --- the few calls that reach the engine's drawing layer ---

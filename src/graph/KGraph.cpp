@@ -1,6 +1,7 @@
 #include "graph/KGraph.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
 #include "engine/Exceptions.h"
@@ -55,6 +56,8 @@ void KGraph::CleanUp() {
   for (auto& [slot, texture] : rtPool) DestroyTexture(texture);
   for (auto& texture : freeTargets) DestroyTexture(texture);
   freeTargets.clear();
+  for (auto& [key, texture] : scratchPool) DestroyTexture(texture);
+  scratchPool.clear();
 }
 
 void KGraph::CleanUp(const Engine::Guid& nodeGuid) {
@@ -237,6 +240,19 @@ KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
   }
   texture->SetName(slot.ToString());
   rtPool.insert_or_assign(KSlotReference::Create(slot.nodeGuid, slot.slotId), texture);
+  return texture;
+}
+
+KGraph::RenderTexturePtr KGraph::RequestScratchRT(int index, int width, int height,
+                                                  Engine::RenderTextureFormat format) {
+  RenderTexturePtr& texture = scratchPool[{index, width, height, format}];
+  if (!Engine::Object::IsAlive(texture)) {
+    texture = std::make_shared<Engine::RenderTexture>(width, height, 0, format,
+                                                      Engine::RenderTextureReadWrite::Linear);
+    texture->SetWrapMode(Engine::TextureWrapMode::Repeat);
+    texture->SetName("scratch " + std::to_string(index));
+    texture->Create();
+  }
   return texture;
 }
 

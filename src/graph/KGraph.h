@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -92,6 +93,12 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   /// that a host changing either mid-run cannot give one execution targets of two sizes.
   RenderTexturePtr RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request,
                                    Engine::Vector2Int resolution, bool highPrecision);
+  /// A texture a node works in while it executes (a blur's intermediate levels), kept for later
+  /// executions: the pool's texture number `index` of that size and format, made when there is
+  /// none. It repeats at its edges; its contents are the last user's. Nodes may share one, since
+  /// each takes it after its inputs have run and is done with it when its execution ends.
+  /// `CleanUp` releases these too.
+  RenderTexturePtr RequestScratchRT(int index, int width, int height, Engine::RenderTextureFormat format);
   /// The pooled texture of the slot, or null.
   RenderTexturePtr GetRT(const KSlotReference& slot) const;
   /// The pooled texture of the node's main output, or null.
@@ -148,6 +155,12 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   bool useHighPrecision = true;
   std::unordered_map<KSlotReference, RenderTexturePtr> rtPool;
   std::vector<RenderTexturePtr> freeTargets;
+  struct ScratchKey {
+    int index, width, height;
+    Engine::RenderTextureFormat format;
+    friend auto operator<=>(const ScratchKey&, const ScratchKey&) = default;
+  };
+  std::map<ScratchKey, RenderTexturePtr> scratchPool;
   ExecutionObservers onAfterExecuting;
 };
 

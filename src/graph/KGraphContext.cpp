@@ -242,6 +242,11 @@ std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestTargetRT(
   return graph->RequestTargetRT(slot, request, baseResolution, useHighPrecision);
 }
 
+std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestScratchRT(
+    int index, int width, int height, Engine::RenderTextureFormat format) const {
+  return graph->RequestScratchRT(index, width, height, format);
+}
+
 std::shared_ptr<Engine::RenderTexture> KGraphContext::GetRT(const KSlotReference& slot) const {
   return graph->GetRT(slot);
 }

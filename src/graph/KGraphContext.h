@@ -80,6 +80,9 @@ class KGraphContext {
   /// The pooled render texture a node draws `slot` into (see `KGraph::RequestTargetRT`).
   std::shared_ptr<Engine::RenderTexture> RequestTargetRT(const KSlotReference& slot,
                                                          const KRenderTextureRequest& request) const;
+  /// A scratch texture of the graph's pool (see `KGraph::RequestScratchRT`).
+  std::shared_ptr<Engine::RenderTexture> RequestScratchRT(int index, int width, int height,
+                                                          Engine::RenderTextureFormat format) const;
   /// The pooled render texture of an output slot, or null.
   std::shared_ptr<Engine::RenderTexture> GetRT(const KSlotReference& slot) const;
 

@@ -1,9 +1,12 @@
 #include "graph/KGraphFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "engine/Exceptions.h"
@@ -127,18 +130,41 @@ std::string ShortReason(std::string reason) {
   return reason.substr(0, at + kLastRead.size()) + "..." + reason.substr(reason.size() - kKept - 1);
 }
 
+[[noreturn]] void ThrowUnreadable(const std::filesystem::path& file, int error) {
+  throw Engine::Exception(file.string() +
+                          ": cannot read the graph file: " + std::generic_category().message(error) + ".");
+}
+
+[[noreturn]] void ThrowTooLarge(const std::filesystem::path& file) {
+  throw Engine::FormatException(file.string() + ": the file is larger than " +
+                                std::to_string(KGraphFile::kMaxFileSize >> 20) + " MiB, not a graph file.");
+}
+
+// Size and kind are read from the open file, so what is checked is what is read.
 std::string ReadText(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error)
-    throw Engine::Exception(file.string() + ": cannot read the graph file: " + error.message() + ".");
-  if (size > KGraphFile::kMaxFileSize)
-    throw Engine::FormatException(file.string() + ": the file is larger than " +
-                                  std::to_string(KGraphFile::kMaxFileSize >> 20) + " MiB, not a graph file.");
-  std::ifstream in(file, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in && !in.eof()) throw Engine::Exception(file.string() + ": cannot read the graph file.");
-  return text;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowUnreadable(file, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) ThrowUnreadable(file, errno);
+  if (S_ISDIR(info.st_mode)) ThrowUnreadable(file, EISDIR);
+  if (static_cast<std::uintmax_t>(info.st_size) > KGraphFile::kMaxFileSize) ThrowTooLarge(file);
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) return text;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      ThrowUnreadable(file, errno);
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+    // A pipe or device has no size to check beforehand.
+    if (text.size() > KGraphFile::kMaxFileSize) ThrowTooLarge(file);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "graph/KGraphSerializer.h"
 
+#include "engine/Guid.h"
+
 namespace Quorvel::Kiln {
 
 std::string KGraphSerializer::KSerializedElement::ToString() const {
@@ -34,6 +36,45 @@ std::shared_ptr<IKStoredObject> KGraphSerializer::CreateInstance(const KSerializ
 void KGraphSerializer::ReadJsonInto(const KSerializedElement& element, IKStoredObject& item) {
   if (!element.jsonData || element.jsonData->empty()) return;
   item.ReadStored(Engine::Json::Parse(*element.jsonData));
+}
+
+namespace {
+
+// Stored text goes into error lines; control characters would reach the terminal raw.
+std::string Printable(std::string_view text) {
+  std::string out(text.substr(0, 200));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
+/// The GUID the element's text gives, when the text parses and holds a well-formed one.
+std::optional<Engine::Guid> StoredGuid(const KGraphSerializer::KSerializedElement& element) {
+  if (!element.jsonData) return std::nullopt;
+  try {
+    const Engine::Json::Value json = Engine::Json::Parse(*element.jsonData);
+    if (!json.is_object()) return std::nullopt;
+    for (const char* key : {"guidString", "guidSerialized"})
+      if (auto it = json.find(key); it != json.end() && it->is_string())
+        return Engine::Guid::TryParse(it->get<std::string>());
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void KGraphSerializer::LogElementError(std::string_view noun, std::size_t index, std::size_t count,
+                                       const KSerializedElement& element, std::string_view reason) {
+  std::string line(noun);
+  if (auto guid = StoredGuid(element))
+    line += " " + guid->ToString();
+  else
+    line += " " + std::to_string(index + 1) + " of " + std::to_string(count);
+  line += element.typeInfo.IsValid() ? " (" + Printable(*element.typeInfo.fullName) + ")" : " (no type name)";
+  line += ": ";
+  line += reason;
+  Engine::Debug::LogError(line);
 }
 
 std::string KGraphSerializer::WrongKindMessage(const KSerializedElement& element) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Exceptions.h"
@@ -13,6 +14,8 @@
 namespace Quorvel::Kiln {
 
 class KGraph;
+class KAbstractTextureNode;
+class IKEdge;
 
 /// Turns stored objects into elements (full type name plus JSON text) and back. Containers nest
 /// their members' elements inside their own JSON, so new node kinds need no change of format.
@@ -90,20 +93,23 @@ class KGraphSerializer {
   }
 
   /// The objects of the elements in order. An element that fails, or whose type is not a `T`, is
-  /// logged as an error and leaves no entry.
+  /// logged as an error and leaves no entry. The error line names the element: "node <GUID>
+  /// (<type name>): <reason>", or by its place in the list ("node 2 of 3") when its text holds no
+  /// GUID that can be read.
   template <class T>
   static std::vector<std::shared_ptr<T>> Deserialize(const std::vector<KSerializedElement>& elements,
                                                      KGraph* owner = nullptr) {
     std::vector<std::shared_ptr<T>> items;
     items.reserve(elements.size());
-    for (const KSerializedElement& element : elements) {
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const KSerializedElement& element = elements[i];
       try {
         if (auto item = Deserialize<T>(element, owner))
           items.push_back(std::move(item));
         else
-          Engine::Debug::LogError(WrongKindMessage(element));
+          LogElementError(kNoun<T>, i, elements.size(), element, WrongKindMessage(element));
       } catch (const std::exception& e) {
-        Engine::Debug::LogError(e.what());
+        LogElementError(kNoun<T>, i, elements.size(), element, e.what());
       }
     }
     return items;
@@ -113,8 +119,19 @@ class KGraphSerializer {
   static std::string WrongKindMessage(const KSerializedElement& element);
 
  private:
+  /// What error lines call an element of a list of `T`.
+  template <class T>
+  static constexpr std::string_view kNoun = "element";
+
+  static void LogElementError(std::string_view noun, std::size_t index, std::size_t count,
+                              const KSerializedElement& element, std::string_view reason);
   static std::shared_ptr<IKStoredObject> CreateInstance(const KSerializedElement& element, KGraph* owner);
   static void ReadJsonInto(const KSerializedElement& element, IKStoredObject& item);
 };
+
+template <>
+inline constexpr std::string_view KGraphSerializer::kNoun<KAbstractTextureNode> = "node";
+template <>
+inline constexpr std::string_view KGraphSerializer::kNoun<IKEdge> = "edge";
 
 }  // namespace Quorvel::Kiln

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
 #include "engine/Object.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
@@ -10,14 +11,21 @@
 namespace Quorvel::Kiln {
 
 KGraphHost KGraphHost::Load(const std::filesystem::path& file) {
-  KGraphHost host(std::make_shared<KGraph>());
-  host.Counted(KGraphFile::Load(file, *host.graph_));
-  return host;
+  return Loaded([&](KGraph& graph) { return KGraphFile::Load(file, graph); });
 }
 
 KGraphHost KGraphHost::Parse(std::string_view text, const std::filesystem::path& name) {
+  return Loaded([&](KGraph& graph) { return KGraphFile::Parse(text, name, graph); });
+}
+
+template <class LoadInto>
+KGraphHost KGraphHost::Loaded(LoadInto load) {
   KGraphHost host(std::make_shared<KGraph>());
-  host.Counted(KGraphFile::Parse(text, name, *host.graph_));
+  // The load logs each element it skips without knowing the file; the host says it with the file.
+  Engine::LogCapture log;
+  host.Counted(load(*host.graph_));
+  host.problems_ = log.Errors();
+  for (const auto& info : log.Infos()) Engine::Debug::Log(info);
   return host;
 }
 
@@ -34,7 +42,8 @@ KGraphHost::KGraphHost(KGraphHost&& other) noexcept
     : graph_(std::move(other.graph_)),
       droppedNodes_(other.droppedNodes_),
       droppedEdges_(other.droppedEdges_),
-      loadWarnings_(std::move(other.loadWarnings_)) {}
+      loadWarnings_(std::move(other.loadWarnings_)),
+      problems_(std::move(other.problems_)) {}
 
 KGraphHost::~KGraphHost() {
   if (!graph_) return;

@@ -24,7 +24,8 @@ class KOutputNode;
 class KGraphHost {
  public:
   /// Loads `file`; throws what `KGraphFile::Load` throws. Nodes and edges that could not be read
-  /// are counted, not fatal.
+  /// are counted, not fatal, and what the load would have logged about them is kept in
+  /// `Problems` for the host to report with the file's name.
   static KGraphHost Load(const std::filesystem::path& file);
   /// Loads a graph from its file's text (`KGraphFile::Parse`: no resource root beside it); `name`
   /// stands for the file in errors.
@@ -45,6 +46,9 @@ class KGraphHost {
   std::size_t DroppedNodes() const { return droppedNodes_; }
   std::size_t DroppedEdges() const { return droppedEdges_; }
   bool LostElements() const { return droppedNodes_ || droppedEdges_; }
+  /// One error per element the load could not read, naming the element: "node <GUID> (<type
+  /// name>): <reason>".
+  const std::vector<std::string>& Problems() const { return problems_; }
   /// What the load took otherwise than stored, one sentence each (`KGraphFile::KStoredCounts`).
   const std::vector<std::string>& LoadWarnings() const { return loadWarnings_; }
 
@@ -62,12 +66,16 @@ class KGraphHost {
   std::shared_ptr<Engine::RenderTexture> OutputTexture(const KOutputNode& output) const;
 
  private:
+  /// A host of a new graph that `load` fills, with what the load logged as `Problems`.
+  template <class LoadInto>
+  static KGraphHost Loaded(LoadInto load);
   void Counted(KGraphFile::KStoredCounts stored);
 
   std::shared_ptr<KGraph> graph_;
   std::size_t droppedNodes_ = 0;
   std::size_t droppedEdges_ = 0;
   std::vector<std::string> loadWarnings_;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace Quorvel::Kiln

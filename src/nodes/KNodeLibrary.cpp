@@ -6,6 +6,9 @@
 #include "nodes/adjust/KLevelsNode.h"
 #include "nodes/blend/KBlendNode.h"
 #include "nodes/blend/KBlendSrcDstNode.h"
+#include "nodes/blur/KBlurNode.h"
+#include "nodes/blur/KGaussianBlurNode.h"
+#include "nodes/blur/KSharpenNode.h"
 #include "nodes/channels/KAlphaMergeNode.h"
 #include "nodes/channels/KAlphaSplitNode.h"
 #include "nodes/channels/KChannelsShuffleNode.h"
@@ -15,6 +18,10 @@
 #include "nodes/effects/KEmbossNode.h"
 #include "nodes/effects/KNormalNode.h"
 #include "nodes/effects/KWarpNode.h"
+#include "nodes/gradients/KGradientAngularNode.h"
+#include "nodes/gradients/KGradientAxialNode.h"
+#include "nodes/gradients/KGradientLinearNode.h"
+#include "nodes/gradients/KGradientRadialNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -23,10 +30,14 @@
 #include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
+#include "nodes/patterns/KBrickNode.h"
+#include "nodes/patterns/KCheckerboardNode.h"
+#include "nodes/patterns/KShapeNode.h"
 #include "nodes/polar/KCartesianToPolarNode.h"
 #include "nodes/polar/KPolarToCartesianNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/splatter/KSplatterNode.h"
 #include "nodes/tone/KClampNode.h"
 #include "nodes/tone/KContrastBrightnessNode.h"
 #include "nodes/tone/KGrayscaleNode.h"
@@ -95,6 +106,21 @@ constexpr KNodeKind kKinds[] = {
     // blend
     KNodeKind::Of<KBlendNode>(),
     KNodeKind::Of<KBlendSrcDstNode>(),
+    // gradients
+    KNodeKind::Of<KGradientLinearNode>(),
+    KNodeKind::Of<KGradientAxialNode>(),
+    KNodeKind::Of<KGradientRadialNode>(),
+    KNodeKind::Of<KGradientAngularNode>(),
+    // patterns
+    KNodeKind::Of<KBrickNode>(),
+    KNodeKind::Of<KCheckerboardNode>(),
+    KNodeKind::Of<KShapeNode>(),
+    // splatter
+    KNodeKind::Of<KSplatterNode>(),
+    // blur
+    KNodeKind::Of<KBlurNode>(),
+    KNodeKind::Of<KGaussianBlurNode>(),
+    KNodeKind::Of<KSharpenNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

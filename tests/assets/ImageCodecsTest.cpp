@@ -268,6 +268,38 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 
 void Save(const std::filesystem::path& file, const Bytes& bytes) { Engine::File::WriteAllBytes(file, bytes); }
 
+// libjpeg fills what it cannot decode with gray and only warns; such a file is a failed read.
+TEST(ImageCodecs, JpegsWithDamagedOrMissingPixelDataAreRefused) {
+  const Image picture =
+      MakeImage(PixelDepth::UInt8, [](int x, int y, int c) { return Pattern(x, y, c, PixelDepth::UInt8); });
+  const Bytes jpg = Codecs::EncodeToJPG(picture.View());
+  const Bytes eoi = {0xff, 0xd9};
+  // The scan's data begins after the SOS segment, whose length follows its marker.
+  std::size_t scan = 0;
+  for (std::size_t i = 2; i + 3 < jpg.size(); ++i)
+    if (jpg[i] == 0xff && jpg[i + 1] == 0xda) {
+      scan = i + 2 + (jpg[i + 2] << 8 | jpg[i + 3]);
+      break;
+    }
+  ASSERT_GT(scan, 0u);
+  Bytes cutWithEnd(jpg.begin(), jpg.begin() + static_cast<std::ptrdiff_t>(scan + 8));
+  cutWithEnd.insert(cutWithEnd.end(), eoi.begin(), eoi.end());
+  Bytes garbled = jpg;
+  std::fill(garbled.begin() + static_cast<std::ptrdiff_t>(scan), garbled.end() - 2, 0xff);
+  Bytes cut(jpg.begin(), jpg.end() - 20);
+  TempDir dir;
+  for (const auto& [name, bytes] : {std::pair("cut-with-end.jpg", cutWithEnd),
+                                    std::pair("garbled.jpg", garbled), std::pair("cut.jpg", cut)}) {
+    SCOPED_TRACE(name);
+    Save(dir / name, bytes);
+    const std::string message = KilnTest::ErrorOf([&] { Codecs::Decode(dir / name, PixelDepth::UInt8); });
+    EXPECT_NE(message.find("Could not read image '" + (dir / name).string() + "': JPEG: "), std::string::npos)
+        << message;
+  }
+  Save(dir / "whole.jpg", jpg);
+  EXPECT_EQ(Codecs::Decode(dir / "whole.jpg", PixelDepth::UInt8).width, picture.width);
+}
+
 /// A TGA file written by hand: the header's fields, the colour map and the pixel data as given.
 Bytes Tga(std::uint8_t type, std::uint8_t bits, std::uint8_t descriptor, const Bytes& data,
           const Bytes& map = {}, int mapFirst = 0, std::uint8_t mapEntryBits = 0, int width = 3,

@@ -60,18 +60,19 @@ const std::vector<Row>& Rows() {
       {"empty type name",
        {"empty-type.kiln"},
        kFailure,
-       {"error: Cannot deserialize the item, object type is invalid.",
-        "empty-type.kiln: 1 node and 1 edge could not be loaded; not rendering the graph without them."}},
+       {"empty-type.kiln: node 0f8fad5b-d9cb-469f-a165-70867728950e (no type name): Cannot deserialize the "
+        "item, object type is invalid. Not rendering the graph without it."}},
       {"unknown type name",
        {"unknown-type.kiln"},
        kFailure,
-       {"error: Cannot deserialize the item, object type not found.",
-        "unknown-type.kiln: 1 node and 1 edge could not be loaded"}},
+       {"unknown-type.kiln: node 0f8fad5b-d9cb-469f-a165-70867728950e (Quorvel.Kiln.KNoSuchNode): Cannot "
+        "deserialize the item, object type not found. Not rendering the graph without it."}},
       {"node type in the edge list",
        {"node-in-edges.kiln"},
        kFailure,
-       {"object type Quorvel.Kiln.KSolidColorNode is not of the kind expected here",
-        "node-in-edges.kiln: 0 nodes and 1 edge could not be loaded"}},
+       {"node-in-edges.kiln: edge 0f8fad5b-d9cb-469f-a165-70867728950e (Quorvel.Kiln.KSolidColorNode): "
+        "Cannot "
+        "deserialize the item, object type Quorvel.Kiln.KSolidColorNode is not of the kind expected here."}},
       {"malformed GUID",
        {"malformed-guid.kiln"},
        kFailure,
@@ -217,6 +218,15 @@ const std::vector<Row>& Rows() {
        kColor,
        "out",
        {"out/color.png"}},
+      // The first image is written before the second is found to be blocked: all or nothing.
+      {"a folder in the way of a graph's second image",
+       {"two-outputs.kiln"},
+       kFailure,
+       {"second.png"},
+       {},
+       kColor,
+       "out",
+       {"out/second.png"}},
   };
   return rows;
 }

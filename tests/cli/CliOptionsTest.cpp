@@ -34,6 +34,10 @@ TEST(CheckOutputId, RefusesIdsThatAreNotPlainFileNames) {
       {"sub/dir", "not a plain file name"},
       {"back\\slash", "not a plain file name"},
       {std::string("nul\0x", 5), "not a plain file name"},
+      {"two\nlines", "\"two\\x0alines\" is not a plain file name: it holds control characters"},
+      {"\x1b[31mred", "control characters"},
+      {"tab\t", "control characters"},
+      {"del\x7f", "control characters"},
   };
   for (const auto& [id, message] : cases) {
     try {

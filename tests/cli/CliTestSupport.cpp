@@ -31,10 +31,11 @@ CliResult RunKiln(std::vector<std::string> args) {
 }
 
 CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         const std::filesystem::path& input) {
+                         const std::filesystem::path& input, const std::filesystem::path& stdoutFile) {
   static std::atomic<int> runs{0};
   const std::string name = std::to_string(getpid()) + "-" + std::to_string(runs++);
-  const auto outFile = std::filesystem::temp_directory_path() / ("kiln-cli-out-" + name);
+  const auto outFile =
+      stdoutFile.empty() ? std::filesystem::temp_directory_path() / ("kiln-cli-out-" + name) : stdoutFile;
   const auto errFile = std::filesystem::temp_directory_path() / ("kiln-cli-err-" + name);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -62,9 +63,11 @@ CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(outFile);
   result.err = ReadFile(errFile);
-  std::filesystem::remove(outFile);
+  if (stdoutFile.empty()) {
+    result.out = ReadFile(outFile);
+    std::filesystem::remove(outFile);
+  }
   std::filesystem::remove(errFile);
   return result;
 }

@@ -20,10 +20,12 @@ struct CliResult {
 
 /// Runs the command in this process.
 CliResult RunKiln(std::vector<std::string> args);
-/// Runs the built program as a child process, with `env` added to its environment and standard
-/// input read from `input` (empty when none is given). Safe to call from several threads at once.
+/// Runs the built program as a child process, with `env` added to its environment, standard input
+/// read from `input` (empty when none is given) and standard output sent to `stdoutFile` when one
+/// is given (`out` stays empty then). Safe to call from several threads at once.
 CliResult RunKilnProcess(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                         const std::filesystem::path& input = "/dev/null");
+                         const std::filesystem::path& input = "/dev/null",
+                         const std::filesystem::path& stdoutFile = {});
 
 std::string ReadFile(const std::filesystem::path& file);
 /// `text` with every `from` replaced by `to`.

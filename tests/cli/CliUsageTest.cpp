@@ -82,5 +82,23 @@ TEST(CliUsage, TheProgramReportsTheSameStatuses) {
   EXPECT_THAT(missing.err, StartsWith("error: /no/such/graph.kiln: "));
 }
 
+// /dev/full fails every write as a full disk does: a listing, a report or a stored graph that does
+// not reach its file is a failure, whichever command wrote it.
+TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheRun) {
+  const std::string graph = KILN_SOURCE_DIR "/examples/worked-example.kiln";
+  const std::vector<std::vector<std::string>> commands = {{"nodes"},
+                                                          {"nodes", "--json"},
+                                                          {"validate", graph},
+                                                          {"fmt", graph},
+                                                          {"render", graph, "-o", dir.string()},
+                                                          {"--help"}};
+  for (const auto& args : commands) {
+    const auto result = RunKilnProcess(args, {}, "/dev/null", "/dev/full");
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_EQ(result.status, kFailure);
+    EXPECT_EQ(result.err, "error: cannot write to standard output: No space left on device.\n");
+  }
+}
+
 }  // namespace
 }  // namespace Quorvel::Kiln::Cli::Testing

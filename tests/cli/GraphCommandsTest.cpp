@@ -59,8 +59,13 @@ TEST_F(GraphCommandsTest, ValidateReportsEachGraphAndFailsForAnyProblem) {
                          "\n"
                          "  on a connection loop: KCliProbeNode " +
                          kB + "\n" + good.string() + ": 2 nodes, 1 edge, 64x32, low precision\n");
-  EXPECT_THAT(all.err, StartsWith("error: " + broken.string() + ":1:25: "));
-  EXPECT_THAT(log.Errors(), ::testing::ElementsAre(HasSubstr("object type not found")));
+  // One line per problem, each naming the graph and the element.
+  EXPECT_EQ(all.err.substr(0, all.err.find('\n') + 1),
+            "error: " + lossy.string() + ": node " + kB +
+                " (Quorvel.Kiln.KGoneNode): Cannot deserialize the item, object type not found.\n");
+  EXPECT_THAT(all.err.substr(all.err.find('\n') + 1), StartsWith("error: " + broken.string() + ":1:25: "));
+  EXPECT_EQ(std::ranges::count(all.err, '\n'), 2);
+  EXPECT_THAT(log.Errors(), ::testing::IsEmpty());
 }
 
 TEST_F(GraphCommandsTest, FmtWritesTheStoredFormAndReproducesItByteForByte) {
@@ -86,7 +91,57 @@ TEST_F(GraphCommandsTest, FmtRefusesToRewriteWhatItCouldNotLoadWhole) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(file), before) << file;
   }
-  EXPECT_THAT(RunKiln({"fmt", lossy.string()}).err, HasSubstr("1 node and 1 edge could not be loaded"));
+  EXPECT_EQ(
+      RunKiln({"fmt", lossy.string()}).err,
+      "error: " + lossy.string() + ": node " + kB +
+          " (Quorvel.Kiln.KGoneNode): Cannot deserialize the item, object type not found. Not rewriting "
+          "the graph without it.\n");
+}
+
+// Files built to crash or quietly change the tool: every command refuses them with one line that
+// names the file and, inside a node, the node and its field.
+TEST_F(GraphCommandsTest, HostileFilesAreRefusedByEveryCommandWithOneLine) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string deepDocument = GraphDocument({Probe(kA)}, {}).dump();
+  deepDocument.insert(1, "\"a\":" + deep + ",");
+  const auto deepFile = dir / "deep.kiln";
+  WriteFile(deepFile, deepDocument);
+  const auto deepNode =
+      WriteGraph("deep-node.kiln",
+                 GraphDocument({Element("Quorvel.Kiln.KCliProbeNode",
+                                        "{\"guidString\":\"" + std::string(kA) + "\",\"x\":" + deep + "}")},
+                               {}));
+  const auto huge = WriteGraph(
+      "huge.kiln",
+      GraphDocument({Probe(kA), NodeElement("KSolidColorNode",
+                                            NodeJson(kB, {{"color", {{"value", {{"r", 1e39}, {"g", 0}}}}}}))},
+                    {}));
+  const std::string hugeLine = "error: " + huge.string() + ": node " + kB +
+                               " (Quorvel.Kiln.KSolidColorNode): Field 'color.value.r': Expected a number "
+                               "within the range of a float, found 1e+39.";
+  struct Case {
+    std::filesystem::path file;
+    std::string line;
+  };
+  for (const Case& c :
+       {Case{deepFile, "error: " + deepFile.string() + ": The JSON nests arrays and objects deeper than 512"},
+        Case{deepNode, "error: " + deepNode.string() +
+                           ": node 1 of 1 (Quorvel.Kiln.KCliProbeNode): The JSON nests "
+                           "arrays and objects deeper than 512"},
+        Case{huge, hugeLine}}) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"validate", c.file.string()},
+        {"fmt", c.file.string(), "-o", (dir / "out").string()},
+        {"render", c.file.string(), "-o", (dir / "out").string()}};
+    for (const auto& command : commands) {
+      SCOPED_TRACE(c.file.string() + " " + command[0]);
+      const auto result = RunKiln(command);
+      EXPECT_EQ(result.status, kFailure);
+      EXPECT_THAT(result.err, StartsWith(c.line));
+      EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 
 }  // namespace
@@ -197,8 +252,9 @@ TEST_F(GraphCommandsTest, InfoDescribesNodesParametersLinksAndOutputs) {
 
   const auto failed = RunKiln({"info", broken.string(), lossy.string(), good.string()});
   EXPECT_EQ(failed.status, kFailure);
-  EXPECT_THAT(failed.err,
-              HasSubstr(lossy.string() + ": 1 node and 1 edge could not be loaded; shown without them."));
+  EXPECT_THAT(failed.err, HasSubstr("error: " + lossy.string() + ": node " + kB +
+                                    " (Quorvel.Kiln.KGoneNode): Cannot deserialize the item, object type not "
+                                    "found. Showing the graph without it.\n"));
   EXPECT_THAT(failed.out, HasSubstr(good.string()));
 }
 

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CliTestNodes.h"
 #include "CliTestSupport.h"
@@ -206,6 +208,53 @@ TEST_F(GraphFileTest, MissingAndOversizedFilesAreRefusedUnread) {
   } catch (const Engine::FormatException& e) {
     EXPECT_THAT(e.what(), HasSubstr("larger than 64 MiB"));
   }
+}
+
+// The reason a load failed, as the message of what it threw; from a child process that has given
+// up root's rights when `unprivileged` (root reads any file whatever its permissions).
+std::string LoadError(const std::filesystem::path& file, bool unprivileged) {
+  auto load = [&]() -> std::string {
+    try {
+      KGraph graph;
+      KGraphFile::Load(file, graph);
+      return "loaded";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  };
+  if (!unprivileged || ::geteuid() != 0) return load();
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    const std::string message = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? load() : "setuid failed";
+    (void)!::write(pipeFds[1], message.data(), message.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+  ::close(pipeFds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return message;
+}
+
+TEST_F(GraphFileTest, UnreadableFilesGiveTheSystemsReason) {
+  const auto locked = WriteGraph("locked.kiln", TwoProbes());
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  std::filesystem::create_directory(dir / "folder.kiln");
+  struct Case {
+    std::filesystem::path file;
+    bool unprivileged;
+    const char* reason;
+  };
+  for (const Case& c :
+       {Case{locked, true, "Permission denied"}, Case{dir / "folder.kiln", false, "Is a directory"},
+        Case{dir / "missing.kiln", false, "No such file or directory"}})
+    EXPECT_EQ(LoadError(c.file, c.unprivileged),
+              c.file.string() + ": cannot read the graph file: " + c.reason + ".");
 }
 
 struct DroppedElement {

@@ -160,8 +160,11 @@ TEST_F(PreviewCommand, BrokenMeshesAndGraphsFailWithOneErrorLine) {
       {fixtures / "not-json.kiln", {}, "not-json.kiln"},
       {fixtures / "truncated.kiln", {}, "truncated.kiln"},
       {fixtures / "loop.kiln", {}, "connection loop"},
-      // The load reports the element it drops; the command then refuses the rest.
-      {fixtures / "unknown-type.kiln", {}, "1 node and 1 edge could not be loaded", 2},
+      // One line for the element the load drops, naming it, and why the command stops.
+      {fixtures / "unknown-type.kiln",
+       {},
+       "node 0f8fad5b-d9cb-469f-a165-70867728950e (Quorvel.Kiln.KNoSuchNode): Cannot deserialize the item, "
+       "object type not found. Not previewing the graph without it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.graph.string() + " " + ::testing::PrintToString(c.options));

@@ -85,3 +85,47 @@ TEST(JsonFields, EngineValueTypes) {
   Engine::Json::FromJson(Engine::Json::Parse(R"({"size":{"y":3}})"), s);
   EXPECT_EQ(s.size, Engine::Vector2Int(512, 3));
 }
+
+TEST(JsonFields, NumbersBeyondTheFieldTypeAreRefusedNamingTheField) {
+  const std::pair<const char*, const char*> cases[] = {{R"({"inner":{"y":1e39}})", "Field 'inner.y'"},
+                                                       {R"({"inner":{"y":-1e39}})", "Field 'inner.y'"},
+                                                       {R"({"list":[{"x":1e300}]})", "Field 'list.x'"}};
+  for (const auto& [text, field] : cases) {
+    Outer o;
+    try {
+      Engine::Json::FromJson(Engine::Json::Parse(text), o);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const Engine::FormatException& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(
+                    std::string(field) + ": Expected a number within the range of a float", 0),
+                0u)
+          << e.what();
+    }
+  }
+  Outer o;
+  Engine::Json::FromJson(Engine::Json::Parse(R"({"inner":{"x":3.4028234e38,"y":-1e-46}})"), o);
+  EXPECT_EQ(o.inner.x, std::numeric_limits<float>::max());
+}
+
+TEST(JsonFields, NestingBeyondTheLimitIsRefusedBeforeParsing) {
+  const int limit = Engine::Json::kMaxDepth;
+  auto nested = [](int depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  EXPECT_NO_THROW(Engine::Json::Parse(nested(limit, '[', ']')));
+  // Brackets inside strings, escaped quotes among them, are text, not nesting.
+  EXPECT_NO_THROW(Engine::Json::Parse("[\"\\\"" + std::string(2 * limit, '[') + "\"]"));
+  std::string objects;
+  for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(100000, '}');
+  // Far deeper than the stack would take, with a member after it as in a hostile file.
+  for (const std::string& text :
+       {nested(limit + 1, '[', ']'), "{\"a\":" + nested(100000, '[', ']') + ",\"b\":1}", objects}) {
+    try {
+      Engine::Json::Parse(text);
+      ADD_FAILURE() << "accepted a document of " << text.size() << " bytes";
+    } catch (const Engine::FormatException& e) {
+      EXPECT_NE(std::string(e.what()).find("deeper than 512 levels"), std::string::npos) << e.what();
+    }
+  }
+}

@@ -6,6 +6,8 @@
 
 #include "GameFixture.h"
 #include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture.h"
+#include "engine/gpu/Texture2D.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ui/Button.h"
 #include "game/SceneRenderer.h"
@@ -66,6 +68,18 @@ class SceneRendering : public GameFixture {
     return {sum.r / kWidth, sum.g / kWidth, sum.b / kWidth};
   }
 
+  /// Mean change per pixel and channel between two pictures, over rows y0..y1.
+  static double MeanChange(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int y0,
+                           int y1) {
+    long change = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb p = At(a, x, y), q = At(b, x, y);
+        change += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+      }
+    return static_cast<double>(change) / (kWidth * (y1 - y0));
+  }
+
   SceneRenderer renderer{BlockText};
   std::shared_ptr<Engine::RenderTexture> target;
 };
@@ -102,15 +116,7 @@ TEST_F(SceneRendering, MainSceneSeaMovesWithTimeAndTheBuoyIsDrawn) {
   Engine::Time::Advance(0.5f);
   const std::vector<std::uint8_t> after = Draw(main);
 
-  auto meanChange = [&](int y0, int y1) {
-    long change = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const Rgb a = At(before, x, y), b = At(after, x, y);
-        change += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-      }
-    return static_cast<double>(change) / (kWidth * (y1 - y0));
-  };
+  auto meanChange = [&](int y0, int y1) { return MeanChange(before, after, y0, y1); };
   EXPECT_GT(meanChange(0, kHeight / 3), 6) << "sea pixels change in half a second";
   EXPECT_EQ(meanChange(kHeight - 10, kHeight), 0) << "the sky stays";
 
@@ -121,6 +127,49 @@ TEST_F(SceneRendering, MainSceneSeaMovesWithTimeAndTheBuoyIsDrawn) {
       red += c.r > c.g + 15 && c.r > c.b + 15;  // neither sea nor sky is ever red
     }
   EXPECT_GT(red, 20) << "the red buoy in view";
+}
+
+// The sea two milliseconds apart changes by a level or so a channel, by a few at most; a jump of
+// its ripples changes it by over thirty. Across the hour, the day and the week it moves on as at
+// any other moment, with the ripples computed and with a ripple texture.
+TEST_F(SceneRendering, TheSeaMovesOnSmoothlyHowEverLongTheGameRuns) {
+  auto ripples = std::make_shared<Engine::Texture2D>(64, 64, Engine::TextureFormat::RGBA32, false, true);
+  auto pixels = ripples->Pixels8();
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7919) % 251);
+  ripples->SetWrapMode(Engine::TextureWrapMode::Repeat);
+  ripples->Apply(false);
+  for (bool textured : {false, true}) {
+    SCOPED_TRACE(textured ? "ripple texture" : "computed ripples");
+    if (textured) renderer.SetWaterDetailTexture(ripples, 8);
+    Engine::Scene& main = Load("main");
+    // From a millisecond before `mark` to one after it; whole seconds first, so that the float
+    // steps of the clock land where they should.
+    auto changeAcross = [&](double mark) {
+      Engine::Time::Reset();
+      Engine::Time::Advance(static_cast<float>(mark - 1));
+      Engine::Time::Advance(0.999f);
+      const std::vector<std::uint8_t> before = Draw(main);
+      Engine::Time::Advance(0.002f);
+      return MeanChange(before, Draw(main), 0, kHeight / 3);
+    };
+    for (double mark : {100.0, 3600.0, 86400.0, 604800.0}) EXPECT_LT(changeAcross(mark), 10) << mark << " s";
+  }
+}
+
+// Each window size draws the labels at heights of its own; the textures of sizes gone by go.
+TEST_F(SceneRendering, LabelTexturesDoNotPileUpAsTheWindowIsResized) {
+  Engine::Scene& menu = Load("menu");
+  Draw(menu);
+  const int settled = Engine::Texture::LiveGpuTextureCount();
+  for (int width = 200; width < 1200; width += 50) {
+    auto resized =
+        std::make_shared<Engine::RenderTexture>(width, width / 2, 24, Engine::RenderTextureFormat::ARGB32);
+    renderer.Render(menu, resized);
+    Engine::RenderTexture::SetActive(nullptr);
+  }
+  Draw(menu);
+  // The menu's labels at two sizes at most, and the window-sized targets made here, already gone.
+  EXPECT_LE(Engine::Texture::LiveGpuTextureCount(), settled + 8);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "TestNodes.h"
@@ -216,10 +217,13 @@ TEST_F(SerializerTest, ListFormsLogAndSkipWhatFails) {
        MakeElement("Quorvel.Kiln.KEdge", std::nullopt)});
   EXPECT_EQ(edges.size(), 2u);
   ASSERT_EQ(log.Errors().size(), 3u);
-  EXPECT_EQ(log.Errors()[0], "Cannot deserialize the item, object type not found.");
-  EXPECT_EQ(
-      log.Errors()[2],
-      "Cannot deserialize the item, object type Quorvel.Kiln.KInvertNode is not of the kind expected here.");
+  // Each line names the element: by its GUID where its text holds one, else by its place.
+  EXPECT_EQ(log.Errors()[0],
+            "edge 2 of 5 (Quorvel.Kiln.KNoSuchNode): Cannot deserialize the item, object type not found.");
+  EXPECT_THAT(log.Errors()[1], ::testing::StartsWith("edge 3 of 5 (Quorvel.Kiln.KEdge): "));
+  EXPECT_EQ(log.Errors()[2],
+            "edge 4 of 5 (Quorvel.Kiln.KInvertNode): Cannot deserialize the item, object type "
+            "Quorvel.Kiln.KInvertNode is not of the kind expected here.");
 }
 
 TEST_F(SerializerTest, ANodeOfAnUnknownKindIsSkippedWithItsEdges) {
@@ -229,7 +233,9 @@ TEST_F(SerializerTest, ANodeOfAnUnknownKindIsSkippedWithItsEdges) {
                          {MakeElement("Quorvel.Kiln.KEdge", kEdgeJson)}));
   EXPECT_EQ(graph.GraphData()->Nodes().size(), 1u);
   EXPECT_TRUE(graph.GraphData()->Edges().empty());
-  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Cannot deserialize the item, object type not found."}));
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"node 7c9e6679-7425-40de-944b-e07fc1f90ae7 "
+                                                    "(Quorvel.Kiln.KMysteryNode): Cannot deserialize the "
+                                                    "item, object type not found."}));
 }
 
 TEST_F(SerializerTest, AMissingParameterKeepsTheConstructorsDefault) {

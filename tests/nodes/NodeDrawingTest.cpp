@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include "GeneratorFormulas.h"
 #include "NodeTestSupport.h"
 #include "NoiseReference.h"
 #include "TextureSources.h"
@@ -18,6 +19,9 @@
 #include "nodes/adjust/KLevelsNode.h"
 #include "nodes/blend/KBlendNode.h"
 #include "nodes/blend/KBlendSrcDstNode.h"
+#include "nodes/blur/KBlurNode.h"
+#include "nodes/blur/KGaussianBlurNode.h"
+#include "nodes/blur/KSharpenNode.h"
 #include "nodes/channels/KAlphaMergeNode.h"
 #include "nodes/channels/KAlphaSplitNode.h"
 #include "nodes/channels/KChannelsShuffleNode.h"
@@ -27,6 +31,10 @@
 #include "nodes/effects/KEmbossNode.h"
 #include "nodes/effects/KNormalNode.h"
 #include "nodes/effects/KWarpNode.h"
+#include "nodes/gradients/KGradientAngularNode.h"
+#include "nodes/gradients/KGradientAxialNode.h"
+#include "nodes/gradients/KGradientLinearNode.h"
+#include "nodes/gradients/KGradientRadialNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -35,10 +43,14 @@
 #include "nodes/noise/KValueNoiseNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/outputs/KOutputToRTNode.h"
+#include "nodes/patterns/KBrickNode.h"
+#include "nodes/patterns/KCheckerboardNode.h"
+#include "nodes/patterns/KShapeNode.h"
 #include "nodes/polar/KCartesianToPolarNode.h"
 #include "nodes/polar/KPolarToCartesianNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 #include "nodes/sources/KSolidColorNode.h"
+#include "nodes/splatter/KSplatterNode.h"
 #include "nodes/tone/KClampNode.h"
 #include "nodes/tone/KContrastBrightnessNode.h"
 #include "nodes/tone/KGrayscaleNode.h"
@@ -60,6 +72,32 @@ using Engine::Color;
 using Engine::RenderTexture;
 using Engine::RenderTextureFormat;
 
+/// A Splatter whose one instance covers the whole output, unturned, over opaque black.
+std::shared_ptr<KSplatterNode> WholeOutputSplatter(KGraph& g) {
+  auto node = Add<KSplatterNode>(g);
+  node->SetTileX(KIntParameter(1));
+  node->SetTileY(KIntParameter(1));
+  for (auto set : {&KSplatterNode::SetOffsetMinX, &KSplatterNode::SetOffsetMaxX,
+                   &KSplatterNode::SetOffsetMinY, &KSplatterNode::SetOffsetMaxY})
+    (node.get()->*set)(KFloatParameter(0));
+  node->SetRotationMin(KFloatParameter(0));
+  node->SetRotationMax(KFloatParameter(0));
+  return node;
+}
+
+/// A graph of a solid colour through a node of kind `Node`.
+template <class Node>
+std::function<std::shared_ptr<KAbstractTextureNode>(KGraph&)> Filter() {
+  return [](KGraph& g) {
+    auto node = Add<Node>(g);
+    auto source = SolidColor(g);
+    Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+    return node;
+  };
+}
+
+/// A single-channel texel as it reads back.
+Color Gray(float value) { return Color(value, 0, 0, 1); }
 /// A second colour exact in 8 bits, for kinds with two colour inputs.
 constexpr Color kOtherColor(1.0f, 0.6f, 0.2f, 0.4f);
 
@@ -170,6 +208,65 @@ const std::map<std::string_view, KindCase>& KindCases() {
           return node;
         },
         [](float, float) { return Color(0.8f, 0.6f, 0.4f, 0.8f); }}},
+      // gradients
+      {"Quorvel.Kiln.KGradientLinearNode",
+       {[](KGraph& g) { return Add<KGradientLinearNode>(g); },
+        [](float u, float) { return Gray(Formula::LinearRamp(u, 1)); }}},
+      {"Quorvel.Kiln.KGradientAxialNode",
+       {[](KGraph& g) { return Add<KGradientAxialNode>(g); },
+        [](float u, float v) { return Gray(Formula::AxialRamp((u + v) / 2, false)); }}},
+      {"Quorvel.Kiln.KGradientRadialNode",
+       {[](KGraph& g) { return Add<KGradientRadialNode>(g); },
+        [](float u, float v) {
+          return Gray(Formula::RadialRamp({u, v}, {0.5f, 0.5f}, {1, 0.5f}));
+        }}},
+      {"Quorvel.Kiln.KGradientAngularNode",
+       {[](KGraph& g) { return Add<KGradientAngularNode>(g); },
+        [](float u, float v) {
+          return Gray(Formula::AngularRamp({u - 0.5f, v - 0.5f}));
+        }}},
+      // patterns
+      {"Quorvel.Kiln.KBrickNode",
+       {[](KGraph& g) { return Add<KBrickNode>(g); },
+        [](float u, float v) { return Gray(Formula::Brick(u, v, 2, 0.1f, 1)); }}},
+      {"Quorvel.Kiln.KCheckerboardNode",
+       {[](KGraph& g) { return Add<KCheckerboardNode>(g); },
+        [](float u, float v) {
+          return Formula::CheckerIsColor0(u, v, 2) ? Color::White() : Color::Black();
+        }}},
+      {"Quorvel.Kiln.KShapeNode",
+       {[](KGraph& g) {
+          auto node = Add<KShapeNode>(g);
+          node->SetShape(KShapeNode::KShapeParameter(KShapeNode::KShape::Cone));
+          return node;
+        },
+        [](float u, float v) {
+          return Gray(Formula::Shape(3, {u - 0.5f, v - 0.5f}, 0.5f));
+        }}},
+      // splatter
+      {"Quorvel.Kiln.KSplatterNode",
+       {[](KGraph& g) {
+          auto node = WholeOutputSplatter(g);
+          node->SetMaskThreshold(KFloatParameter(0));
+          auto shape = SolidColor(g);
+          Link(g, *shape, *shape->outputSlot, *node, *node->shapeSlot);
+          // Alpha 1, so that the blend factor is 8-bit exact; every map 0.2: the maps scale random
+          // amounts that are all 0 here, and the mask is above the threshold.
+          for (const auto& slot : {node->shapeAlphaSlot, node->offsetMapSlot, node->rotationMapSlot,
+                                   node->scaleMapSlot, node->maskMapSlot}) {
+            auto gray = Add<KGrayFillNode>(g);
+            if (slot == node->shapeAlphaSlot) gray->value = 1;
+            Link(g, *gray, *gray->outputSlot, *node, *slot);
+          }
+          return node;
+        },
+        [](float, float) {
+          return Color(kColor.r * kColor.a, kColor.g * kColor.a, kColor.b * kColor.a, 1);
+        }}},
+      // blur: a constant input stays as it is
+      {"Quorvel.Kiln.KBlurNode", {Filter<KBlurNode>(), [](float, float) { return kColor; }}},
+      {"Quorvel.Kiln.KGaussianBlurNode", {Filter<KGaussianBlurNode>(), [](float, float) { return kColor; }}},
+      {"Quorvel.Kiln.KSharpenNode", {Filter<KSharpenNode>(), [](float, float) { return kColor; }}},
       {"Quorvel.Kiln.KGrayscaleNode",
        {[](KGraph& g) { return FedByColor<KGrayscaleNode>(g); },
         [](float, float) { return Color(0.2126f * 0.2f + 0.7152f * 0.4f + 0.0722f * 0.6f, 0, 0, 1); }}},
@@ -465,10 +562,7 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       graph->Execute();
       auto rt = graph->GetMainRT(node->GUID());
       ASSERT_NE(rt, nullptr);
-      if (node->GetMainOutputSlot()->DataType() == KSlotDataType::Gray)
-        EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::RFloat : RenderTextureFormat::R8);
-      else
-        EXPECT_EQ(rt->Format(), high ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32);
+      EXPECT_EQ(rt->Format(), KTargetFormat(node->GetMainOutputSlot()->DataType(), high));
       EXPECT_EQ(RenderTexture::Active(), nullptr);
       const auto pixels = ReadBack(rt);
       for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {4, 2}, {1, 3}, {6, 0}}) {
@@ -523,6 +617,18 @@ const std::vector<FilterCase>& FilterCases() {
          return *static_cast<const KInvertNode&>(n).inputSlot;
        },
        [](const Color& c) { return Color(1 - c.r, 1 - c.g, 1 - c.b, c.a); }},
+      {"Splatter", [](KGraph& g) { return WholeOutputSplatter(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KSplatterNode&>(n).shapeSlot;
+       },
+       // Over opaque black.
+       [](const Color& c) { return Color(c.r * c.a, c.g * c.a, c.b * c.a, 1); }},
+      // A constant input is not sharpened.
+      {"Sharpen", [](KGraph& g) { return Add<KSharpenNode>(g); },
+       [](const KAbstractTextureNode& n) -> const KSlot& {
+         return *static_cast<const KSharpenNode&>(n).inputSlot;
+       },
+       [](const Color& c) { return c; }},
       // Gray comes out as (value, 0, 0, 1).
       {"Grayscale", [](KGraph& g) { return Add<KGrayscaleNode>(g); }, InputOf<KGrayscaleNode>,
        [](const Color& c) { return Color(0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b, 0, 0, 1); }},

@@ -70,9 +70,9 @@ TEST(NodeLibraryTest, RegistersEveryKindOnceUnderItsOwnName) {
 }
 
 TEST(NodeLibraryTest, EveryNodeShaderBelongsToAKindAndEveryKindsShaderExists) {
-  // The shaders of the engine, the game shell and the 3D preview; every other file of shaders/ is a
-  // node kind's.
-  const std::set<std::string_view> notNodeShaders = {"BlitCopy",  "FenmarkLit",   "FenmarkSky",
+  // The shaders of the engine, the game shell, the 3D preview and the blurs' later stages; every
+  // other file of shaders/ is a node kind's.
+  const std::set<std::string_view> notNodeShaders = {"BlitCopy",  "BlurStage",    "FenmarkLit", "FenmarkSky",
                                                      "FenmarkUI", "FenmarkWater", "Preview3D"};
   std::set<std::string_view> kindShaders;
   for (const KNodeKind& kind : KNodeLibrary::Entries()) {

@@ -39,7 +39,8 @@ class VectorStream final : public Imf::OStream {
   void write(const char c[], int n) override {
     const auto* data = reinterpret_cast<const std::uint8_t*>(c);
     const std::size_t inside = std::min<std::size_t>(n, bytes_.size() - std::min(position_, bytes_.size()));
-    std::memcpy(bytes_.data() + position_, data, inside);
+    // An empty vector's data() may be null, which memcpy must not be given even for no bytes.
+    if (inside > 0) std::memcpy(bytes_.data() + position_, data, inside);
     bytes_.insert(bytes_.end(), data + inside, data + n);
     position_ += n;
   }

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 // jpeglib.h needs FILE and size_t declared first.
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h, whose configuration decides which messages there are.
+#include <jerror.h>
 
 #include "engine/Exceptions.h"
 #include "engine/image/ImageFormats.h"
@@ -20,7 +21,6 @@ struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = "";
-  bool truncated = false;
 };
 
 void OnJpegError(j_common_ptr info) {
@@ -29,11 +29,28 @@ void OnJpegError(j_common_ptr info) {
   std::longjmp(error->jump, 1);
 }
 
-/// Warnings are corrupt data libjpeg recovers from; only a file that ends before its picture does
-/// is worth failing for, since libjpeg would fill the rest with gray.
+/// The warnings libjpeg gives for pixel data that is missing or damaged. It "recovers" from them by
+/// filling what it could not decode with gray, which would load as a plausible texture.
+bool MeansLostPixels(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Such warnings fail the read as errors do; the others (an unknown JFIF revision, a bad ICC
+/// profile) leave the pixels whole and are ignored, as is libjpeg's tracing.
 void OnJpegMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-    reinterpret_cast<JpegError*>(info->err)->truncated = true;
+  if (level < 0 && MeansLostPixels(info->err->msg_code)) OnJpegError(info);
 }
 
 JpegError& Errors(JpegError& error) {
@@ -166,7 +183,6 @@ Image DecodeJpg(const std::filesystem::path& file, DepthRequest depth) {
   std::vector<JSAMPROW> rows(height);
   for (int y = 0; y < height; ++y) rows[y] = &rgba[static_cast<std::size_t>(height - 1 - y) * width * 4];
   if (!ReadRows(reader, rows.data())) ThrowUnreadable(file, std::string("JPEG: ") + reader.error.message);
-  if (reader.error.truncated) ThrowUnreadable(file, "JPEG: the file ends before the picture does.");
 
   // CMYK files store ink inverted (255 for none), as Adobe's programs, which write nearly all of
   // them, do; light is then each colour's value times black's.

@@ -56,10 +56,22 @@ void KOutputNode::Execute(KGraphContext context) {
 
 bool KOutputNode::SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
                               KImageExtension ext, const KImageEncoding& encoding) const {
+  const auto encoded = EncodeImage(context, ext, encoding);
+  if (!encoded) return false;
+  std::filesystem::path file = filePathNoExt;
+  file += ".";
+  file += encoded->extension;
+  Engine::File::WriteAllBytes(file, encoded->bytes);
+  return true;
+}
+
+std::optional<KOutputNode::KEncodedImage> KOutputNode::EncodeImage(const KGraphContext& context,
+                                                                   KImageExtension ext,
+                                                                   const KImageEncoding& encoding) const {
   auto rt = context.GetRT(KSlotReference::Create(guid, outputSlot->Id()));
   if (!rt) {
     Engine::Debug::Log("Failed to save output to file. The node has not been executed.");
-    return false;
+    return std::nullopt;
   }
   const bool isFloat = rt->Format() == Engine::RenderTextureFormat::ARGBFloat;
   auto pixels = std::make_shared<Engine::Texture2D>(
@@ -74,11 +86,7 @@ bool KOutputNode::SaveToImage(const KGraphContext& context, const std::filesyste
   KDrawing::CopyFromRT(*pixels, rt);
   Encoded encoded = Encode(pixels->View(), ext, encoding);
   if (encoded.bytes.empty()) throw Engine::Exception("File extension not supported");
-  std::filesystem::path file = filePathNoExt;
-  file += ".";
-  file += encoded.extension;
-  Engine::File::WriteAllBytes(file, encoded.bytes);
-  return true;
+  return KEncodedImage{std::move(encoded.bytes), encoded.extension};
 }
 
 }  // namespace Quorvel::Kiln

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ImageCodecs.h"
 #include "engine/Math.h"
@@ -70,6 +74,17 @@ class KOutputNode : public KShaderNode {
   /// of it); throws the encoder's `ArgumentException` for settings it refuses.
   [[nodiscard]] bool SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
                                  KImageExtension ext, const KImageEncoding& encoding) const;
+
+  /// An image file's content and extension ("png", "jpg", "exr" or "tga").
+  struct KEncodedImage {
+    std::vector<std::uint8_t> bytes;
+    std::string extension;
+  };
+  /// The file `SaveToImage` writes, without writing it, for hosts that write several together.
+  /// None, after the same note, when the node has no texture; the same exceptions for another
+  /// `ext` or refused settings.
+  std::optional<KEncodedImage> EncodeImage(const KGraphContext& context, KImageExtension ext,
+                                           const KImageEncoding& encoding = {}) const;
 
   template <class V>
   void VisitStored(V& v) {

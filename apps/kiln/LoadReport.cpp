@@ -1,0 +1,31 @@
+#include "LoadReport.h"
+
+#include <cctype>
+#include <ostream>
+
+#include "Diagnostics.h"
+
+namespace Quorvel::Kiln::Cli {
+
+std::vector<std::string> LostElementLines(std::string_view name, const KGraphHost& loaded,
+                                          std::string_view consequence) {
+  std::vector<std::string> lines;
+  const std::string graph(name);
+  const std::string sentence =
+      static_cast<char>(std::toupper(consequence[0])) + std::string(consequence.substr(1)) + " without it.";
+  for (const std::string& problem : loaded.Problems())
+    lines.push_back(graph + ": " + OneLine(problem) + (problem.ends_with('.') ? " " : ". ") + sentence);
+  // Edges to a node that failed are lost because of that node's problem, already reported.
+  if (loaded.Problems().empty() && loaded.LostElements())
+    lines.push_back(graph + ": " + Count(loaded.DroppedNodes(), "node") + " and " +
+                    Count(loaded.DroppedEdges(), "edge") + " could not be loaded; " +
+                    std::string(consequence) + " without them.");
+  return lines;
+}
+
+void ReportLostElements(std::string_view name, const KGraphHost& loaded, std::string_view consequence,
+                        std::ostream& err) {
+  for (const auto& line : LostElementLines(name, loaded, consequence)) err << "error: " << line << "\n";
+}
+
+}  // namespace Quorvel::Kiln::Cli

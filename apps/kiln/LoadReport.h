@@ -1,0 +1,22 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nodes/KGraphHost.h"
+
+namespace Quorvel::Kiln::Cli {
+
+/// For a command that refuses a graph that lost elements: the lines saying so, each naming the
+/// graph (`name`, its file as given): one per problem of the load, ending with `consequence` ("not
+/// rendering the graph"), or, when what was lost no problem names (edges to slots that do not
+/// exist), one counting it.
+std::vector<std::string> LostElementLines(std::string_view name, const KGraphHost& loaded,
+                                          std::string_view consequence);
+/// Writes `LostElementLines` to `err`, each as an "error: " line.
+void ReportLostElements(std::string_view name, const KGraphHost& loaded, std::string_view consequence,
+                        std::ostream& err);
+
+}  // namespace Quorvel::Kiln::Cli

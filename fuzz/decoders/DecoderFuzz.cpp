@@ -1,0 +1,76 @@
+// libFuzzer target of one image decoder, chosen by KILN_FUZZ_PNG, _JPEG, _EXR or _TGA. Each input
+// is written to a file, since the decoders read files, and decoded at the file's own depth and as
+// 8 bits. A damaged file may fail with Engine::Exception; anything else (a crash, a sanitizer
+// report, another exception, a leak) is a finding.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/Exceptions.h"
+#include "engine/image/ImageFormats.h"
+
+namespace {
+
+namespace Formats = Engine::ImageFormats;
+
+#if defined(KILN_FUZZ_PNG)
+constexpr const char* kExtension = ".png";
+Engine::Image Decode(const std::filesystem::path& file, Formats::DepthRequest depth) {
+  return Formats::DecodePng(file, depth);
+}
+#elif defined(KILN_FUZZ_JPEG)
+constexpr const char* kExtension = ".jpg";
+Engine::Image Decode(const std::filesystem::path& file, Formats::DepthRequest depth) {
+  return Formats::DecodeJpg(file, depth);
+}
+#elif defined(KILN_FUZZ_EXR)
+constexpr const char* kExtension = ".exr";
+Engine::Image Decode(const std::filesystem::path& file, Formats::DepthRequest depth) {
+  return Formats::DecodeExr(file, depth);
+}
+#elif defined(KILN_FUZZ_TGA)
+constexpr const char* kExtension = ".tga";
+Engine::Image Decode(const std::filesystem::path& file, Formats::DepthRequest depth) {
+  return Formats::DecodeTga(file, depth);
+}
+#else
+#error "define KILN_FUZZ_PNG, KILN_FUZZ_JPEG, KILN_FUZZ_EXR or KILN_FUZZ_TGA"
+#endif
+
+/// One file per process, in memory where /dev/shm is there.
+const std::filesystem::path& InputFile() {
+  static const std::filesystem::path file = [] {
+    std::error_code error;
+    const std::filesystem::path dir = std::filesystem::is_directory("/dev/shm", error)
+                                          ? "/dev/shm"
+                                          : std::filesystem::temp_directory_path();
+    return dir / ("kiln-fuzz-" + std::to_string(::getpid()) + kExtension);
+  }();
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  for (const Formats::DepthRequest depth :
+       {Formats::DepthRequest(), Formats::DepthRequest(Engine::PixelDepth::UInt8)}) {
+    try {
+      const Engine::Image image = Decode(InputFile(), depth);
+      // A decoded picture holds exactly its pixels.
+      const std::size_t samples = static_cast<std::size_t>(image.width) * image.height * 4;
+      if (image.width < 1 || image.height < 1 ||
+          (image.rgba8.size() != samples && image.rgbaF.size() != samples))
+        __builtin_trap();
+    } catch (const Engine::Exception&) {
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,149 @@
+// The stages of the two blurs. A blur of radius r pixels is Gaussian Blur's Gaussian of
+// sigma = r / 3 or Blur's box of (2r + 1) x (2r + 1) pixels. Both are separable and read across
+// the image edges by wrapping (every texture they sample repeats while they draw), so a tileable
+// input stays tileable. The engine (KBlurStages) draws a blur as a few full-target draws, the first
+// with the node's own shader, whose pass r holds the first stage of radius r, the others with
+// "Hidden/Kiln/BlurStage", whose passes are the stages below. Each stage sums pairs of
+// neighbouring texels with one bilinear fetch placed between them by their weights, and divides by
+// the sum of the weights it used. A stage is a pass of its own, never a branch: a CPU driver runs
+// every branch of a shader.
+//
+// Large Gaussians are drawn on a coarser grid, a standard pyramid scheme: the axis stages resample
+// the image onto spacing s (an output texel is the Gaussian-weighted sum of the input around its
+// centre), and KilnBlurBSpline reconstructs full resolution with the cubic B-spline (four bilinear
+// fetches; Sigg and Hadwiger, GPU Gems 2, ch. 20). The B-spline adds variance s^2 / 3, which the
+// axis stages leave out: they use sigma_a^2 = sigma^2 - s^2 / 3, and the engine keeps sigma_a at
+// s or more, where what the coarse grid loses stays well below an 8-bit step.
+
+// The largest radius drawn in one stage, both axes at once (KBlurStages::kOneStageMaxRadius).
+#define KILN_BLUR_2D_MAX_RADIUS 2
+
+// Pairs an axis stage of radius r may sum: its reach is at most 3.5 sigma + 1, sigma = r / 3.
+int KilnBlurMaxPairs(int radius) { return radius + radius / 6 + 3; }
+
+// The kernel's weight at distance d (pixels) from the centre.
+float KilnBlurWeight(float d, float sigma, bool gaussian) {
+  return gaussian ? exp(-0.5 * d * d / (sigma * sigma)) : 1.0;
+}
+
+// One output texel along `axis` ((1, 0) or (0, 1)): the weighted sum of the source texels whose
+// centres lie within `reach` of the output texel's centre, in source texels. With equal grids
+// (direct blurs) the reach is the radius; resampling to a coarser grid it is 3.5 sigma.
+vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma, float reach, bool gaussian,
+                  int gray, int maxPairs) {
+  float size = dot(texelSize.zw, axis);
+  float c = dot(uv, axis) * size;
+  // The centre comes from an interpolated coordinate: a hair of slack keeps a texel exactly at
+  // the reach inside it, so that direct blurs stay symmetric.
+  float first = ceil(c - 0.5 - reach - 0.001);
+  float last = floor(c - 0.5 + reach + 0.001);
+  vec2 across = uv - axis * dot(uv, axis);
+  vec4 sum = vec4(0.0);
+  float total = 0.0;
+  for (int m = 0; m < maxPairs; ++m) {
+    float i = first + 2.0 * float(m);
+    if (i > last) break;
+    float w1 = KilnBlurWeight(i + 0.5 - c, sigma, gaussian);
+    float w2 = i + 1.0 <= last ? KilnBlurWeight(i + 1.5 - c, sigma, gaussian) : 0.0;
+    float at = (i + 0.5 + w2 / (w1 + w2)) / size;
+    sum += (w1 + w2) * KilnWidenGray(texture(src, across + axis * at), gray);
+    total += w1 + w2;
+  }
+  return sum / total;
+}
+
+// A small blur in one stage: both axes at once, radius `radius` (a constant, at most
+// KILN_BLUR_2D_MAX_RADIUS), pairs on both axes (radius + 1 fetches per axis).
+vec4 KilnBlur2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gaussian, int gray) {
+  float r = float(radius);
+  float sigma = max(r / 3.0, 0.0001);
+  vec2 c = uv * texelSize.zw;
+  vec2 first = floor(c) - r;
+  vec4 sum = vec4(0.0);
+  float total = 0.0;
+  for (int my = 0; my <= radius; ++my) {
+    float iy = first.y + 2.0 * float(my);
+    float wy1 = KilnBlurWeight(iy + 0.5 - c.y, sigma, gaussian);
+    float wy2 = 2.0 * float(my) + 1.0 <= 2.0 * r ? KilnBlurWeight(iy + 1.5 - c.y, sigma, gaussian) : 0.0;
+    float y = (iy + 0.5 + wy2 / (wy1 + wy2)) * texelSize.y;
+    for (int mx = 0; mx <= radius; ++mx) {
+      float ix = first.x + 2.0 * float(mx);
+      float wx1 = KilnBlurWeight(ix + 0.5 - c.x, sigma, gaussian);
+      float wx2 = 2.0 * float(mx) + 1.0 <= 2.0 * r ? KilnBlurWeight(ix + 1.5 - c.x, sigma, gaussian) : 0.0;
+      float x = (ix + 0.5 + wx2 / (wx1 + wx2)) * texelSize.x;
+      float w = (wx1 + wx2) * (wy1 + wy2);
+      sum += w * KilnWidenGray(texture(src, vec2(x, y)), gray);
+      total += w;
+    }
+  }
+  return sum / total;
+}
+
+// The cubic B-spline through the coarse texels of `src` at `uv`.
+vec4 KilnBlurBSpline(sampler2D src, vec4 texelSize, vec2 uv) {
+  vec2 p = uv * texelSize.zw - 0.5;
+  vec2 i = floor(p);
+  vec2 f = p - i;
+  vec2 f2 = f * f;
+  vec2 f3 = f2 * f;
+  vec2 w0 = (1.0 - 3.0 * f + 3.0 * f2 - f3) / 6.0;
+  vec2 w1 = (4.0 - 6.0 * f2 + 3.0 * f3) / 6.0;
+  vec2 w2 = (1.0 + 3.0 * f + 3.0 * f2 - 3.0 * f3) / 6.0;
+  vec2 w3 = f3 / 6.0;
+  vec2 g0 = w0 + w1;
+  vec2 g1 = w2 + w3;
+  vec2 h0 = (i - 0.5 + w1 / g0) * texelSize.xy;
+  vec2 h1 = (i + 1.5 + w3 / g1) * texelSize.xy;
+  return g0.y * (g0.x * texture(src, h0) + g1.x * texture(src, vec2(h1.x, h0.y))) +
+         g1.y * (g0.x * texture(src, vec2(h0.x, h1.y)) + g1.x * texture(src, h1));
+}
+
+// Box blurs along an axis through the means of aligned blocks of `block` texels (the block count
+// divides the size). KilnBlurBlocks: the mean of the block under `uv`; blocks of up to 32.
+vec4 KilnBlurBlocks(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float block, int gray) {
+  float size = dot(texelSize.zw, axis);
+  float first = floor(dot(uv, axis) * size / block) * block;
+  vec2 across = uv - axis * dot(uv, axis);
+  vec4 sum = vec4(0.0);
+  for (int m = 0; m < 16; ++m) {
+    float i = first + 2.0 * float(m);
+    if (i >= first + block) break;
+    float n = min(first + block - i, 2.0);
+    sum += n * KilnWidenGray(texture(src, across + axis * (i + 0.5 * n) / size), gray);
+  }
+  return sum / block;
+}
+
+// The box of `radius` along `axis` at `uv`: the partial blocks at both ends from `src`, the whole
+// ones between from their means in `blocks`. With `block` 1 every texel is a whole block and
+// `blocks` is `src` itself: the direct box. Both are widened under `gray` (means of a gray input
+// are gray already).
+vec4 KilnBlurBoxWithBlocks(sampler2D src, vec4 texelSize, sampler2D blocks, vec2 uv, vec2 axis, float radius,
+                           float block, int gray, int maxPairs) {
+  float size = dot(texelSize.zw, axis);
+  float x = floor(dot(uv, axis) * size);
+  float a = x - radius;
+  float b = x + radius + 1.0;
+  float ja = ceil(a / block);
+  float jb = floor(b / block);
+  float head = ja * block - a;
+  float tail = b - jb * block;
+  vec2 across = uv - axis * dot(uv, axis);
+  vec4 sum = vec4(0.0);
+  for (int m = 0; m < 16; ++m) {
+    float n = clamp(head - 2.0 * float(m), 0.0, 2.0);
+    float t = clamp(tail - 2.0 * float(m), 0.0, 2.0);
+    if (n + t == 0.0) break;
+    vec2 ph = across + axis * (a + 2.0 * float(m) + 0.5 * n) / size;
+    vec2 pt = across + axis * (jb * block + 2.0 * float(m) + 0.5 * t) / size;
+    sum += n * KilnWidenGray(texture(src, ph), gray) + t * KilnWidenGray(texture(src, pt), gray);
+  }
+  float blockSize = size / block;
+  for (int m = 0; m < maxPairs; ++m) {
+    float j = ja + 2.0 * float(m);
+    if (j >= jb) break;
+    float n = min(jb - j, 2.0);
+    sum += n * block * KilnWidenGray(texture(blocks, across + axis * (j + 0.5 * n) / blockSize), gray);
+  }
+  return sum / (2.0 * radius + 1.0);
+}

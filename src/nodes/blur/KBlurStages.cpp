@@ -1,0 +1,157 @@
+#include "nodes/blur/KBlurStages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Exceptions.h"
+#include "engine/gpu/Material.h"
+#include "engine/gpu/RenderTexture.h"
+#include "graph/KGraphContext.h"
+#include "nodes/blur/KRepeatWrapScope.h"
+#include "rendering/KDrawing.h"
+
+namespace Quorvel::Kiln {
+
+namespace {
+
+using Engine::RenderTextureFormat;
+using Engine::Vector2;
+using Engine::Vector4;
+using RenderTexturePtr = std::shared_ptr<Engine::RenderTexture>;
+using C = KBlurStages::KConst;
+
+const Vector2 kX(1, 0), kY(0, 1);
+
+/// The coarse grid keeps sigma_a = sqrt(sigma^2 - s^2 / 3) at s or more (s the grid spacing), so
+/// s <= sigma / sqrt(1 + 1 / 3); below a spacing of 2 (radius 7) the Gaussian is summed directly.
+/// On noise the coarse grid stays within 0.3 / 255 of the true Gaussian at float precision.
+constexpr float kSpacingPerSigma = 0.866f;
+/// Where the resampling stages cut the Gaussian off, in sigmas.
+constexpr float kReachPerSigma = 3.5f;
+
+}  // namespace
+
+/// One blur's draws: the node's material for the first, the stage material for the others.
+class KBlurStages::Run {
+ public:
+  Run(const KGraphContext& context, const RenderTexturePtr& target, Engine::Material& node, int radius,
+      Engine::Material& stage, bool gaussian)
+      : context(context),
+        target(target),
+        node(node),
+        stage(stage),
+        radius(radius),
+        input(node.GetTexture(C::MAIN_TEX)) {
+    stage.SetFloat(C::BLUR_GAUSSIAN, gaussian ? 1.0f : 0.0f);
+  }
+
+  const KGraphContext& context;
+  const RenderTexturePtr& target;
+  Engine::Material& node;
+  Engine::Material& stage;
+  const int radius;
+  const std::shared_ptr<Engine::Texture> input;
+
+  RenderTexturePtr Scratch(int index, int width, int height, RenderTextureFormat format) const {
+    return context.RequestScratchRT(index, width, height, format);
+  }
+
+  /// The node's pass `radius` into `into`.
+  void First(const RenderTexturePtr& into, Vector4 kernel,
+             const std::shared_ptr<Engine::Texture>& blocks = nullptr) {
+    node.SetVector(C::BLUR_KERNEL, kernel);
+    node.SetTexture(C::BLUR_BLOCKS, blocks);
+    KDrawing::DrawFullQuad(into, node, radius);
+  }
+
+  /// A stage pass reading `source`: the node's input (gray as the node says) or an intermediate.
+  void Stage(int pass, const std::shared_ptr<Engine::Texture>& source, const RenderTexturePtr& into,
+             Vector2 axis, Vector4 kernel, const std::shared_ptr<Engine::Texture>& blocks = nullptr) {
+    stage.SetTexture(C::MAIN_TEX, source);
+    stage.SetFloat(C::RRR, source == input ? node.GetFloat(C::RRR) : 0.0f);
+    stage.SetVector(C::BLUR_AXIS, Vector4(axis, 0, 0));
+    stage.SetVector(C::BLUR_KERNEL, kernel);
+    stage.SetTexture(C::BLUR_BLOCKS, blocks);
+    KDrawing::DrawFullQuad(into, stage, pass);
+  }
+};
+
+Engine::Material& KBlurStages::StageMaterial() {
+  if (!Engine::Object::IsAlive(shader_)) shader_ = Engine::Shader::Find(KConst::SHADER);
+  if (!shader_) throw Engine::Exception("Shader \"" + std::string(KConst::SHADER) + "\" was not found.");
+  if (!Engine::Object::IsAlive(stageMaterial_) || stageMaterial_->Shader() != shader_)
+    stageMaterial_ = std::make_shared<Engine::Material>(shader_);
+  return *stageMaterial_;
+}
+
+int KBlurStages::BoxBlockSize(int size, int radius) {
+  // Fetches per texel: the pairs of both partial ends, and the pairs of whole blocks between.
+  const int width = 2 * radius + 1;
+  int best = 0, bestCost = width;
+  for (int block = 2; block <= 32 && 2 * block <= width; ++block) {
+    if (size % block != 0) continue;
+    const int cost = 2 * (block / 2) + (width / block + 2) / 2;
+    if (cost < bestCost) best = block, bestCost = cost;
+  }
+  return best != 0 && 4 * bestCost < 3 * (radius + 1) ? best : 0;
+}
+
+void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& target,
+                       Engine::Material& material, int radius) {
+  const int r = std::clamp(radius, 0, kMaxRadius);
+  KRepeatWrapScope wrap(material.GetTexture(KConst::MAIN_TEX));
+  if (r <= kOneStageMaxRadius) {
+    KDrawing::DrawFullQuad(target, material, r);
+    return;
+  }
+  Run run(context, target, material, r, StageMaterial(), kernel_ == KKernel::Gaussian);
+  const int w = target->Width(), h = target->Height();
+  const float fr = static_cast<float>(r);
+
+  if (kernel_ == KKernel::Box) {
+    // Along x into a texture like the target, then along y into the target.
+    auto across = run.Scratch(0, w, h, target->Format());
+    if (const int block = BoxBlockSize(w, r)) {
+      auto means = run.Scratch(1, w / block, h, RenderTextureFormat::ARGBFloat);
+      run.Stage(KConst::PASS_BLOCK_MEANS, run.input, means, kX, Vector4(0, 0, static_cast<float>(block), fr));
+      run.First(across, Vector4(0, 0, static_cast<float>(block), fr), means);
+    } else {
+      run.First(across, Vector4(0, 0, 1, fr), run.input);
+    }
+    if (const int block = BoxBlockSize(h, r)) {
+      auto means = run.Scratch(2, w, h / block, RenderTextureFormat::ARGBFloat);
+      const Vector4 kernel(0, 0, static_cast<float>(block), fr);
+      run.Stage(KConst::PASS_BLOCK_MEANS, across, means, kY, kernel);
+      run.Stage(KConst::PASS_BOX_WITH_BLOCKS, across, target, kY, kernel, means);
+    } else {
+      run.Stage(KConst::PASS_BOX_WITH_BLOCKS, across, target, kY, Vector4(0, 0, 1, fr), across);
+    }
+    return;
+  }
+
+  const float sigma = fr / 3;
+  const float spacing = sigma * kSpacingPerSigma;
+  if (spacing < 2) {
+    auto across = run.Scratch(0, w, h, target->Format());
+    const Vector4 kernel(sigma, fr, 0, fr);
+    run.First(across, kernel);
+    run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
+    return;
+  }
+  // The coarse grid in float: its texels are sums the reconstruction weighs again.
+  const int cw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) / spacing)));
+  const int ch = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) / spacing)));
+  auto axisSigma = [&](int size, int coarse) {
+    const float s = static_cast<float>(size) / static_cast<float>(coarse);
+    return std::sqrt(sigma * sigma - s * s / 3);
+  };
+  const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
+  auto across = run.Scratch(0, cw, h, RenderTextureFormat::ARGBFloat);
+  auto coarse = run.Scratch(1, cw, ch, RenderTextureFormat::ARGBFloat);
+  run.First(across, Vector4(sx, kReachPerSigma * sx, 0, fr));
+  run.Stage(KConst::PASS_AXIS, across, coarse, kY, Vector4(sy, kReachPerSigma * sy, 0, fr));
+  run.Stage(KConst::PASS_BSPLINE, coarse, target, kX, Vector4(0, 0, 0, fr));
+}
+
+}  // namespace Quorvel::Kiln

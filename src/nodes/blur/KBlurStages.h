@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/gpu/Shader.h"
+
+namespace Engine {
+class Material;
+class RenderTexture;
+}  // namespace Engine
+
+namespace Quorvel::Kiln {
+
+class KGraphContext;
+
+/// How a blur node draws pass r of its shader ("Hidden/Kiln/Blur" or "Hidden/Kiln/GaussianBlur"):
+/// the blur of radius r of the material's "_MainTex" (gray when its "_RRR" is 1) into the target,
+/// wrapping around the image edges. Radii up to `kOneStageMaxRadius` take that one draw. Larger
+/// ones take a few draws through scratch textures of the graph's pool, the first with the node's
+/// material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"): the
+/// Gaussian (sigma r / 3) along each axis directly, or, once sigma allows a grid spacing of 2, on
+/// a coarser grid with a B-spline back to full resolution; the box along each axis directly, or
+/// through block means when a block size divides the image. The node's material keeps its input.
+class KBlurStages {
+ public:
+  enum class KKernel { Box, Gaussian };
+
+  /// The properties the blur shaders read.
+  struct KConst {
+    static constexpr std::string_view SHADER = "Hidden/Kiln/BlurStage";
+    static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
+    static inline const int RRR = Engine::Shader::PropertyToID("_RRR");
+    static inline const int BLUR_AXIS = Engine::Shader::PropertyToID("_BlurAxis");
+    static inline const int BLUR_KERNEL = Engine::Shader::PropertyToID("_BlurKernel");
+    static inline const int BLUR_BLOCKS = Engine::Shader::PropertyToID("_BlurBlocks");
+    static inline const int BLUR_GAUSSIAN = Engine::Shader::PropertyToID("_BlurGaussian");
+    /// The passes of the stage shader.
+    static constexpr int PASS_AXIS = 0;
+    static constexpr int PASS_BSPLINE = 1;
+    static constexpr int PASS_BLOCK_MEANS = 2;
+    static constexpr int PASS_BOX_WITH_BLOCKS = 3;
+  };
+  /// The passes of a blur shader: radius 0 to 100.
+  static constexpr int kMaxRadius = 100;
+  /// The largest radius drawn in one stage, both axes at once (KILN_BLUR_2D_MAX_RADIUS of
+  /// KilnBlur.glsl).
+  static constexpr int kOneStageMaxRadius = 2;
+
+  explicit KBlurStages(KKernel kernel) : kernel_(kernel) {}
+
+  /// Draws pass `radius` (taken into 0..100) of `material` into `target`.
+  void Draw(const KGraphContext& context, const std::shared_ptr<Engine::RenderTexture>& target,
+            Engine::Material& material, int radius);
+
+  /// The block size a box of `radius` is summed through along an axis of `size` texels, or 0 to sum
+  /// it directly: the divisor of `size` from 2 to 32 that needs the fewest fetches, when it needs
+  /// clearly fewer than the direct sum.
+  static int BoxBlockSize(int size, int radius);
+
+ private:
+  class Run;
+  Engine::Material& StageMaterial();
+
+  KKernel kernel_;
+  std::shared_ptr<Engine::Shader> shader_;
+  std::shared_ptr<Engine::Material> stageMaterial_;
+};
+
+}  // namespace Quorvel::Kiln

@@ -1,0 +1,17 @@
+#include "nodes/blur/KSharpenNode.h"
+
+#include "engine/gpu/Material.h"
+#include "nodes/KNodeExecution.h"
+
+namespace Quorvel::Kiln {
+
+void KSharpenNode::Execute(KGraphContext context) {
+  KNodeExecution run(*this, context);
+  auto target = run.Target(*outputSlot);
+  Engine::Material& material = PrepareMaterial();
+  run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
+  material.SetFloat(KConst::INTENSITY, intensity.value);
+  DrawFullQuad(target, KConst::PASS);
+}
+
+}  // namespace Quorvel::Kiln

@@ -1,0 +1,153 @@
+// The editor's side of kiln serve's JSON API. Every call carries this run's token (from the
+// page's address) and this tab's id, so that a tab can tell its own edits from another tab's.
+
+export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+
+export interface SlotDescription {
+  id: number;
+  name: string;
+  direction: "input" | "output";
+  dataType: "RGBA" | "Gray";
+}
+
+export interface EnumMember {
+  name: string;
+  value: number;
+}
+
+export interface ParameterDescription {
+  name: string;
+  type: string;
+  default: Json;
+  min?: number;
+  max?: number;
+  members?: EnumMember[];
+}
+
+export interface NodeKind {
+  typeName: string;
+  class: string;
+  title: string;
+  creationMenu: string;
+  icon: string;
+  documentation: string;
+  slots: SlotDescription[];
+  parameters: ParameterDescription[];
+}
+
+export interface SlotRef {
+  node: string;
+  slot: number;
+}
+
+export interface GraphNode {
+  guid: string;
+  type: string;
+  title: string;
+  position: { x: number; y: number };
+  parameters: Record<string, Json>;
+  picture: number;
+  ms: number;
+}
+
+export interface GraphEdge {
+  guid: string;
+  from: SlotRef;
+  to: SlotRef;
+}
+
+export interface GraphState {
+  name: string;
+  version: number;
+  unsaved: boolean;
+  baseResolution: { x: number; y: number };
+  useHighPrecision: boolean;
+  nodes: GraphNode[];
+  edges: GraphEdge[];
+  error: string | null;
+}
+
+export type Operation =
+  | { op: "AddNode"; type: string; guid: string; position: { x: number; y: number }; parameters?: Record<string, Json> }
+  | { op: "AddEdge"; guid: string; from: SlotRef; to: SlotRef }
+  | { op: "RemoveNodes"; nodes: string[] }
+  | { op: "RemoveEdges"; edges: string[] }
+  | { op: "MoveNodes"; nodes: string[]; delta: { x: number; y: number } }
+  | { op: "SetParameter"; node: string; name: string; value: Json };
+
+export interface EditResult {
+  state: GraphState;
+  executed: string[];
+}
+
+export interface Info {
+  product: string;
+  folder: string;
+  preview: boolean;
+  maxThumbnailSize: number;
+}
+
+export interface Timings {
+  totalMs: number;
+  nodes: { guid: string; ms: number; resolution: { x: number; y: number }; format: number }[];
+}
+
+export class ApiError extends Error {
+  constructor(
+    readonly status: number,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+/// A version 4 GUID in the lower-case hyphenated form the engine stores.
+export function newGuid(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+const pageParams = new URLSearchParams(location.search);
+const token = pageParams.get("token") ?? sessionStorage.getItem("kiln-token") ?? "";
+sessionStorage.setItem("kiln-token", token);
+export const clientId = newGuid();
+
+async function call<T>(method: "GET" | "POST", path: string, body?: unknown): Promise<T> {
+  const response = await fetch(path, {
+    method,
+    headers: { "X-Kiln-Token": token, "X-Kiln-Client": clientId, "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json().catch(() => ({ error: `HTTP ${response.status}` }));
+  if (!response.ok) throw new ApiError(response.status, json.error ?? `HTTP ${response.status}`);
+  return json as T;
+}
+
+const q = (graph: string) => `graph=${encodeURIComponent(graph)}`;
+
+export const api = {
+  info: () => call<Info>("GET", "/api/info"),
+  kinds: () => call<NodeKind[]>("GET", "/api/kinds"),
+  graphs: () => call<{ graphs: string[] }>("GET", "/api/graphs"),
+  create: (name?: string) => call<GraphState>("POST", "/api/graphs", name ? { name } : {}),
+  load: (graph: string) => call<GraphState>("GET", `/api/graph?${q(graph)}`),
+  edit: (graph: string, operations: Operation[]) =>
+    call<EditResult>("POST", `/api/graph/edit?${q(graph)}`, { operations }),
+  save: (graph: string) => call<GraphState>("POST", `/api/graph/save?${q(graph)}`),
+  timings: (graph: string) => call<Timings>("GET", `/api/graph/timings?${q(graph)}`),
+};
+
+export function thumbnailUrl(graph: string, node: string, picture: number, size: number): string {
+  return `/api/graph/thumbnail?${q(graph)}&node=${node}&size=${size}&v=${picture}&token=${token}`;
+}
+
+export function previewUrl(graph: string, mesh: string, version: number, size: number): string {
+  return `/api/graph/preview?${q(graph)}&mesh=${mesh}&size=${size}&v=${version}&token=${token}`;
+}
+
+export function eventsUrl(graph: string): string {
+  return `/api/events?${q(graph)}&token=${token}`;
+}
