@@ -178,7 +178,7 @@ std::unique_ptr<FileBatch::Pending> CreateBeside(const std::filesystem::path& ta
   Fail(target, EEXIST);
 }
 
-/// The temporary for `path`, filled with `bytes` and flushed to disk, not yet renamed.
+/// The temporary for `path`, filled with `bytes`, on its way to the disk, not yet renamed.
 std::unique_ptr<FileBatch::Pending> WriteTemporary(const std::filesystem::path& path,
                                                    std::span<const std::uint8_t> bytes) {
   if (!path.has_filename()) Fail(path, EISDIR);
@@ -200,7 +200,8 @@ std::unique_ptr<FileBatch::Pending> WriteTemporary(const std::filesystem::path& 
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (::fsync(temporary->fd) != 0) Fail(path, errno);
+  // Writing back starts now and goes on while the next file is made; `Commit` waits for it.
+  ::sync_file_range(temporary->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return temporary;
 }
 
@@ -229,21 +230,20 @@ void FileBatch::Add(const std::filesystem::path& path, std::span<const std::uint
 }
 
 void FileBatch::Commit() {
-  // Closing reports write errors that the flush did not (on network file systems).
-  for (auto& file : pending_) {
-    const int fd = std::exchange(file->fd, -1);
-    if (::close(fd) != 0) {
-      const auto target = file->target;
-      pending_.clear();
-      Fail(target, errno);
-    }
-  }
+  // Every file reaches the disk before any is renamed into place, all together once rather than
+  // each as it is written; closing then reports write errors the flush did not (on network file
+  // systems).
+  const auto failAt = [&](FileBatch::Pending& file, int error) {
+    const auto target = file.target;
+    pending_.clear();
+    Fail(target, error);
+  };
   for (auto& file : pending_)
-    if (const int error = file->Rename()) {
-      const auto target = file->target;
-      pending_.clear();
-      Fail(target, error);
-    }
+    if (::fsync(file->fd) != 0) failAt(*file, errno);
+  for (auto& file : pending_)
+    if (::close(std::exchange(file->fd, -1)) != 0) failAt(*file, errno);
+  for (auto& file : pending_)
+    if (const int error = file->Rename()) failAt(*file, error);
   pending_.clear();
 }
 

@@ -28,10 +28,11 @@ void WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8
 void WriteAllText(const std::filesystem::path& path, std::string_view text);
 
 /// Files written all or nothing: each `Add` writes one file's content to its temporary at once
-/// (so only one content at a time need be held in memory), and `Commit` renames them all into
-/// place. When an `Add` fails, or the batch ends without `Commit`, every temporary is removed and
-/// no target has changed. A target that cannot be replaced (a folder stands in its place) fails
-/// its `Add`, so renaming, the one step left to `Commit`, does not fail for it.
+/// (so only one content at a time need be held in memory) and starts writing it back, and
+/// `Commit` flushes them all to disk and then renames them all into place. When an `Add` fails, or the batch
+/// ends without `Commit`, every temporary is removed and no target has changed. A target that cannot be
+/// replaced (a folder stands in its place) fails its `Add`, so renaming, the one step left to `Commit`, does
+/// not fail for it.
 class FileBatch {
  public:
   FileBatch();

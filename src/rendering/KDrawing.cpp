@@ -106,9 +106,13 @@ void KDrawing::CopyToRT(const TexturePtr& t, const RenderTexturePtr& rt) {
 }
 
 void KDrawing::CopyFromRT(Texture2D& t, const RenderTexturePtr& rt) {
+  ReadFromRT(t, rt);
+  t.Apply();
+}
+
+void KDrawing::ReadFromRT(Texture2D& t, const RenderTexturePtr& rt) {
   ActiveTargetScope target(rt);
   t.ReadPixels({0, 0, static_cast<float>(rt->Width()), static_cast<float>(rt->Height())}, 0, 0);
-  t.Apply();
 }
 
 void KDrawing::CopyTexture(const TexturePtr& src, Texture2D& des) {

@@ -41,6 +41,8 @@ class KDrawing {
   /// Reads all of `rt` into `t` from its pixel (0, 0) and uploads `t`. Throws `ArgumentException`
   /// when `t` is smaller than `rt`.
   static void CopyFromRT(Engine::Texture2D& t, const RenderTexturePtr& rt);
+  /// `CopyFromRT` without the upload, for a copy that is only read on the CPU (encoded, compared).
+  static void ReadFromRT(Engine::Texture2D& t, const RenderTexturePtr& rt);
   /// Copies `src` into `des` at `des`'s size, through a four-channel float intermediate.
   static void CopyTexture(const TexturePtr& src, Engine::Texture2D& des);
   /// A linear ARGB 8-bit copy of `t` with its filter and wrap modes.

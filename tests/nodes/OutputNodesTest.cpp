@@ -56,7 +56,11 @@ TEST(OutputTest, SaveToImageWritesEachFormatFromTheOutputsTexture) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.extension) + (high ? " high" : " normal"));
       TempDir dir;
+      // The copy read back is only encoded: it never reaches the GPU and is gone with the save.
+      const int texturesBefore = Engine::Texture::LiveGpuTextureCount();
       ASSERT_TRUE(g.Save(dir / "out", c.ext));
+      EXPECT_EQ(Engine::Texture::LiveGpuTextureCount(), texturesBefore);
+      EXPECT_EQ(Engine::PendingDestroyCount(), 0u);
       EXPECT_EQ(dir.Entries(), std::vector<std::string>{std::string("out.") + c.extension});
       const FileImage image = ReadFile(dir / (std::string("out.") + c.extension));
       EXPECT_EQ(image.header.width, 8);

@@ -400,7 +400,7 @@ std::vector<std::uint8_t> KEditorSession::Thumbnail(const Guid& guid, std::optio
                                                         Engine::RenderTextureReadWrite::Linear);
   auto pixels = std::make_shared<Engine::Texture2D>(width, height, Engine::TextureFormat::RGBA32, false);
   KDrawing::DrawFullQuad(target, *thumbnailMaterial_, 0);
-  KDrawing::CopyFromRT(*pixels, target);
+  KDrawing::ReadFromRT(*pixels, target);
   thumbnailMaterial_->SetTexture("_MainTex", nullptr);
   auto png = Engine::ImageConversion::EncodeToPNG(pixels->View());
   Engine::Object::Destroy(target);

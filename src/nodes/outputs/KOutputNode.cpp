@@ -12,7 +12,6 @@
 #include "graph/KGraphContext.h"
 #include "nodes/KNodeExecution.h"
 #include "rendering/KDrawing.h"
-#include "rendering/KUtilities.h"
 
 namespace Quorvel::Kiln {
 
@@ -74,17 +73,12 @@ std::optional<KOutputNode::KEncodedImage> KOutputNode::EncodeImage(const KGraphC
     return std::nullopt;
   }
   const bool isFloat = rt->Format() == Engine::RenderTextureFormat::ARGBFloat;
-  auto pixels = std::make_shared<Engine::Texture2D>(
-      rt->Width(), rt->Height(), isFloat ? Engine::TextureFormat::RGBAFloat : Engine::TextureFormat::RGBA32,
-      false);
-  // The CPU copy goes to deferred destruction however the save ends.
-  struct DestroyAtEnd {
-    std::shared_ptr<Engine::Texture2D> texture;
-    ~DestroyAtEnd() { KUtilities::DestroyObject(texture); }
-  } destroyAtEnd{pixels};
-
-  KDrawing::CopyFromRT(*pixels, rt);
-  Encoded encoded = Encode(pixels->View(), ext, encoding);
+  // The CPU copy is only encoded: it is never uploaded, and its pixels are freed as soon as they
+  // are, not at the end of the frame, so that saving several outputs holds one copy at a time.
+  Engine::Texture2D pixels(rt->Width(), rt->Height(),
+                           isFloat ? Engine::TextureFormat::RGBAFloat : Engine::TextureFormat::RGBA32, false);
+  KDrawing::ReadFromRT(pixels, rt);
+  Encoded encoded = Encode(pixels.View(), ext, encoding);
   if (encoded.bytes.empty()) throw Engine::Exception("File extension not supported");
   return KEncodedImage{std::move(encoded.bytes), encoded.extension};
 }
