@@ -283,9 +283,9 @@ class RenderRun {
       for (const PlannedOutput& output : graph.outputs) chosen.push_back(output.node->GUID());
       std::optional<std::vector<Engine::Guid>> runs;
       if (graph.partial) runs = host.Graph().NodesNeededFor(chosen);
-      const ResourceCheck resources = CheckResources(host.Graph(), ResourceProbe::Load, runs);
+      std::optional<ResourceCheck> resources = CheckResources(host.Graph(), ResourceProbe::Load, runs);
       RelayLog(log, said);
-      for (const MissingResource& missing : resources.missing) {
+      for (const MissingResource& missing : resources->missing) {
         diagnostics_.Warning(name + ": " + missing.message);
         if (!options_.allowMissing) status_ = kFailure;
       }
@@ -296,6 +296,11 @@ class RenderRun {
         host.ExecuteForOutputs();
       if (times_) report.nodes = times_->Take();
       const auto executed = std::chrono::steady_clock::now();
+      // What the nodes loaded is drawn and the intermediate targets are read: neither need take
+      // memory while the files are made, nor stay for the next graph.
+      resources.reset();
+      Engine::Resources::UnloadAll();
+      host.Graph().ReleaseSpareTargets();
       SaveOutputs(graph);
       report.rendered = true;
       diagnostics_.Info(name + ": executed in " + Milliseconds(started, executed) + ", saved " +

@@ -54,6 +54,10 @@ void KGraph::DestroyTexture(RenderTexturePtr& texture) {
 
 void KGraph::CleanUp() {
   for (auto& [slot, texture] : rtPool) DestroyTexture(texture);
+  ReleaseSpareTargets();
+}
+
+void KGraph::ReleaseSpareTargets() {
   for (auto& texture : freeTargets) DestroyTexture(texture);
   freeTargets.clear();
   for (auto& [key, texture] : scratchPool) DestroyTexture(texture);

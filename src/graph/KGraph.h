@@ -56,6 +56,10 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
 
   /// Releases and destroys every pooled texture; the entries stay and count as absent.
   void CleanUp();
+  /// Releases the textures kept only to serve the next run: those that runs for results handed
+  /// back to the free list, and the scratch textures; for a host that has what it needs from the
+  /// graph for now (a batch render saving its outputs). Every slot's pooled texture stays.
+  void ReleaseSpareTargets();
   /// The same for the textures of one node.
   void CleanUp(const Engine::Guid& nodeGuid);
 

@@ -40,6 +40,10 @@ TEST(ResultsRunTest, AChainDrawsIntoAFewReusedTextures) {
   ASSERT_NE(result, nullptr);
   EXPECT_TRUE(PixelNear(*ReadBack(result), 3, 3, kColor, Tolerance(false)));  // an even number of Inverts
   EXPECT_EQ(chain.graph->GetMainRT(chain.inverts[5]->GUID()), nullptr);
+  // What was handed back goes when the host says it is done for now; the result stays.
+  chain.graph->ReleaseSpareTargets();
+  EXPECT_EQ(Engine::Texture::LiveGpuTextureCount() - before, 1) << "the Output's alone";
+  EXPECT_TRUE(PixelNear(*ReadBack(result), 3, 3, kColor, Tolerance(false)));
 
   // Once warm (the first run's output took a texture the chain had handed back), a run for results
   // makes nothing new.
