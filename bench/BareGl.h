@@ -1,8 +1,8 @@
 #pragma once
 
-// A node shader's draw issued with bare GL, for benchmarks that compare what the engine's path
-// costs against the draw alone: the program compiled from the same shader source, a static
-// vertex buffer, one framebuffer, uniforms located once.
+// Bare GL for benchmarks that compare what the engine's path costs against GL alone: the GL state
+// the engine expects put back around bare calls, a draw of a shader written for the comparison,
+// and alternating timing.
 
 #include <epoxy/gl.h>
 
@@ -12,12 +12,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine/gpu/Shader.h"
 #include "engine/gpu/ShaderSource.h"
 
 namespace KilnBench {
@@ -71,13 +69,11 @@ inline GLuint Compile(GLenum stage, const std::string& text) {
   return shader;
 }
 
-/// The program of one pass of a shader file under `keywords`, as the engine compiles it for a
-/// draw whose inputs have the target's size: in-place reads are texel fetches.
-inline GLuint LinkProgram(const Engine::ShaderSource& source, int pass, std::vector<std::string> keywords) {
-  if (!source.inPlaceSamplers.empty()) keywords.emplace_back(Engine::ShaderSource::kInPlaceDefine);
+/// The program of a shader file's first pass, compiled as the engine compiles it.
+inline GLuint LinkProgram(const Engine::ShaderSource& source) {
   GLuint program = glCreateProgram();
-  GLuint vs = Compile(GL_VERTEX_SHADER, source.StageText(false, pass, keywords));
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, source.StageText(true, pass, keywords));
+  GLuint vs = Compile(GL_VERTEX_SHADER, source.StageText(false, 0, {}));
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, source.StageText(true, 0, {}));
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
@@ -147,22 +143,15 @@ class BareQuad {
   GLuint vertexArray_ = 0, buffer_ = 0;
 };
 
-/// One shader pass drawn over a `size` x `size` target of `targetFormat` (GL_RGBA8, GL_R8, ...).
-/// Textures given to it stay the caller's.
+/// A shader's first pass drawn over a `size` x `size` RGBA8 target. Textures given to it stay the
+/// caller's.
 class BareGlDraw {
  public:
-  BareGlDraw(const std::string& shaderName, int size, GLint targetFormat = GL_RGBA8,
-             const std::vector<std::string>& keywords = {})
-      : BareGlDraw(Engine::Shader::Find(shaderName)->Source(), size, targetFormat, keywords) {}
-  BareGlDraw(const Engine::ShaderSource& source, int size, GLint targetFormat = GL_RGBA8,
-             const std::vector<std::string>& keywords = {})
-      : size_(size) {
+  BareGlDraw(const Engine::ShaderSource& source, int size) : size_(size) {
     SavedGlState saved;
-    program_ = LinkProgram(source, 0, keywords);
+    program_ = LinkProgram(source);
     mvp_ = glGetUniformLocation(program_, "u_MatrixMVP");
-
-    target_ = MakeGlTexture(targetFormat, size, size, targetFormat == GL_R8 ? GL_RED : GL_RGBA,
-                            GL_UNSIGNED_BYTE, nullptr);
+    target_ = MakeGlTexture(GL_RGBA8, size, size, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
@@ -176,13 +165,12 @@ class BareGlDraw {
     glDeleteProgram(program_);
   }
 
-  /// Uniforms, set on every draw as a material sets them. Names the program lacks are ignored.
-  void SetFloat(const std::string& name, float value) { floats_[Locate(name)] = value; }
-  void SetVector(const std::string& name, glm::vec4 value) { vectors_[Locate(name)] = value; }
-  void SetTexture(const std::string& name, GLuint texture) { textures_[Locate(name)] = texture; }
+  /// The texture sampler `name` reads. Names the program lacks are ignored.
+  void SetTexture(const std::string& name, GLuint texture) {
+    textures_[glGetUniformLocation(program_, name.c_str())] = texture;
+  }
 
-  /// Every pixel of the target as RGBA floats, bottom row first; a single-channel target reads
-  /// as (value, 0, 0, 1).
+  /// Every pixel of the target as RGBA floats, bottom row first.
   std::vector<float> Pixels() const {
     SavedGlState saved;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -201,8 +189,6 @@ class BareGlDraw {
     glViewport(0, 0, size_, size_);
     glUseProgram(program_);
     glUniformMatrix4fv(mvp_, 1, GL_FALSE, glm::value_ptr(ortho_));
-    for (const auto& [location, value] : floats_) glUniform1f(location, value);
-    for (const auto& [location, value] : vectors_) glUniform4fv(location, 1, glm::value_ptr(value));
     GLint unit = 0;
     for (const auto& [location, texture] : textures_) {
       glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -213,50 +199,13 @@ class BareGlDraw {
   }
 
  private:
-  GLint Locate(const std::string& name) const { return glGetUniformLocation(program_, name.c_str()); }
-
   int size_;
   glm::mat4 ortho_ = glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
   GLuint program_ = 0;
   GLint mvp_ = -1;
   GLuint target_ = 0, framebuffer_ = 0;
   BareQuad quad_;
-  std::map<GLint, float> floats_;
-  std::map<GLint, glm::vec4> vectors_;
   std::map<GLint, GLuint> textures_;
-};
-
-/// A texture with a framebuffer, `internalFormat` GL_RGBA8 or GL_R8, filled from RGBA 8-bit texels
-/// when given; sampled linearly and clamped, as the engine's pool textures are.
-class BareTexture {
- public:
-  BareTexture(int size, GLenum internalFormat, const std::uint8_t* rgba8 = nullptr) : size_(size) {
-    SavedGlState saved;
-    texture = MakeGlTexture(static_cast<GLint>(internalFormat), size, size, GL_RGBA, GL_UNSIGNED_BYTE, rgba8);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  }
-  ~BareTexture() {
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
-  }
-  BareTexture(const BareTexture&) = delete;
-  BareTexture& operator=(const BareTexture&) = delete;
-
-  /// Every pixel as four floats, bottom row first.
-  std::vector<float> Read() const {
-    SavedGlState saved;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    std::vector<float> pixels(static_cast<std::size_t>(size_) * size_ * 4);
-    glReadPixels(0, 0, size_, size_, GL_RGBA, GL_FLOAT, pixels.data());
-    return pixels;
-  }
-
-  GLuint texture = 0, framebuffer = 0;
-
- private:
-  int size_;
 };
 
 /// Times `a` and `b`, alternating which goes first in each iteration so that the load of the

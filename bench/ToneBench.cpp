@@ -1,7 +1,9 @@
-// The per-pixel tone kinds, Curve and Levels at 2048 x 2048 RGBA8: a whole execution of the node
-// (`ExecuteAt`, its upstream served from the pool, Curve's lookup textures made and destroyed)
-// against a bare GL draw of the same fragment shader with the same uniforms; and Invert, Levels
-// and Curve against OpenCV's CPU operations on the same picture, where OpenCV is installed.
+// Tone kinds at 2048 x 2048 RGBA8 against the least that does their work: Invert against a
+// hand-written GL draw of one texel fetch under the pixel (the floor of a per-pixel node whose
+// input has the target's size), and Invert, Levels and Curve against OpenCV's CPU operations on
+// the same picture, where OpenCV is installed. A whole execution of the node each time
+// (`ExecuteAt`, its upstream served from the pool, Curve's lookup textures made and destroyed).
+// bench/KindBench.cpp compares every kind with a bare replay of its own draws.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -20,7 +22,6 @@
 #include "engine/Object.h"
 #include "engine/gpu/GL.h"
 #include "engine/gpu/GpuDevice.h"
-#include "engine/gpu/Material.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
 #include "graph/KEdge.h"
@@ -29,14 +30,7 @@
 #include "nodes/adjust/KCurveNode.h"
 #include "nodes/adjust/KLevelsNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
-#include "nodes/tone/KClampNode.h"
-#include "nodes/tone/KContrastBrightnessNode.h"
-#include "nodes/tone/KGrayscaleNode.h"
-#include "nodes/tone/KHslNode.h"
 #include "nodes/tone/KInvertNode.h"
-#include "nodes/tone/KPowNode.h"
-#include "nodes/tone/KStepNode.h"
-#include "nodes/tone/KThresholdNode.h"
 #include "rendering/KDrawing.h"
 
 #ifdef KILN_BENCH_OPENCV
@@ -49,24 +43,6 @@ using namespace Quorvel::Kiln;
 using Engine::AnimationCurve;
 
 constexpr int kSize = 2048;
-
-/// A node of a kind with parameters away from their defaults, and the uniforms its material
-/// carries, which the bare draw copies from it.
-struct ToneKind {
-  std::function<std::shared_ptr<KShaderNode>()> make;
-  std::vector<std::string> floats;
-  std::vector<std::string> vectors;
-  std::vector<std::string> lookups;
-};
-
-template <class T>
-std::function<std::shared_ptr<KShaderNode>()> Make(std::function<void(T&)> set = {}) {
-  return [set] {
-    auto node = std::make_shared<T>();
-    if (set) set(*node);
-    return node;
-  };
-}
 
 const KLevelsNode::KLevelsControl kLevels{0.1f, 0.4f, 0.9f, 0.05f, 0.95f};
 
@@ -85,40 +61,19 @@ void SetCurves(KCurveNode& n) {
   n.SetCurveR(KCurveParameter(AnimationCurve::Linear(0, 0.2f, 1, 1)));
 }
 
-ToneKind KindOf(const std::string& name) {
-  const std::vector<std::string> levels = {"_InLuminance", "_OutLuminance", "_InRed",  "_OutRed",
-                                           "_InGreen",     "_OutGreen",     "_InBlue", "_OutBlue",
-                                           "_InAlpha",     "_OutAlpha"};
-  if (name == "Invert") return {Make<KInvertNode>()};
-  if (name == "Grayscale") return {Make<KGrayscaleNode>()};
-  if (name == "Pow") return {Make<KPowNode>([](KPowNode& n) { n.SetPower(2.2f); }), {"_Power"}};
-  if (name == "Step") return {Make<KStepNode>([](KStepNode& n) { n.SetStep(KIntParameter(6)); }), {"_Step"}};
-  if (name == "Clamp")
-    return {Make<KClampNode>([](KClampNode& n) {
-              n.SetMin(KFloatParameter(0.2f));
-              n.SetMax(KFloatParameter(0.7f));
-              n.SetApplyToAlpha(KBoolParameter(true));
-            }),
-            {"_Min", "_Max", "_ApplyToAlpha"}};
-  if (name == "Threshold")
-    return {Make<KThresholdNode>([](KThresholdNode& n) { n.SetThresholdLow(KFloatParameter(0.3f)); }),
-            {"_ThresholdLow", "_ThresholdHigh", "_Mode"}};
-  if (name == "ContrastBrightness")
-    return {Make<KContrastBrightnessNode>([](KContrastBrightnessNode& n) {
-              n.SetContrast(KFloatParameter(0.4f));
-              n.SetBrightness(KFloatParameter(-0.2f));
-            }),
-            {"_Contrast", "_Brightness"}};
-  if (name == "HSL")
-    return {Make<KHslNode>([](KHslNode& n) {
-              n.SetHue(KIntParameter(60));
-              n.SetSaturation(KIntParameter(-30));
-              n.SetLightness(KIntParameter(20));
-            }),
-            {"_Hue", "_Saturation", "_Lightness"}};
-  if (name == "Levels") return {Make<KLevelsNode>(SetLevels), {}, levels};
-  if (name == "Curve")
-    return {Make<KCurveNode>(SetCurves), {}, {}, {"_CurveRGB", "_CurveR", "_CurveG", "_CurveB", "_CurveA"}};
+/// A node of the kind with parameters away from their defaults.
+std::shared_ptr<KShaderNode> MakeKind(const std::string& name) {
+  if (name == "Invert") return std::make_shared<KInvertNode>();
+  if (name == "Levels") {
+    auto levels = std::make_shared<KLevelsNode>();
+    SetLevels(*levels);
+    return levels;
+  }
+  if (name == "Curve") {
+    auto curve = std::make_shared<KCurveNode>();
+    SetCurves(*curve);
+    return curve;
+  }
   throw std::invalid_argument(name);
 }
 
@@ -144,7 +99,7 @@ std::shared_ptr<Engine::Texture2D> InputPicture() {
 /// execution (compiling, pool targets) is done.
 class ToneGraph {
  public:
-  explicit ToneGraph(const ToneKind& kind) : input(InputPicture()), node(kind.make()) {
+  explicit ToneGraph(const std::string& kind) : input(InputPicture()), node(MakeKind(kind)) {
     graph.SetBaseResolution({kSize, kSize});
     graph.SetUseHighPrecision(false);  // RGBA8 targets
     auto load = std::make_shared<KLoadTextureNode>();
@@ -180,40 +135,6 @@ class ToneGraph {
   std::shared_ptr<KShaderNode> node;
 };
 
-/// The bare draw of the node's shader with the uniforms of its material after the warm-up
-/// execution, and textures of its own holding the same pixels.
-class BareTone {
- public:
-  BareTone(const ToneKind& kind, ToneGraph& tone)
-      : draw_(std::string(tone.node->Descriptor().shader), kSize,
-              tone.node->GetMainOutputSlot()->DataType() == KSlotDataType::Gray ? GL_R8 : GL_RGBA8) {
-    const Engine::Material& material = *tone.node->GetMaterial();
-    textures_.push_back(KilnBench::MakeGlTexture(GL_RGBA8, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                                                 tone.input->Pixels8().data()));
-    draw_.SetTexture("_MainTex", textures_.back());
-    for (const std::string& name : kind.floats) draw_.SetFloat(name, material.GetFloat(name));
-    for (const std::string& name : kind.vectors) draw_.SetVector(name, material.GetVector(name));
-    // Curve's lookups live until the frame ends; the bare draw keeps copies.
-    for (const std::string& name : kind.lookups) {
-      auto lookup = std::dynamic_pointer_cast<Engine::Texture2D>(material.GetTexture(name));
-      textures_.push_back(KilnBench::MakeGlTexture(GL_RGBA32F, lookup->Width(), 1, GL_RGBA, GL_FLOAT,
-                                                   lookup->PixelsFloat().data()));
-      draw_.SetTexture(name, textures_.back());
-    }
-  }
-  ~BareTone() { glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data()); }
-
-  void Run() const {
-    draw_.Run();
-    glFinish();
-  }
-  std::vector<float> Pixels() const { return draw_.Pixels(); }
-
- private:
-  KilnBench::BareGlDraw draw_;
-  std::vector<GLuint> textures_;
-};
-
 /// Both must have drawn the same pixels, or the comparison means nothing.
 bool SamePixels(benchmark::State& state, const std::vector<float>& engine, const std::vector<float>& bareGl) {
   for (std::size_t i = 0; i < engine.size(); ++i)
@@ -226,26 +147,11 @@ bool SamePixels(benchmark::State& state, const std::vector<float>& engine, const
   return true;
 }
 
-void BM_ToneKindVsBareGL(benchmark::State& state, const std::string& name) {
-  const ToneKind kind = KindOf(name);
-  ToneGraph tone(kind);
-  BareTone bare(kind, tone);
-  Engine::EndOfFrame();
-  bare.Run();
-  if (!SamePixels(state, tone.Pixels(), bare.Pixels())) return;
-  const auto [node, bareTime] = KilnBench::AlternateTimes(
-      state, [&] { tone.Run(); }, [&] { bare.Run(); });
-  state.counters["node_us"] = node;
-  state.counters["bareGL_us"] = bareTime;
-  state.counters["ratio"] = node / bareTime;
-}
-
 /// Invert's execution against the least a GL program can do for it: one texel fetch under the
 /// pixel and the arithmetic, written by hand. This is the floor for a per-pixel node whose input
 /// has the target's size.
 void BM_Invert_VsBareTexelFetch(benchmark::State& state) {
-  const ToneKind kind = KindOf("Invert");
-  ToneGraph tone(kind);
+  ToneGraph tone("Invert");
   const Engine::ShaderSource source = Engine::ShaderSource::Parse("Bench/InvertFetch", R"(
 uniform sampler2D _MainTex;
 out vec4 fragColor;
@@ -275,21 +181,6 @@ void main() {
 }
 BENCHMARK(BM_Invert_VsBareTexelFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-#define KILN_TONE_BENCH(kind)                                      \
-  BENCHMARK_CAPTURE(BM_ToneKindVsBareGL, kind, std::string(#kind)) \
-      ->Unit(benchmark::kMillisecond)                              \
-      ->UseRealTime()
-KILN_TONE_BENCH(Invert);
-KILN_TONE_BENCH(Grayscale);
-KILN_TONE_BENCH(Pow);
-KILN_TONE_BENCH(Step);
-KILN_TONE_BENCH(Clamp);
-KILN_TONE_BENCH(Threshold);
-KILN_TONE_BENCH(ContrastBrightness);
-KILN_TONE_BENCH(HSL);
-KILN_TONE_BENCH(Curve);
-KILN_TONE_BENCH(Levels);
-
 #ifdef KILN_BENCH_OPENCV
 
 /// The same adjustment as a 256-entry table of four channels, built once: OpenCV's way of
@@ -313,7 +204,7 @@ float Level(float v, const KLevelsNode::KLevelsControl& control) {
 /// The node's execution against `cpu` on the same 2048 x 2048 RGBA8 picture.
 void NodeVersusOpenCv(benchmark::State& state, const std::string& name,
                       const std::function<void(cv::Mat&, cv::Mat&)>& cpu) {
-  ToneGraph tone(KindOf(name));
+  ToneGraph tone(name);
   Engine::EndOfFrame();
   cv::Mat source(kSize, kSize, CV_8UC4, tone.input->Pixels8().data());
   cv::Mat result;

@@ -40,6 +40,11 @@ ImmediateState& State() {
   return *state;
 }
 
+std::function<void(GL::Call, int)>& CallObserver() {
+  static auto* observer = new std::function<void(GL::Call, int)>();
+  return *observer;
+}
+
 void PrepareBuffers(ImmediateState& s) {
   if (s.vertexArray.Live()) {
     glBindVertexArray(s.vertexArray.Name());
@@ -161,6 +166,7 @@ void GL::End() {
   const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(ImmediateVertex));
   glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
+  if (CallObserver()) CallObserver()(Call::Draw, static_cast<int>(vertices.size()));
   glDrawArrays(mode == QUADS ? GL_TRIANGLES : Primitive(mode), 0, static_cast<GLsizei>(vertices.size()));
 }
 
@@ -178,7 +184,9 @@ void GL::Clear(bool clearDepth, bool clearColor, const Engine::Color& background
     glClearDepth(depth);
     mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
   }
-  if (mask) glClear(mask);
+  if (!mask) return;
+  if (CallObserver()) CallObserver()(Call::Clear, 0);
+  glClear(mask);
 }
 
 void GL::Viewport(const Rect& pixelRect) {
@@ -187,6 +195,10 @@ void GL::Viewport(const Rect& pixelRect) {
   Gpu().viewportIsWholeTarget = false;
   glViewport(static_cast<GLint>(pixelRect.x), static_cast<GLint>(pixelRect.y),
              static_cast<GLsizei>(pixelRect.width), static_cast<GLsizei>(pixelRect.height));
+}
+
+void GL::SetCallObserver(std::function<void(Call call, int vertexCount)> observer) {
+  CallObserver() = std::move(observer);
 }
 
 void GL::Finish() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/Math.h"
 
 namespace Engine {
@@ -56,6 +58,14 @@ class GL {
   static void Viewport(const Rect& pixelRect);
   /// Waits until the GPU has finished every command issued so far.
   static void Finish();
+
+  /// What `End` and `Clear` are about to issue.
+  enum class Call { Draw, Clear };
+  /// Called just before each draw of `End` (with its vertex count) and each clear of `Clear` (with
+  /// 0), when everything the call uses is bound: for tools that record what the engine draws, as
+  /// the benchmarks do to replay a node's draws with bare GL. The observer must leave the GPU's
+  /// state as it found it. One at a time; an empty function removes it.
+  static void SetCallObserver(std::function<void(Call call, int vertexCount)> observer);
 };
 
 }  // namespace Engine
