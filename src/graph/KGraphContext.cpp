@@ -124,6 +124,12 @@ void KGraphContext::RunNode(KAbstractTextureNode& node) {
     if (left == liveness->consumersLeft.end() || --left->second > 0) continue;
     if (!liveness->keptNodes.contains(link->second.nodeGuid)) graph->RecycleTarget(link->second);
   }
+  // An output nothing in the run reads (one channel of a split) is done with as soon as it is drawn.
+  if (liveness->keptNodes.contains(node.GUID())) return;
+  for (const auto& output : node.GetOutputSlots()) {
+    const KSlotReference slot = KSlotReference::Create(node.GUID(), output->Id());
+    if (!liveness->consumersLeft.contains(slot)) graph->RecycleTarget(slot);
+  }
 }
 
 void KGraphContext::MarkAllNodesDirty() {

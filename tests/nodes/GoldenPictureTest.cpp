@@ -6,6 +6,7 @@
 
 #include "NodeTestSupport.h"
 #include "engine/ImageCodecs.h"
+#include "engine/gpu/Material.h"
 #include "nodes/KGraphHost.h"
 #include "nodes/KNodeExample.h"
 #include "nodes/KNodeLibrary.h"
@@ -69,6 +70,40 @@ TEST(GoldenPictureTest, EveryKindDrawsItsExampleAsBefore) {
                                  << at % 4 << " is off by " << worst << "/255";
     Engine::EndOfFrame();
   }
+}
+
+/// The example's output as floats at `size`, drawn at `highPrecision`.
+std::vector<float> DrawFloats(const KNodeKind& kind, int size, bool highPrecision) {
+  KNodeExample example(kind, size, highPrecision);
+  KGraphHost host(example.graph);
+  host.Execute();
+  const auto pixels = ReadBack(host.OutputTexture(*example.output));
+  const auto samples = pixels->PixelsFloat();
+  return {samples.begin(), samples.end()};
+}
+
+// Reading an input in place fetches the very texel that filtering at the pixel's centre gives, to
+// within the rounding of the filter's weights in a float target; only a value that lands exactly
+// on a step of a kind (Threshold's bounds, Step's levels) may fall on the other side of it.
+TEST(GoldenPictureTest, EveryKindDrawsTheSameReadingInputsInPlaceAtBothPrecisions) {
+  ResourceRoot resources;
+  constexpr int size = 32;
+  for (const KNodeKind& kind : KNodeLibrary::Entries())
+    for (const bool high : {false, true}) {
+      SCOPED_TRACE(std::string(kind.fullName) + (high ? ", high precision" : ", low precision"));
+      const auto inPlace = DrawFloats(kind, size, high);
+      Engine::Material::AllowInPlaceReads(false);
+      const auto filtered = DrawFloats(kind, size, high);
+      Engine::Material::AllowInPlaceReads(true);
+      ASSERT_EQ(inPlace.size(), filtered.size());
+      std::size_t stepped = 0;
+      for (std::size_t i = 0; i < inPlace.size(); ++i) {
+        const float difference = std::abs(inPlace[i] - filtered[i]);
+        if (high ? difference > 1e-5f : difference != 0.0f) ++stepped;
+      }
+      EXPECT_LE(stepped, high ? inPlace.size() / 1000 : 0) << "samples that differ";
+      Engine::EndOfFrame();
+    }
 }
 
 }  // namespace

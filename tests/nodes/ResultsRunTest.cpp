@@ -3,6 +3,7 @@
 #include "NodeTestSupport.h"
 #include "engine/gpu/Texture.h"
 #include "nodes/KGraphHost.h"
+#include "nodes/channels/KRgbaSplitNode.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "nodes/tone/KInvertNode.h"
 
@@ -85,6 +86,27 @@ TEST(ResultsRunTest, AnIntermediateThatFeedsSeveralNodesLivesUntilTheLastHasRun)
     graph->CleanUp();
     Engine::EndOfFrame();
   }
+}
+
+TEST(ResultsRunTest, OutputsNothingReadsAreHandedBackAsSoonAsTheyAreDrawn) {
+  // Of a split's four channels only red is read: the other three go back at once, and an Output
+  // drawn after the split takes one of them.
+  auto graph = MakeGraph(false, 8, 8);
+  auto solid = SolidColor(*graph);
+  auto split = Add<KRgbaSplitNode>(*graph);
+  auto output = Add<KOutputNode>(*graph);
+  Link(*graph, *solid, *solid->outputSlot, *split, *split->rgbaSlot);
+  Link(*graph, *split, *split->redSlot, *output, *output->inputSlot);
+  const int before = Engine::Texture::LiveGpuTextureCount();
+  graph->ExecuteForResults({output->GUID()});
+  for (const auto& unread : {split->greenSlot, split->blueSlot, split->alphaSlot})
+    EXPECT_EQ(graph->GetRT(KSlotReference::Create(split->GUID(), unread->Id())), nullptr) << unread->Name();
+  EXPECT_TRUE(PixelNear(*ReadBack(graph->GetMainRT(output->GUID())), 1, 1,
+                        Color(kColor.r, kColor.r, kColor.r, 1), Tolerance(false)));
+  graph->ReleaseSpareTargets();
+  EXPECT_EQ(Engine::Texture::LiveGpuTextureCount() - before, 1) << "the Output's alone";
+  graph->CleanUp();
+  Engine::EndOfFrame();
 }
 
 TEST(ResultsRunTest, AResultNodeFeedingOthersKeepsItsTexture) {

@@ -144,8 +144,15 @@ Matrix4x4 Material::GetMatrix(std::string_view name) const { return GetMatrix(Sh
 bool Material::HasProperty(int id) const { return shader_->HasProperty(id); }
 bool Material::HasProperty(std::string_view name) const { return HasProperty(Shader::PropertyToID(name)); }
 
+namespace {
+bool gInPlaceReadsAllowed = true;
+}
+
+void Material::AllowInPlaceReads(bool allowed) { gInPlaceReadsAllowed = allowed; }
+
 bool Material::InPlaceReadsFetch() const {
-  if (shader_->inPlaceSamplerIds_.empty() || !Gpu().viewportIsWholeTarget) return false;
+  if (!gInPlaceReadsAllowed || shader_->inPlaceSamplerIds_.empty() || !Gpu().viewportIsWholeTarget)
+    return false;
   const std::shared_ptr<RenderTexture> target = RenderTexture::Active();
   if (!target) return false;
   // An unset or gone texture samples a 1 x 1 default, which the fetch clamps to.

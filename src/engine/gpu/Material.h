@@ -86,6 +86,11 @@ class Material : public Object {
   /// with the compile log when the program does not compile.
   bool SetPass(int pass);
 
+  /// Whether draws may read inputs in place with texel fetches (the default). With it off every
+  /// in-place read filters, as it does for inputs of another size: for checks that reading in place
+  /// changes no pixel.
+  static void AllowInPlaceReads(bool allowed);
+
  private:
   using Value = std::variant<float, int, Vector4, Matrix4x4, std::shared_ptr<Texture>, std::vector<float>,
                              std::vector<Vector4>>;
