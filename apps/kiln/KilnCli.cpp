@@ -170,9 +170,9 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
   renderCmd->footer(
       "Environment:\n  LP_NUM_THREADS   Worker threads of Mesa's CPU driver (llvmpipe). When unset, render "
       "chooses\n"
-      "                   from the largest graph: none below half a megapixel (724x724), where waking\n"
-      "                   threads costs each draw more than they save, else one per 256x256 pixels up to\n"
-      "                   one per core. A GPU driver does not read it.");
+      "                   from the largest graph: one per 64 pixels of its side (256x256: 4, 512x512:\n"
+      "                   8) up to one per core, and none below 256x256, where waking threads costs\n"
+      "                   each draw more than they save. A GPU driver does not read it.");
   auto* quietFlag = renderCmd->add_flag("-q,--quiet", quiet, "Errors only: no file list, no warnings");
   renderCmd->add_flag("-v,--verbose", verbose, "Also timings per graph")->excludes(quietFlag);
 

@@ -2,6 +2,7 @@
 // graph once and save the Output nodes asked for.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -63,15 +64,17 @@ std::string Milliseconds(std::chrono::steady_clock::time_point from,
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count()) + " ms";
 }
 
-/// Worker threads for Mesa's CPU driver when each target has `pixels` pixels. Waking threads costs
-/// every draw the same, so a small target is drawn faster by the calling thread alone; measured
-/// over chains of Invert nodes from 128 x 128 to 2048 x 2048, none are best below about half a
-/// megapixel, and above it one thread per 256 x 256 pixels does as well as one per core.
+/// Worker threads for Mesa's CPU driver when each target has `pixels` pixels. Every draw wakes
+/// the threads and waits for the last, which costs a small target more than sharing its tiles
+/// saves. Measured over chains of Invert nodes from 128 x 128 to 2048 x 2048, on this machine idle
+/// and under a load of 20: about one thread per 64 pixels of the side was best or near it idle
+/// (256 x 256: 4, 512 x 512: 8) and two to six times as fast as one per core below 512 x 512
+/// under load; below 256 x 256 drawing on the calling thread alone was best either way.
 int CpuDriverThreads(long pixels) {
-  constexpr long kWithoutThreadsBelow = 512 * 1024, kPixelsPerThread = 256 * 256;
-  if (pixels < kWithoutThreadsBelow) return 0;
+  const long perSide = std::lround(std::sqrt(static_cast<double>(pixels))) / 64;
+  if (perSide < 4) return 0;
   const long cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::min(cores, pixels / kPixelsPerThread));
+  return static_cast<int>(std::min(cores, perSide));
 }
 
 /// One Output node to save, and where.
