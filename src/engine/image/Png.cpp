@@ -214,8 +214,10 @@ std::uint8_t Paeth(int a, int b, int c) {
 }
 
 /// Undoes the filter of one row in place; `above` is the row before, already undone (null for the
-/// first). False for a filter type PNG does not have.
-bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above, std::size_t size, int bpp) {
+/// first). False for a filter type PNG does not have. Kept out of line: inlined, the compiler
+/// forgets that the two rows do not overlap and no longer vectorises the loops.
+[[gnu::noinline]] bool Unfilter(std::uint8_t filter, std::uint8_t* __restrict row,
+                                const std::uint8_t* __restrict above, std::size_t size, int bpp) {
   const std::size_t step = static_cast<std::size_t>(bpp);
   switch (filter) {
     case 0:
@@ -256,10 +258,14 @@ Image Widened(std::vector<std::uint8_t> rows, const PlainLayout& layout, DepthRe
     for (int y = 0; y < layout.height; ++y)
       std::memmove(&rows[y * layout.rowBytes], &rows[y * stride + 1], layout.rowBytes);
     rows.resize(pixels * 4);
-    for (int top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom)
-      std::swap_ranges(rows.begin() + static_cast<std::ptrdiff_t>(top * layout.rowBytes),
-                       rows.begin() + static_cast<std::ptrdiff_t>((top + 1) * layout.rowBytes),
-                       rows.begin() + static_cast<std::ptrdiff_t>(bottom * layout.rowBytes));
+    std::vector<std::uint8_t> spare(layout.rowBytes);
+    for (int top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom) {
+      std::uint8_t* upper = &rows[top * layout.rowBytes];
+      std::uint8_t* lower = &rows[bottom * layout.rowBytes];
+      std::memcpy(spare.data(), upper, layout.rowBytes);
+      std::memcpy(upper, lower, layout.rowBytes);
+      std::memcpy(lower, spare.data(), layout.rowBytes);
+    }
     return FromRgba8(layout.width, layout.height, std::move(rows), depth);
   }
   const int channels = layout.channels;
