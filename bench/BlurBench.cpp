@@ -122,14 +122,17 @@ void BlurVersusOpenCv(benchmark::State& state) {
 
 void BM_GaussianBlur2048(benchmark::State& state) { BlurVersusOpenCv<KGaussianBlurNode>(state); }
 void BM_Blur2048(benchmark::State& state) { BlurVersusOpenCv<KBlurNode>(state); }
-// Radius, then 0 for RGBA8 and 1 for RGBA32F.
+// Radius, then 0 for RGBA8 and 1 for RGBA32F. The GPU works on the driver's threads, so iterations
+// are counted by wall time.
 BENCHMARK(BM_GaussianBlur2048)
-    ->ArgsProduct({{1, 3, 10, 11, 50, 100}, {0, 1}})
+    ->ArgsProduct({{1, 3, 10, 50, 100}, {0, 1}})
     ->ArgNames({"r", "float"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blur2048)
     ->ArgsProduct({{1, 10, 100}, {0, 1}})
     ->ArgNames({"r", "float"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

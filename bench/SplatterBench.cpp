@@ -61,7 +61,7 @@ void BM_Splatter4096(benchmark::State& state) {
   graph.CleanUp();
   Engine::EndOfFrame();
 }
-BENCHMARK(BM_Splatter4096)->Arg(0)->Arg(1)->ArgName("maps")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Splatter4096)->Arg(0)->Arg(1)->ArgName("maps")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /// Placement alone: 4,096 candidates over four 256 x 256 maps.
 void BM_SplatterPlacement4096(benchmark::State& state) {

@@ -1,7 +1,7 @@
 // Blur: pass r averages the (2r + 1) x (2r + 1) pixels around each pixel (a box of radius r), r
 // from 0 to 100. Up to radius 2 the pass is the whole blur; beyond it is the first stage, the box
-// along x (KilnBlur.glsl) through the block means in _BlurBlocks, blocks of _BlurKernel.z texels
-// (1 and the input itself for a direct sum).
+// along x (KilnBlur.glsl) through the block means in _BlurBlocks: _BlurKernel = (0, 0, block, r),
+// block 1 with the input itself in _BlurBlocks for a direct sum.
 // _RRR (1 or 0) says that _MainTex is single-channel.
 #include "KilnInput.glsl"
 #include "KilnBlur.glsl"
@@ -23,7 +23,7 @@ void main() {
   fragColor = KilnBlur2D(_MainTex, _MainTex_TexelSize, v_uv, KILN_PASS, false, gray);
 #else
   fragColor = KilnBlurBoxWithBlocks(_MainTex, _MainTex_TexelSize, _BlurBlocks, v_uv, vec2(1.0, 0.0),
-                                    float(KILN_PASS), _BlurKernel.z, gray, KilnBlurMaxPairs(KILN_PASS));
+                                    float(KILN_PASS), _BlurKernel.z, gray, KilnBlurMaxPairs(int(_BlurKernel.w)));
 #endif
 }
 

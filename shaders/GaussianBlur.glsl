@@ -1,7 +1,7 @@
 // Gaussian Blur: pass r blurs with the Gaussian of sigma = r / 3 pixels, r from 0 to 100. Up to
 // radius 2 the pass is the whole blur; beyond it is the first stage, along x (KilnBlur.glsl):
-// _BlurKernel = (sigma, reach) as KBlurStages plans it, sigma = r / 3 and reach r on the image's
-// grid, a smaller sigma and 3.5 sigma when it resamples to a coarser one.
+// _BlurKernel = (sigma, reach, 0, r) as KBlurStages plans it, sigma = r / 3 and reach r on the
+// image's grid, a smaller sigma and 3.5 sigma when it resamples to a coarser one.
 // _RRR (1 or 0) says that _MainTex is single-channel.
 #include "KilnInput.glsl"
 #include "KilnBlur.glsl"
@@ -23,7 +23,7 @@ void main() {
   fragColor = KilnBlur2D(_MainTex, _MainTex_TexelSize, v_uv, KILN_PASS, true, gray);
 #else
   fragColor = KilnBlurAxis(_MainTex, _MainTex_TexelSize, v_uv, vec2(1.0, 0.0), _BlurKernel.x, _BlurKernel.y, true,
-                           gray, KilnBlurMaxPairs(KILN_PASS));
+                           gray, KilnBlurMaxPairs(int(_BlurKernel.w)));
 #endif
 }
 

@@ -19,6 +19,9 @@
 #define KILN_BLUR_2D_MAX_RADIUS 2
 
 // Pairs an axis stage of radius r may sum: its reach is at most 3.5 sigma + 1, sigma = r / 3.
+// Loop bounds come from uniforms, never constants: a compiler unrolls a constant-bound loop into
+// nested branches, and a CPU driver runs every branch, so the iterations a break skips would cost
+// as much as the ones it keeps.
 int KilnBlurMaxPairs(int radius) { return radius + radius / 6 + 3; }
 
 // The kernel's weight at distance d (pixels) from the centre.
@@ -99,15 +102,15 @@ vec4 KilnBlurBSpline(sampler2D src, vec4 texelSize, vec2 uv) {
 }
 
 // Box blurs along an axis through the means of aligned blocks of `block` texels (the block count
-// divides the size). KilnBlurBlocks: the mean of the block under `uv`; blocks of up to 32.
+// divides the size). KilnBlurBlocks: the mean of the block under `uv`.
 vec4 KilnBlurBlocks(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float block, int gray) {
   float size = dot(texelSize.zw, axis);
   float first = floor(dot(uv, axis) * size / block) * block;
   vec2 across = uv - axis * dot(uv, axis);
   vec4 sum = vec4(0.0);
-  for (int m = 0; m < 16; ++m) {
+  int pairs = int(ceil(0.5 * block));
+  for (int m = 0; m < pairs; ++m) {
     float i = first + 2.0 * float(m);
-    if (i >= first + block) break;
     float n = min(first + block - i, 2.0);
     sum += n * KilnWidenGray(texture(src, across + axis * (i + 0.5 * n) / size), gray);
   }
@@ -130,7 +133,8 @@ vec4 KilnBlurBoxWithBlocks(sampler2D src, vec4 texelSize, sampler2D blocks, vec2
   float tail = b - jb * block;
   vec2 across = uv - axis * dot(uv, axis);
   vec4 sum = vec4(0.0);
-  for (int m = 0; m < 16; ++m) {
+  int ends = int(ceil(0.5 * (block - 1.0)));
+  for (int m = 0; m < ends; ++m) {
     float n = clamp(head - 2.0 * float(m), 0.0, 2.0);
     float t = clamp(tail - 2.0 * float(m), 0.0, 2.0);
     if (n + t == 0.0) break;
