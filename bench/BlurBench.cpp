@@ -12,6 +12,8 @@
 
 #include "engine/Object.h"
 #include "engine/gpu/GL.h"
+#include "engine/gpu/Graphics.h"
+#include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
 #include "graph/KEdge.h"
 #include "graph/KGraph.h"
@@ -20,7 +22,7 @@
 #include "nodes/blur/KGaussianBlurNode.h"
 #include "nodes/sources/KLoadTextureNode.h"
 
-#ifdef KILN_BENCH_OPENCV
+#ifdef KILN_BENCH_OPENCV_IMGPROC
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
@@ -84,7 +86,7 @@ void BlurVersusOpenCv(benchmark::State& state) {
   const bool high = state.range(1) != 0;
   const auto input = Noise(high);
   BlurGraph<Node> kiln(input, radius, high);
-#ifdef KILN_BENCH_OPENCV
+#ifdef KILN_BENCH_OPENCV_IMGPROC
   const bool gaussian = std::is_same_v<Node, KGaussianBlurNode>;
   cv::Mat source = high ? cv::Mat(kSize, kSize, CV_32FC4, input->PixelsFloat().data()).clone()
                         : cv::Mat(kSize, kSize, CV_8UC4, input->Pixels8().data()).clone();
@@ -100,13 +102,28 @@ void BlurVersusOpenCv(benchmark::State& state) {
 #endif
   // Kiln first, then OpenCV as many times: interleaved, the spinning of OpenCV's idle workers
   // would slow the GPU driver's threads down.
-  double kilnMs = 0, opencvMs = 0;
+  double kilnMs = 0, copyMs = 0, opencvMs = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     kiln.Run();
     kilnMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   }
-#ifdef KILN_BENCH_OPENCV
+  // The floor of one draw: the input copied into a target of its size and format, texel for texel.
+  {
+    auto copy = std::make_shared<Engine::RenderTexture>(
+        kSize, kSize, 0, high ? Engine::RenderTextureFormat::ARGBFloat : Engine::RenderTextureFormat::ARGB32);
+    Engine::Graphics::Blit(input, copy);
+    Engine::GL::Finish();
+    const auto t0 = Clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+      Engine::Graphics::Blit(input, copy);
+      Engine::GL::Finish();
+    }
+    copyMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    Engine::RenderTexture::SetActive(nullptr);
+    Engine::Object::DestroyImmediate(copy);
+  }
+#ifdef KILN_BENCH_OPENCV_IMGPROC
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto t0 = Clock::now();
   for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) opencv();
@@ -114,6 +131,7 @@ void BlurVersusOpenCv(benchmark::State& state) {
 #endif
   const double n = static_cast<double>(state.iterations());
   state.counters["kiln_ms"] = kilnMs / n;
+  state.counters["copy_ms"] = copyMs / n;
   if (opencvMs > 0) {
     state.counters["opencv_ms"] = opencvMs / n;
     state.counters["ratio"] = kilnMs / opencvMs;
@@ -125,7 +143,7 @@ void BM_Blur2048(benchmark::State& state) { BlurVersusOpenCv<KBlurNode>(state); 
 // Radius, then 0 for RGBA8 and 1 for RGBA32F. The GPU works on the driver's threads, so iterations
 // are counted by wall time.
 BENCHMARK(BM_GaussianBlur2048)
-    ->ArgsProduct({{1, 3, 10, 50, 100}, {0, 1}})
+    ->ArgsProduct({{1, 2, 3, 5, 10, 50, 100}, {0, 1}})
     ->ArgNames({"r", "float"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -29,9 +29,13 @@ void main() {
   fragColor = KilnBlurBSpline(_MainTex, _MainTex_TexelSize, v_uv);
 #elif KILN_PASS == 2
   fragColor = KilnBlurBlocks(_MainTex, _MainTex_TexelSize, v_uv, _BlurAxis, _BlurKernel.z, gray);
-#else
+#elif KILN_PASS == 3
   fragColor = KilnBlurBoxWithBlocks(_MainTex, _MainTex_TexelSize, _BlurBlocks, v_uv, _BlurAxis, _BlurKernel.w,
                                     _BlurKernel.z, gray, maxPairs);
+#elif KILN_PASS <= 8
+  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(_BlurAxis), KILN_PASS - 2, true, gray);
+#else
+  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(_BlurAxis), KILN_PASS - 7, false, gray);
 #endif
 }
 
@@ -39,3 +43,15 @@ void main() {
 #pass BSpline
 #pass BlockMeans
 #pass BoxWithBlocks
+// Passes 4 to 8 and 9 to 13: the Gaussian and the box of radius 2 to 6 along an axis, texel by
+// texel (the kernel a constant of the pass, so that the compiler works out the weights).
+#pass GaussianTaps2
+#pass GaussianTaps3
+#pass GaussianTaps4
+#pass GaussianTaps5
+#pass GaussianTaps6
+#pass BoxTaps2
+#pass BoxTaps3
+#pass BoxTaps4
+#pass BoxTaps5
+#pass BoxTaps6

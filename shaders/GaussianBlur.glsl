@@ -1,7 +1,7 @@
 // Gaussian Blur: pass r blurs with the Gaussian of sigma = r / 3 pixels, r from 0 to 100. Up to
-// radius 2 the pass is the whole blur; beyond it is the first stage, along x (KilnBlur.glsl):
-// _BlurKernel = (sigma, reach, 0, r) as KBlurStages plans it, sigma = r / 3 and reach r on the
-// image's grid, a smaller sigma and 3.5 sigma when it resamples to a coarser one.
+// radius 1 the pass is the whole blur; beyond it is the first stage, along x (KilnBlur.glsl): up
+// to radius 6 texel by texel (KilnBlurTapsAxis), beyond the resampling onto a coarser grid that
+// _BlurKernel = (sigma, 3.5 sigma, 0, r) describes, as KBlurStages plans them.
 // _RRR (1 or 0) says that _MainTex is single-channel.
 #include "KilnInput.glsl"
 #include "KilnBlur.glsl"
@@ -19,8 +19,10 @@ out vec4 fragColor;
 #fragment
 void main() {
   int gray = _RRR > 0.5 ? 1 : 0;
-#if KILN_PASS <= KILN_BLUR_2D_MAX_RADIUS
-  fragColor = KilnBlur2D(_MainTex, _MainTex_TexelSize, v_uv, KILN_PASS, true, gray);
+#if KILN_PASS <= 1
+  fragColor = KilnBlurTaps2D(_MainTex, _MainTex_TexelSize, v_uv, KILN_PASS, true, gray);
+#elif KILN_PASS <= KILN_BLUR_TAPS_MAX_RADIUS
+  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(1, 0), KILN_PASS, true, gray);
 #else
   fragColor = KilnBlurAxis(_MainTex, _MainTex_TexelSize, v_uv, vec2(1.0, 0.0), _BlurKernel.x, _BlurKernel.y, true,
                            gray, KilnBlurMaxPairs(int(_BlurKernel.w)));

@@ -5,7 +5,7 @@
 // with the node's own shader, whose pass r holds the first stage of radius r, the others with
 // "Hidden/Kiln/BlurStage", whose passes are the stages below. Each stage sums pairs of
 // neighbouring texels with one bilinear fetch placed between them by their weights, and divides by
-// the sum of the weights it used. A stage is a pass of its own, never a branch: a CPU driver runs
+// the sum of the weights it used; small radii are summed texel by texel instead. A stage is a pass of its own, never a branch: a CPU driver runs
 // every branch of a shader.
 //
 // Large Gaussians are drawn on a coarser grid, a standard pyramid scheme: the axis stages resample
@@ -15,8 +15,9 @@
 // axis stages leave out: they use sigma_a^2 = sigma^2 - s^2 / 3, and the engine keeps sigma_a at
 // s or more, where what the coarse grid loses stays well below an 8-bit step.
 
-// The largest radius drawn in one stage, both axes at once (KBlurStages::kOneStageMaxRadius).
-#define KILN_BLUR_2D_MAX_RADIUS 2
+// Radii up to KILN_BLUR_TAPS_MAX_RADIUS are summed texel by texel (KBlurStages::kTapsMaxRadius),
+// both axes at once up to radius 1, on images of more texels than the radius along each axis.
+#define KILN_BLUR_TAPS_MAX_RADIUS 6
 
 // Pairs an axis stage of radius r may sum: its reach is at most 3.5 sigma + 1, sigma = r / 3.
 // Loop bounds come from uniforms, never constants: a compiler unrolls a constant-bound loop into
@@ -55,31 +56,48 @@ vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma
   return sum / total;
 }
 
-// A small blur in one stage: both axes at once, radius `radius` (a constant, at most
-// KILN_BLUR_2D_MAX_RADIUS), pairs on both axes (radius + 1 fetches per axis).
-vec4 KilnBlur2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gaussian, int gray) {
-  float r = float(radius);
-  float sigma = max(r / 3.0, 0.0001);
-  vec2 c = uv * texelSize.zw;
-  vec2 first = floor(c) - r;
+// Small blurs texel by texel: the texels up to `radius` (a constant of the pass) from the source
+// texel under `uv`, fetched (texelFetch) and weighted by offsets and weights the compiler works
+// out. On a CPU driver fetching an 8-bit texel costs a fraction of a bilinear fetch, so pairing
+// neighbours into one bilinear fetch does not pay, and the weights stay exact where 8-bit
+// filtering rounds them to 1/256; offsets and weights from uniforms, or a loop over the taps,
+// cost it half as much again. The taps are written out for every offset up to
+// KILN_BLUR_TAPS_MAX_RADIUS; the compiler drops those beyond the radius. A fetch wraps by one
+// image size at most, so the image has more texels than the radius along each axis.
+ivec2 KilnBlurWrap(ivec2 p, ivec2 size) {
+  p += size * ivec2(lessThan(p, ivec2(0)));
+  return p - size * ivec2(greaterThanEqual(p, size));
+}
+
+#define KILN_BLUR_TAP(dx, dy) if (abs(dx) <= rx && abs(dy) <= ry) { float w = KilnBlurWeight(float(dx), sigma, gaussian) * KilnBlurWeight(float(dy), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + ivec2(dx, dy), size), 0); total += w; }
+#define KILN_BLUR_AXIS_TAP(d) if (abs(d) <= radius) { float w = KilnBlurWeight(float(d), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + axis * (d), size), 0); total += w; }
+
+// Both axes at once, `radius` 0 or 1.
+vec4 KilnBlurTaps2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gaussian, int gray) {
+  int rx = radius, ry = radius;
+  float sigma = max(float(radius) / 3.0, 0.0001);
+  ivec2 size = ivec2(texelSize.zw);
+  ivec2 at = min(ivec2(uv * texelSize.zw), size - 1);
   vec4 sum = vec4(0.0);
   float total = 0.0;
-  for (int my = 0; my <= radius; ++my) {
-    float iy = first.y + 2.0 * float(my);
-    float wy1 = KilnBlurWeight(iy + 0.5 - c.y, sigma, gaussian);
-    float wy2 = 2.0 * float(my) + 1.0 <= 2.0 * r ? KilnBlurWeight(iy + 1.5 - c.y, sigma, gaussian) : 0.0;
-    float y = (iy + 0.5 + wy2 / (wy1 + wy2)) * texelSize.y;
-    for (int mx = 0; mx <= radius; ++mx) {
-      float ix = first.x + 2.0 * float(mx);
-      float wx1 = KilnBlurWeight(ix + 0.5 - c.x, sigma, gaussian);
-      float wx2 = 2.0 * float(mx) + 1.0 <= 2.0 * r ? KilnBlurWeight(ix + 1.5 - c.x, sigma, gaussian) : 0.0;
-      float x = (ix + 0.5 + wx2 / (wx1 + wx2)) * texelSize.x;
-      float w = (wx1 + wx2) * (wy1 + wy2);
-      sum += w * KilnWidenGray(texture(src, vec2(x, y)), gray);
-      total += w;
-    }
-  }
-  return sum / total;
+  KILN_BLUR_TAP(-1, -1) KILN_BLUR_TAP(0, -1) KILN_BLUR_TAP(1, -1)
+  KILN_BLUR_TAP(-1, 0) KILN_BLUR_TAP(0, 0) KILN_BLUR_TAP(1, 0)
+  KILN_BLUR_TAP(-1, 1) KILN_BLUR_TAP(0, 1) KILN_BLUR_TAP(1, 1)
+  return KilnWidenGray(sum / total, gray);
+}
+
+// Along `axis` ((1, 0) or (0, 1)), `radius` up to KILN_BLUR_TAPS_MAX_RADIUS.
+vec4 KilnBlurTapsAxis(sampler2D src, vec4 texelSize, vec2 uv, ivec2 axis, int radius, bool gaussian, int gray) {
+  float sigma = float(radius) / 3.0;
+  ivec2 size = ivec2(texelSize.zw);
+  ivec2 at = min(ivec2(uv * texelSize.zw), size - 1);
+  vec4 sum = vec4(0.0);
+  float total = 0.0;
+  KILN_BLUR_AXIS_TAP(-6) KILN_BLUR_AXIS_TAP(-5) KILN_BLUR_AXIS_TAP(-4) KILN_BLUR_AXIS_TAP(-3)
+  KILN_BLUR_AXIS_TAP(-2) KILN_BLUR_AXIS_TAP(-1) KILN_BLUR_AXIS_TAP(0) KILN_BLUR_AXIS_TAP(1)
+  KILN_BLUR_AXIS_TAP(2) KILN_BLUR_AXIS_TAP(3) KILN_BLUR_AXIS_TAP(4) KILN_BLUR_AXIS_TAP(5)
+  KILN_BLUR_AXIS_TAP(6)
+  return KilnWidenGray(sum / total, gray);
 }
 
 // The cubic B-spline through the coarse texels of `src` at `uv`.

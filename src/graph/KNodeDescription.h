@@ -132,8 +132,15 @@ class KParameterDescriber {
 
   template <class T>
   static void SetRange(KParameterDescription& d, const KRange<T>& range) {
-    if (range.HasMin()) d.min = static_cast<double>(range.min);
-    if (range.HasMax()) d.max = static_cast<double>(range.max);
+    if (range.HasMin()) d.min = Bound(range.min);
+    if (range.HasMax()) d.max = Bound(range.max);
+  }
+  // A bound as the stored form writes it: a float by its own shortest digits (0.001f as 0.001).
+  template <class T>
+  static double Bound(T value) {
+    Engine::Json::Value stored;
+    Engine::Json::Codec<T>::Write(stored, value);
+    return stored.get<double>();
   }
   // A setter named beside the field describes nothing of its own.
   template <class Setter>

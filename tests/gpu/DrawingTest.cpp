@@ -148,6 +148,34 @@ void main() { fragColor = vec4(0.25, 0.0, 0.0, 1.0); }
   EXPECT_EQ(ReadBack(dest)->GetPixel(1, 1).r, 0.25f);
 }
 
+// GL reports an array of which the shader reads only element 0 as one value; it is still fed
+// from the material's array.
+TEST(DrawingTest, ArrayPropertiesFeedArraysWhateverPartOfThemIsUsed) {
+  auto material = MaterialFrom("Test/Arrays", R"(
+uniform vec4 _Vectors[4];
+uniform float _Floats[4];
+out vec4 fragColor;
+#fragment
+void main() {
+#if KILN_PASS == 0
+  fragColor = vec4(_Vectors[0].xy, _Floats[0], 1.0);
+#else
+  fragColor = vec4(_Vectors[2].xy, _Floats[3], 1.0);
+#endif
+}
+#pass
+#pass
+)");
+  material->SetVectorArray(Shader::PropertyToID("_Vectors"),
+                           {Vector4(0.25f, 0.5f, 0, 0), Vector4(0), Vector4(0.75f, 1, 0, 0)});
+  material->SetFloatArray(Shader::PropertyToID("_Floats"), {0.125f, 0, 0, 0.375f});
+  auto dest = std::make_shared<RenderTexture>(2, 2, 0, RenderTextureFormat::ARGBFloat);
+  Graphics::Blit(nullptr, dest, *material, 0);
+  EXPECT_EQ(ReadBack(dest)->GetPixel(1, 1), Color(0.25f, 0.5f, 0.125f, 1));
+  Graphics::Blit(nullptr, dest, *material, 1);
+  EXPECT_EQ(ReadBack(dest)->GetPixel(1, 1), Color(0.75f, 1, 0.375f, 1));
+}
+
 TEST(DrawingTest, AMissingPassIsReportedAndDrawsNothing) {
   auto target = std::make_shared<RenderTexture>(2, 2, 0, RenderTextureFormat::ARGBFloat);
   Fill(target, Color(0.5f, 0.5f, 0.5f, 1));

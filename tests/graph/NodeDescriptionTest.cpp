@@ -23,7 +23,7 @@ class KDescribedNode : public KAbstractTextureNode {
    public:
     using KGenericParameter::KGenericParameter;
   };
-  static constexpr KRange<float> kOpacityRange{0.0f, 1.0f};
+  static constexpr KRange<float> kOpacityRange{0.001f, 1.0f};
   static constexpr KRange<int> kCountRange = KRange<int>::AtLeast(1);
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::Gray, 0);
@@ -74,7 +74,7 @@ TEST(NodeDescriptionTest, DescribesSlotsAndParametersFromTheStoredFields) {
   EXPECT_EQ(names, (std::vector<std::string>{"opacity:float", "count:int", "mode:enum", "wrap:enum",
                                              "tint:color", "points:vector2[]"}));
   EXPECT_EQ(d.parameters[0].defaultValue, 0.5);
-  EXPECT_EQ(d.parameters[0].min, 0.0);
+  EXPECT_EQ(d.parameters[0].min, 0.001);  // the float bound by its own digits
   EXPECT_EQ(d.parameters[0].max, 1.0);
   EXPECT_EQ(d.parameters[1].min, 1.0);
   EXPECT_FALSE(d.parameters[1].max.has_value());
@@ -89,6 +89,7 @@ TEST(NodeDescriptionTest, DescribesSlotsAndParametersFromTheStoredFields) {
             R"([{"value":{"x":0.0,"y":1.0}},{"value":{"x":1.0,"y":0.0}}])");
 
   const auto json = ToJson(d);
+  EXPECT_EQ(json["parameters"][0]["min"].dump(), "0.001");
   EXPECT_EQ(json["parameters"][0]["max"], 1.0);
   EXPECT_FALSE(json["parameters"][2].contains("min"));
   EXPECT_EQ(json["slots"][0]["direction"], "input");
@@ -96,7 +97,7 @@ TEST(NodeDescriptionTest, DescribesSlotsAndParametersFromTheStoredFields) {
 }
 
 TEST(NodeDescriptionTest, RangesClampAndEnumerationsReadByName) {
-  EXPECT_EQ(KDescribedNode::kOpacityRange.Clamp(-2.0f), 0.0f);
+  EXPECT_EQ(KDescribedNode::kOpacityRange.Clamp(-2.0f), 0.001f);
   EXPECT_EQ(KDescribedNode::kOpacityRange.Clamp(0.25f), 0.25f);
   EXPECT_EQ(KDescribedNode::kCountRange.Clamp(-7), 1);
   EXPECT_EQ(KDescribedNode::kCountRange.Clamp(1 << 30), 1 << 30);

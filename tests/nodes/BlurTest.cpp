@@ -138,11 +138,12 @@ Image FromTexture(const Texture2D& pixels) {
   return image;
 }
 
-// Radii cover each way a pass is drawn: in one stage (up to 2), along each axis (Gaussian up to 6,
-// box when no block size suits), on the coarse grid (Gaussian from 7) and through block means
-// (box); the odd sizes have no block size and no whole grid spacing.
+// Radii cover each way a pass is drawn: in one stage (up to 1), texel by texel along each axis (up
+// to 6), on the coarse grid (Gaussian from 7), pair by pair along each axis (box, when no block
+// size suits) and through block means (box); the odd sizes have no block size and no whole grid
+// spacing, and the tiny one is narrower than the radius, so that the blur wraps more than once.
 TEST(BlurTest, GaussianBlurIsTheGaussianOfAThirdOfTheRadiusEverywhereEdgesIncluded) {
-  for (auto [w, h] : {std::pair{128, 96}, {67, 53}}) {
+  for (auto [w, h] : {std::pair{128, 96}, {67, 53}, {5, 3}}) {
     const Image image = Noise(w, h);
     for (int radius : {0, 1, 2, 3, 6, 7, 10, 50, 100}) {
       const Image expected = CpuGaussian(image, radius);
@@ -161,7 +162,7 @@ TEST(BlurTest, BlurIsTheBoxOfTheRadiusEverywhereEdgesIncluded) {
   EXPECT_EQ(KBlurStages::BoxBlockSize(96, 100), 8);
   EXPECT_EQ(KBlurStages::BoxBlockSize(67, 100), 0) << "a prime size has no block size";
   EXPECT_EQ(KBlurStages::BoxBlockSize(128, 3), 0) << "too small a box to gain";
-  for (auto [w, h] : {std::pair{128, 96}, {67, 53}}) {
+  for (auto [w, h] : {std::pair{128, 96}, {67, 53}, {5, 3}}) {
     const Image image = Noise(w, h);
     for (int radius : {0, 1, 2, 3, 20, 100}) {
       const Image expected = CpuBox(image, radius);

@@ -188,7 +188,7 @@ bool Material::SetPass(int pass) {
   for (const ProgramUniform& u : program.values) {
     switch (u.type) {
       case GL_FLOAT:
-        if (u.count > 1) {
+        if (u.array) {
           std::vector<float> a = GetFloatArray(u.propertyId);
           a.resize(static_cast<std::size_t>(u.count), 0.0f);
           glUniform1fv(u.location, u.count, a.data());
@@ -203,7 +203,7 @@ bool Material::SetPass(int pass) {
       case GL_FLOAT_VEC2:
       case GL_FLOAT_VEC3:
       case GL_FLOAT_VEC4: {
-        if (u.count > 1) {
+        if (u.array) {
           std::vector<Vector4> a = GetVectorArray(u.propertyId);
           a.resize(static_cast<std::size_t>(u.count), Vector4(0.0f));
           if (u.type == GL_FLOAT_VEC4) {

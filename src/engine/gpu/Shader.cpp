@@ -87,7 +87,10 @@ void Reflect(GpuProgram& program, const Shader& shader) {
     glGetActiveUniform(name, static_cast<GLuint>(i), sizeof buffer, &length, &uniform.count, &uniform.type,
                        buffer);
     std::string uniformName(buffer, static_cast<std::size_t>(length));
-    if (auto bracket = uniformName.find('['); bracket != std::string::npos) uniformName.resize(bracket);
+    if (auto bracket = uniformName.find('['); bracket != std::string::npos) {
+      uniformName.resize(bracket);
+      uniform.array = true;
+    }
     uniform.location = glGetUniformLocation(name, uniformName.c_str());
     if (uniformName == VertexLayout::kMatrixMVP) {
       program.matrixMVP = uniform.location;

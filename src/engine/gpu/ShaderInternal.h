@@ -18,6 +18,8 @@ struct ProgramUniform {
   GLint location = -1;
   GLenum type = 0;
   GLint count = 1;
+  /// Declared as an array: GL reports the used part, which may be its first element alone.
+  bool array = false;
   int propertyId = 0;
   /// The file's declaration (its default), absent for undeclared uniforms.
   const ShaderPropertyDecl* decl = nullptr;

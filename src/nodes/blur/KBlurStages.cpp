@@ -27,6 +27,8 @@ const Vector2 kX(1, 0), kY(0, 1);
 /// s <= sigma / sqrt(1 + 1 / 3); below a spacing of 2 (radius 7) the Gaussian is summed directly.
 /// On noise the coarse grid stays within 0.3 / 255 of the true Gaussian at float precision.
 constexpr float kSpacingPerSigma = 0.866f;
+static_assert((KBlurStages::kTapsMaxRadius + 1) / 3.0f * kSpacingPerSigma >= 2,
+              "the Gaussians past the texel-by-texel sums resample onto a grid of spacing 2 or more");
 /// Where the resampling stages cut the Gaussian off, in sigmas.
 constexpr float kReachPerSigma = 3.5f;
 
@@ -100,15 +102,35 @@ int KBlurStages::BoxBlockSize(int size, int radius) {
 void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& target,
                        Engine::Material& material, int radius) {
   const int r = std::clamp(radius, 0, kMaxRadius);
-  KRepeatWrapScope wrap(material.GetTexture(KConst::MAIN_TEX));
+  const auto input = material.GetTexture(KConst::MAIN_TEX);
+  KRepeatWrapScope wrap(input);
   if (r <= kOneStageMaxRadius) {
     KDrawing::DrawFullQuad(target, material, r);
     return;
   }
-  Run run(context, target, material, r, StageMaterial(), kernel_ == KKernel::Gaussian);
+  const bool gaussian = kernel_ == KKernel::Gaussian;
+  Run run(context, target, material, r, StageMaterial(), gaussian);
   const int w = target->Width(), h = target->Height();
   const float fr = static_cast<float>(r);
 
+  if (r <= kTapsMaxRadius) {
+    // Along x into a texture like the target, then along y into the target. An absent input
+    // samples a 1 x 1 default.
+    auto across = run.Scratch(0, w, h, target->Format());
+    const int narrowest = std::min({w, h, input ? input->Width() : 1, input ? input->Height() : 1});
+    if (narrowest > r) {
+      run.First(across, Vector4(0, 0, 0, fr));
+      run.Stage((gaussian ? KConst::PASS_GAUSSIAN_TAPS : KConst::PASS_BOX_TAPS) + r - 2, across, target, kY,
+                Vector4(0, 0, 0, fr));
+    } else {
+      // The blur wraps around the image more than once: summed pair by pair, which wraps any
+      // number of times.
+      const Vector4 kernel(fr / 3, fr, 0, fr);
+      run.Stage(KConst::PASS_AXIS, run.input, across, kX, kernel);
+      run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
+    }
+    return;
+  }
   if (kernel_ == KKernel::Box) {
     // Along x into a texture like the target, then along y into the target.
     auto across = run.Scratch(0, w, h, target->Format());
@@ -132,13 +154,6 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
 
   const float sigma = fr / 3;
   const float spacing = sigma * kSpacingPerSigma;
-  if (spacing < 2) {
-    auto across = run.Scratch(0, w, h, target->Format());
-    const Vector4 kernel(sigma, fr, 0, fr);
-    run.First(across, kernel);
-    run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
-    return;
-  }
   // The coarse grid in float: its texels are sums the reconstruction weighs again.
   const int cw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) / spacing)));
   const int ch = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) / spacing)));
