@@ -44,11 +44,22 @@ vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma
   vec2 across = uv - axis * dot(uv, axis);
   vec4 sum = vec4(0.0);
   float total = 0.0;
+  // The Gaussian texel after texel by its ratios, g(d + 1) = g(d) q(d) with q(d + 1) = q(d) k,
+  // two multiplications in place of an exponential (the box's ratios are all 1).
+  float d = first + 0.5 - c;
+  float s2 = 2.0 * sigma * sigma;
+  float g = gaussian ? exp(-d * d / s2) : 1.0;
+  float q = gaussian ? exp(-(2.0 * d + 1.0) / s2) : 1.0;
+  float k = gaussian ? exp(-2.0 / s2) : 1.0;
   for (int m = 0; m < maxPairs; ++m) {
     float i = first + 2.0 * float(m);
     if (i > last) break;
-    float w1 = KilnBlurWeight(i + 0.5 - c, sigma, gaussian);
-    float w2 = i + 1.0 <= last ? KilnBlurWeight(i + 1.5 - c, sigma, gaussian) : 0.0;
+    float w1 = g;
+    g *= q;
+    q *= k;
+    float w2 = i + 1.0 <= last ? g : 0.0;
+    g *= q;
+    q *= k;
     float at = (i + 0.5 + w2 / (w1 + w2)) / size;
     sum += (w1 + w2) * KilnWidenGray(texture(src, across + axis * at), gray);
     total += w1 + w2;
