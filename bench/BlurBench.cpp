@@ -1,7 +1,8 @@
 // Gaussian Blur and Blur at 2048 x 2048 against OpenCV's GaussianBlur and blur on the same picture,
 // one after the other in the same run; the counters give the mean of each and their ratio. OpenCV's part is
 // built when its imgproc headers are installed (Debian's libopencv-imgproc-dev); OpenCV cannot wrap around
-// the edges in these filters, so it reflects, which costs the same.
+// the edges in these filters, so it reflects, which costs the same. copy_ms is the floor of one draw
+// in the same run: the input copied texel for texel into a target of its format.
 
 #include <benchmark/benchmark.h>
 

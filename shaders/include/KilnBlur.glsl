@@ -5,8 +5,8 @@
 // with the node's own shader, whose pass r holds the first stage of radius r, the others with
 // "Hidden/Kiln/BlurStage", whose passes are the stages below. Each stage sums pairs of
 // neighbouring texels with one bilinear fetch placed between them by their weights, and divides by
-// the sum of the weights it used; small radii are summed texel by texel instead. A stage is a pass of its own, never a branch: a CPU driver runs
-// every branch of a shader.
+// the sum of the weights it used; small radii are summed texel by texel instead. A stage is a pass
+// of its own, never a branch: a CPU driver runs every branch of a shader.
 //
 // Large Gaussians are drawn on a coarser grid, a standard pyramid scheme: the axis stages resample
 // the image onto spacing s (an output texel is the Gaussian-weighted sum of the input around its
@@ -80,12 +80,11 @@ ivec2 KilnBlurWrap(ivec2 p, ivec2 size) {
   return p - size * ivec2(greaterThanEqual(p, size));
 }
 
-#define KILN_BLUR_TAP(dx, dy) if (abs(dx) <= rx && abs(dy) <= ry) { float w = KilnBlurWeight(float(dx), sigma, gaussian) * KilnBlurWeight(float(dy), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + ivec2(dx, dy), size), 0); total += w; }
+#define KILN_BLUR_TAP(dx, dy) if (abs(dx) <= radius && abs(dy) <= radius) { float w = KilnBlurWeight(float(dx), sigma, gaussian) * KilnBlurWeight(float(dy), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + ivec2(dx, dy), size), 0); total += w; }
 #define KILN_BLUR_AXIS_TAP(d) if (abs(d) <= radius) { float w = KilnBlurWeight(float(d), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + axis * (d), size), 0); total += w; }
 
 // Both axes at once, `radius` 0 or 1.
 vec4 KilnBlurTaps2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gaussian, int gray) {
-  int rx = radius, ry = radius;
   float sigma = max(float(radius) / 3.0, 0.0001);
   ivec2 size = ivec2(texelSize.zw);
   ivec2 at = min(ivec2(uv * texelSize.zw), size - 1);
