@@ -277,7 +277,12 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
       enqueue(() =>
         api.save(graph).then(
           (s) => accept(s),
-          (e) => showMessage(e.message),
+          (e) => {
+            // Another program changed the file: overwrite it only when asked to.
+            if (e instanceof ApiError && e.status === 409 && window.confirm(`${e.message}\n\nOverwrite the file?`))
+              return api.save(graph, true).then(accept, (again) => showMessage(again.message));
+            showMessage(e.message);
+          },
         ),
       ),
     [enqueue, graph, accept, showMessage],
