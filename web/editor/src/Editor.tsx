@@ -138,7 +138,13 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
       const event = JSON.parse(e.data) as { type: string; client?: string };
       if (event.type !== "hello" && event.client !== clientId) reload();
     };
-    return () => events.close();
+    // Coming back from another program, which may have changed the file: the server reads it
+    // again when this graph has no unsaved edits.
+    window.addEventListener("focus", reload);
+    return () => {
+      events.close();
+      window.removeEventListener("focus", reload);
+    };
   }, [graph, accept, reload, showMessage]);
 
   // The canvas follows the graph: unchanged nodes keep their objects so that they do not redraw.
