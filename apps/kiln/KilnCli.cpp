@@ -34,11 +34,13 @@ CLI::Validator ResolutionValidator() {
       "WxH");
 }
 
-void AddPrecisionFlags(CLI::App& command, std::optional<bool>& highPrecision, const char* what) {
+/// `--high-precision` and `--low-precision`, each with its own help text.
+void AddPrecisionFlags(CLI::App& command, std::optional<bool>& highPrecision, const std::string& highHelp,
+                       const std::string& lowHelp) {
   auto* high = command.add_flag_callback(
-      "--high-precision", [&] { highPrecision = true; }, std::string("Float textures") + what);
+      "--high-precision", [&] { highPrecision = true; }, highHelp);
   auto* low = command.add_flag_callback(
-      "--low-precision", [&] { highPrecision = false; }, std::string("8-bit textures") + what);
+      "--low-precision", [&] { highPrecision = false; }, lowHelp);
   high->excludes(low);
 }
 
@@ -98,7 +100,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
                      "File to write (standard output without it; never replaced)");
   newCmd->add_option("--resolution", newResolution, "Texture size WxH (or N for NxN); 512x512 without it")
       ->check(ResolutionValidator());
-  AddPrecisionFlags(*newCmd, newGraph.highPrecision, " (the default) or not");
+  AddPrecisionFlags(*newCmd, newGraph.highPrecision, "Float textures (the default)", "8-bit textures");
 
   std::vector<std::filesystem::path> validateGraphs;
   bool validateStrict = false;
@@ -132,7 +134,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
       ->add_option("--resolution", resolution,
                    "Texture size WxH (or N for NxN) instead of the stored one, up to 4096")
       ->check(ResolutionValidator());
-  AddPrecisionFlags(*renderCmd, render.highPrecision, " instead of the stored choice");
+  AddPrecisionFlags(*renderCmd, render.highPrecision, "Float textures instead of the stored choice",
+                    "8-bit textures instead of the stored choice");
   renderCmd->add_option("--resources", render.resourceRoots, "Resource folder searched first (repeatable)")
       ->check(CLI::ExistingDirectory);
   renderCmd->add_option(

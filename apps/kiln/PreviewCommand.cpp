@@ -177,6 +177,8 @@ void AddPreviewOptions(CLI::App& command, PreviewOptions& options) {
   command.add_option("--displacement", options.displacement, "Displacement strength")
       ->check(Number(0, 1))
       ->default_str("1");
+  command.add_option("--resources", options.resourceRoots, "Resource folder searched first (repeatable)")
+      ->check(CLI::ExistingDirectory);
 }
 
 CommandEntry AddPreviewCommand(CLI::App& app) {

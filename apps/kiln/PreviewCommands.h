@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Math.h"
 
@@ -26,6 +27,8 @@ struct PreviewOptions {
   std::optional<float> lightAngle;
   std::optional<int> tessellation;
   std::optional<float> displacement;
+  /// Resource folders searched before the graph's own.
+  std::vector<std::filesystem::path> resourceRoots;
 };
 
 /// A command added to the program: the subcommand, and what runs when it was chosen.

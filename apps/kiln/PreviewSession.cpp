@@ -24,7 +24,9 @@ void ApplyPreviewOptions(const PreviewOptions& options, KView3DEnvironmentSettin
   }
 }
 
-PreviewSession::PreviewSession(const PreviewOptions& options) { ApplyPreviewOptions(options, settings_); }
+PreviewSession::PreviewSession(const PreviewOptions& options) : resourceRoots_(options.resourceRoots) {
+  ApplyPreviewOptions(options, settings_);
+}
 
 std::string PreviewSession::Load(const std::filesystem::path& file) {
   // Load errors name the file themselves. A host that fails here releases its textures as it goes.

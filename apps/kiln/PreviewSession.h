@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PreviewCommands.h"
+#include "ResourceRoots.h"
 #include "nodes/KGraphHost.h"
 #include "rendering/KPreviewRenderer.h"
 #include "rendering/KView3DEnvironmentSettings.h"
@@ -45,6 +46,8 @@ class PreviewSession {
   void Render(const std::shared_ptr<Engine::RenderTexture>& destination, Engine::Vector2Int size);
 
  private:
+  // First, so that the folders stay while the graph that loads from them goes.
+  ResourceRootsScope resourceRoots_;
   KView3DEnvironmentSettings settings_;
   KPreviewRenderer renderer_;
   std::optional<KGraphHost> host_;

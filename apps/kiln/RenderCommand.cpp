@@ -19,6 +19,7 @@
 #include "OutputNaming.h"
 #include "RenderReport.h"
 #include "ResourceCheck.h"
+#include "ResourceRoots.h"
 #include "engine/Exceptions.h"
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
@@ -35,20 +36,6 @@ namespace Quorvel::Kiln::Cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Host roots are process-wide; a run removes the ones it added, also when it fails.
-class ResourceRootsScope {
- public:
-  explicit ResourceRootsScope(const std::vector<fs::path>& roots) {
-    for (const auto& root : roots) Engine::Resources::AddRoot(root);
-  }
-  ~ResourceRootsScope() {
-    Engine::Resources::ClearRoots();
-    Engine::Resources::ClearGraphFile();
-  }
-  ResourceRootsScope(const ResourceRootsScope&) = delete;
-  ResourceRootsScope& operator=(const ResourceRootsScope&) = delete;
-};
 
 void MakeFolder(const fs::path& dir) {
   if (dir.empty()) return;

@@ -95,6 +95,31 @@ TEST_F(PreviewCommand, LoadedPicturesAreMappedUpright) {
   EXPECT_GT(lower[2], 3 * lower[0]);
 }
 
+TEST_F(PreviewCommand, ResourceFoldersAreSearchedBeforeTheGraphsOwn) {
+  auto picture = [&](const fs::path& file, std::array<float, 4> rgba) {
+    fs::create_directories(file.parent_path());
+    std::vector<float> pixels;
+    for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    Engine::File::WriteAllBytes(file, Engine::ImageConversion::EncodeToPNG(
+                                          Engine::ImageView::Of(2, 2, std::span<const float>(pixels))));
+  };
+  picture(dir / "Resources/Textures/Pick.png", {1, 0, 0, 1});
+  picture(dir / "mine/Textures/Pick.png", {0, 1, 0, 1});
+  const auto graph = WriteGraph(
+      "pick.kiln",
+      GraphDocument({NodeElement("KLoadTextureNode",
+                                 NodeJson(kSolid, {{"filePath", {{"value", "Resources/Textures/Pick"}}}})),
+                     NodeElement("KOutputNode", NodeJson(kOutput, {{"usage", {{"value", 1}}}}))},
+                    {EdgeElement(kEdge, kSolid, 0, kOutput, 0)}, 4, 4));
+  const auto result =
+      Preview(graph, {"--size", "32", "--camera", "90,0", "--resources", (dir / "mine").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const ImageFile image = ReadImage(dir / "p.png");
+  const float* centre = &image.pixels[(16 * 32 + 16) * image.channels];
+  EXPECT_GT(centre[1], 3 * centre[0]) << "the picture of the folder named, not the graph's own";
+  EXPECT_EQ(Preview(graph, {"--resources", (dir / "none").string()}).status, kUsage);
+}
+
 TEST_F(PreviewCommand, TurntableWritesFramesAroundTheMesh) {
   const auto graph = WriteGraph("red.kiln", ColorGraph({1, 0, 0}));
   const auto result = Preview(graph, {"--size", "32", "--turntable", "3", "--mesh", "cube"});

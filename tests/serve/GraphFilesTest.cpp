@@ -4,7 +4,9 @@
 #include "ServeTestSupport.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
+#include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "graph/KNodeDescription.h"
 
 namespace Quorvel::Kiln::Testing {
 namespace {
@@ -127,6 +129,65 @@ TEST_F(ServeTest, SaveWritesTheCanonicalFormAndLoadsAsLeft) {
       for (Value& node : (*state)["nodes"]) node.erase("picture"), node.erase("ms");
     EXPECT_EQ(after["nodes"], before["nodes"]);
     EXPECT_EQ(after["edges"], before["edges"]);
+  });
+}
+
+/// The graph in `file` as another program would leave it: its Solid Color's red set to `red`.
+std::string WithSolidRed(const fs::path& file, double red) {
+  KGraph graph;
+  KGraphFile::Load(file, graph);
+  auto solid = graph.GraphData()->GetNodeByGUID(*Engine::Guid::TryParse(kSolid));
+  SetNodeParameter(*solid, "color", {{"r", red}, {"g", 0.0}, {"b", 0.0}, {"a", 1.0}});
+  return KGraphFile::Store(graph);
+}
+
+double SolidRed(const Value& state) {
+  for (const Value& node : state["nodes"])
+    if (node["guid"] == kSolid) return node["parameters"]["color"]["r"].get<double>();
+  return -1;
+}
+
+TEST_F(ServeTest, AFileChangedOnDiskIsReadAgainOrNotOverwrittenUnasked) {
+  const fs::path file = folder / kWorked;
+  WithClient([&] {
+    const Reply opened = Get("/api/graph?graph=worked-example.kiln");
+    ASSERT_EQ(opened.status, 200);
+
+    // No edits in the editor: the file as another program wrote it is what the editor shows next.
+    Engine::File::WriteAllText(file, WithSolidRed(file, 0.25));
+    const Reply reread = Get("/api/graph?graph=worked-example.kiln");
+    EXPECT_DOUBLE_EQ(SolidRed(reread.json), 0.25);
+    EXPECT_GT(reread.json["version"].get<int>(), opened.json["version"].get<int>());
+    for (const Value& node : reread.json["nodes"])
+      EXPECT_GT(node["picture"].get<int>(), 3) << "picture versions keep counting up";
+
+    // A file that no longer loads leaves the graph shown as it was.
+    const std::string good = Engine::File::ReadAllText(file);
+    Engine::File::WriteAllText(file, "{\"graphDataSerialized\": 3");
+    EXPECT_DOUBLE_EQ(SolidRed(Get("/api/graph?graph=worked-example.kiln").json), 0.25);
+    Engine::File::WriteAllText(file, good);
+
+    // With edits of its own, the editor keeps them, and saving asks before it overwrites.
+    ASSERT_EQ(Edit(kWorked, {{{"op", "SetParameter"},
+                              {"node", kSolid},
+                              {"name", "color"},
+                              {"value", {{"r", 0.5}, {"g", 0.0}, {"b", 0.0}, {"a", 1.0}}}}})
+                  .status,
+              200);
+    const std::string theirs = WithSolidRed(file, 0.75);
+    Engine::File::WriteAllText(file, theirs);
+    EXPECT_DOUBLE_EQ(SolidRed(Get("/api/graph?graph=worked-example.kiln").json), 0.5);
+    const Reply refused = Post("/api/graph/save?graph=worked-example.kiln", Value::object());
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_NE(refused.json["error"].get<std::string>().find("changed on disk"), std::string::npos);
+    EXPECT_EQ(Engine::File::ReadAllText(file), theirs);
+    EXPECT_EQ(Post("/api/graph/save?graph=worked-example.kiln&overwrite=1", Value::object()).status, 200);
+    KGraph saved;
+    KGraphFile::Load(file, saved);
+    EXPECT_EQ(Engine::File::ReadAllText(file), KGraphFile::Store(saved));
+    EXPECT_NE(Engine::File::ReadAllText(file), theirs);
+    // Saved, the file is the editor's again: saving once more needs no asking.
+    EXPECT_EQ(Post("/api/graph/save?graph=worked-example.kiln", Value::object()).status, 200);
   });
 }
 

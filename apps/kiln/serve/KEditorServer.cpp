@@ -221,9 +221,14 @@ bool KEditorServer::Allowed(const Request& request, Response& response) const {
 
 KEditorSession& KEditorServer::Session(const std::string& name) {
   auto it = sessions_.find(name);
-  if (it != sessions_.end()) return *it->second;
-  auto session = std::make_unique<KEditorSession>(name, folder_.Resolve(name, true));
-  return *sessions_.emplace(name, std::move(session)).first->second;
+  if (it == sessions_.end()) {
+    auto session = std::make_unique<KEditorSession>(name, folder_.Resolve(name, true));
+    return *sessions_.emplace(name, std::move(session)).first->second;
+  }
+  KEditorSession& session = *it->second;
+  if (session.ReloadIfChangedOnDisk(folder_.Resolve(name, false)))
+    events_.Publish(name, Value{{"type", "reload"}, {"version", session.Version()}}.dump());
+  return session;
 }
 
 void KEditorServer::Route() {
@@ -367,7 +372,7 @@ void KEditorServer::Route() {
               const std::string name = GraphName(request);
               Value state = gpu_.Run([&] {
                 KEditorSession& session = Session(name);
-                session.Save(folder_.Resolve(name, false));
+                session.Save(folder_.Resolve(name, false), request.get_param_value("overwrite") == "1");
                 return session.State();
               });
               SendJson(response, state);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 #include "KApiError.h"
 #include "engine/Exceptions.h"
+#include "engine/FileSystem.h"
 #include "engine/ImageCodecs.h"
+#include "engine/Log.h"
 #include "engine/Object.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/RenderTexture.h"
@@ -137,16 +140,82 @@ KEditorSession::KEditorSession(std::string name)
     : name_(std::move(name)), graph_(std::make_shared<KGraph>()) {}
 
 KEditorSession::KEditorSession(std::string name, fs::path file) : KEditorSession(std::move(name)) {
-  try {
-    KGraphFile::Load(file, *graph_);
-  } catch (const Engine::FormatException& e) {
-    throw KApiError(422, e.what());
-  }
+  Load(file, *graph_);
   try {
     Observed([&] { graph_->Execute(); });
   } catch (const std::exception& e) {
     executionError_ = e.what();
   }
+}
+
+void KEditorSession::Load(const fs::path& file, KGraph& graph) {
+  // Stamped first: a change made while the file is read is then seen as one.
+  std::optional<DiskStamp> stamp = StampOf(file);
+  try {
+    KGraphFile::Load(file, graph);
+  } catch (const Engine::FormatException& e) {
+    throw KApiError(422, e.what());
+  }
+  disk_ = stamp;
+}
+
+std::optional<KEditorSession::DiskStamp> KEditorSession::StampOf(const fs::path& file) {
+  std::error_code error;
+  DiskStamp stamp;
+  stamp.size = fs::file_size(file, error);
+  if (!error) stamp.time = fs::last_write_time(file, error);
+  if (error) return std::nullopt;
+  try {
+    stamp.contentHash = std::hash<std::string>{}(Engine::File::ReadAllText(file));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return stamp;
+}
+
+bool KEditorSession::ChangedOnDisk(const fs::path& file, bool trustSizeAndTime) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error) return false;
+  const fs::file_time_type time = fs::last_write_time(file, error);
+  if (error) return false;
+  // File times move in steps of the kernel's clock tick: two writes within one may share a time.
+  if (trustSizeAndTime && disk_ && disk_->size == size && disk_->time == time) return false;
+  const std::optional<DiskStamp> now = StampOf(file);
+  if (!now) return false;
+  if (disk_ && disk_->contentHash == now->contentHash) {
+    disk_ = now;  // touched, not changed
+    return false;
+  }
+  return true;
+}
+
+bool KEditorSession::ReloadIfChangedOnDisk(const fs::path& file) {
+  if (unsaved_ || !ChangedOnDisk(file, true)) return false;
+  const std::optional<DiskStamp> now = StampOf(file);
+  if (!now || (unreadable_ && unreadable_->contentHash == now->contentHash)) return false;
+  auto graph = std::make_shared<KGraph>();
+  try {
+    Load(file, *graph);
+  } catch (const KApiError& e) {
+    unreadable_ = now;
+    Engine::Debug::LogError("'" + name_ +
+                            "' changed on disk and does not load; the editor keeps its graph: " + e.what());
+    return false;
+  }
+  unreadable_.reset();
+  graph_->CleanUp();
+  graph_ = std::move(graph);
+  runs_.clear();
+  lastRun_.clear();
+  executionError_.reset();
+  ++version_;
+  try {
+    Observed([&] { graph_->Execute(); });
+  } catch (const std::exception& e) {
+    executionError_ = e.what();
+  }
+  return true;
 }
 
 std::unique_ptr<KEditorSession> KEditorSession::Create(std::string name, fs::path file) {
@@ -429,8 +498,13 @@ std::vector<std::uint8_t> KEditorSession::Preview(const std::string& mesh, int s
   return Engine::ImageConversion::EncodeToPNG(Engine::ImageView::Of(size, size, pixels));
 }
 
-void KEditorSession::Save(const fs::path& file) {
+void KEditorSession::Save(const fs::path& file, bool overwrite) {
+  if (!overwrite && ChangedOnDisk(file, false))
+    throw KApiError(409, "'" + name_ +
+                             "' has changed on disk since the editor read it; saving would overwrite those "
+                             "changes. Reload the page to edit the file as it is now, or overwrite it.");
   KGraphFile::Save(*graph_, file);
+  disk_ = StampOf(file);
   unsaved_ = false;
 }
 

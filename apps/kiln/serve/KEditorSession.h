@@ -74,8 +74,17 @@ class KEditorSession {
   /// size outside 1..512.
   std::vector<std::uint8_t> Preview(const std::string& mesh, int size);
 
-  /// Stores the graph in its canonical form to `file`, atomically.
-  void Save(const std::filesystem::path& file);
+  /// Stores the graph in its canonical form to `file`, atomically. Unless `overwrite`, throws
+  /// `KApiError` 409 and leaves the file alone when it has changed on disk since the session last
+  /// read or wrote it, so that saving never silently drops another program's changes.
+  void Save(const std::filesystem::path& file, bool overwrite = false);
+
+  /// Reads the graph again from `file` when another program has changed it and the session holds
+  /// no edits of its own (with edits, `Save` asks before it overwrites the file instead), then
+  /// executes it whole as a new edit: picture versions keep counting up. A changed file that does
+  /// not load leaves the graph as it is, is logged once, and is not read again until it changes.
+  /// Returns whether the graph was read again.
+  bool ReloadIfChangedOnDisk(const std::filesystem::path& file);
 
   /// The last execution: its wall time, the nodes that ran in the order they finished, and each
   /// node's time, resolution and pixel format as the observers reported them.
@@ -87,7 +96,22 @@ class KEditorSession {
     std::uint64_t pictureVersion = 0;
   };
 
+  /// What the session last read from or wrote to its file: the file's size and time, for a cheap
+  /// first look, and its content's hash, which decides.
+  struct DiskStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    std::size_t contentHash = 0;
+  };
+
   explicit KEditorSession(std::string name);
+  void Load(const std::filesystem::path& file, KGraph& graph);
+  static std::optional<DiskStamp> StampOf(const std::filesystem::path& file);
+  /// Whether `file` differs from what the session last read from or wrote to it; with
+  /// `trustSizeAndTime`, an unchanged size and time are taken as unchanged content, which spares
+  /// reading the file. A file that is gone counts as unchanged: saving writes it again and loses
+  /// nothing.
+  bool ChangedOnDisk(const std::filesystem::path& file, bool trustSizeAndTime);
   void ApplyOne(const Engine::Json::Value& op, std::vector<Engine::Guid>& changed);
   std::shared_ptr<KAbstractTextureNode> NodeOf(const Engine::Json::Value& guidText) const;
   /// Runs `execution` with the observers recording; returns the nodes that ran.
@@ -99,6 +123,9 @@ class KEditorSession {
   std::shared_ptr<KGraph> graph_;
   std::uint64_t version_ = 0;
   bool unsaved_ = false;
+  std::optional<DiskStamp> disk_;
+  /// A changed file that did not load, so that it is not read on every request.
+  std::optional<DiskStamp> unreadable_;
   std::optional<std::string> executionError_;
   std::unordered_map<Engine::Guid, NodeRun> runs_;
   std::uint64_t pictureCounter_ = 0;

@@ -2,7 +2,7 @@
 // undone, refused a loop, and followed by a second tab.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { dragBetween, freshFolder, imagePixels, node, removeFolder, startBrowser, startServer, step } from "./support.mjs";
 
@@ -82,6 +82,32 @@ test("a graph is built, saved, reloaded and undone in the editor", async () => {
       assert.equal(await edges(page).count(), 1);
       await page.locator(node("Perlin Noise")).click();
       assert.equal(await page.getByRole("spinbutton", { name: "scale" }).inputValue(), "12");
+    });
+
+    await step(page, "a change on disk is read again, and saving over one asks first", async () => {
+      const file = join(folder, "New Kiln.kiln");
+      const scaleIn = (text, value) => text.replace(/(scale\\*"\s*:\s*\{\s*\\*"value\\*"\s*:\s*)[0-9.]+/, `$1${value}`);
+      const scale = page.getByRole("spinbutton", { name: "scale" });
+      writeFileSync(file, scaleIn(readFileSync(file, "utf8"), 7));
+      await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await page.waitForFunction(() => document.querySelector('input[aria-label="scale"]')?.value === "7");
+
+      await scale.fill("9");
+      await scale.press("Enter");
+      await page.getByText("Unsaved changes").waitFor();
+      const theirs = scaleIn(readFileSync(file, "utf8"), 5);
+      writeFileSync(file, theirs);
+      const asked = new Promise((resolve) =>
+        page.once("dialog", async (dialog) => {
+          resolve(dialog.message());
+          await dialog.accept();
+        }),
+      );
+      await page.getByRole("button", { name: "Save" }).click();
+      assert.match(await asked, /changed on disk/);
+      await page.getByText("Saved", { exact: true }).waitFor();
+      assert.notEqual(readFileSync(file, "utf8"), theirs);
+      assert.equal(await scale.inputValue(), "9");
     });
 
     await step(page, "undo and redo", async () => {

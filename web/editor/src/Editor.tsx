@@ -138,7 +138,13 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
       const event = JSON.parse(e.data) as { type: string; client?: string };
       if (event.type !== "hello" && event.client !== clientId) reload();
     };
-    return () => events.close();
+    // Coming back from another program, which may have changed the file: the server reads it
+    // again when this graph has no unsaved edits.
+    window.addEventListener("focus", reload);
+    return () => {
+      events.close();
+      window.removeEventListener("focus", reload);
+    };
   }, [graph, accept, reload, showMessage]);
 
   // The canvas follows the graph: unchanged nodes keep their objects so that they do not redraw.
@@ -277,7 +283,12 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
       enqueue(() =>
         api.save(graph).then(
           (s) => accept(s),
-          (e) => showMessage(e.message),
+          (e) => {
+            // Another program changed the file: overwrite it only when asked to.
+            if (e instanceof ApiError && e.status === 409 && window.confirm(`${e.message}\n\nOverwrite the file?`))
+              return api.save(graph, true).then(accept, (again) => showMessage(again.message));
+            showMessage(e.message);
+          },
         ),
       ),
     [enqueue, graph, accept, showMessage],

@@ -136,7 +136,8 @@ export const api = {
   load: (graph: string) => call<GraphState>("GET", `/api/graph?${q(graph)}`),
   edit: (graph: string, operations: Operation[]) =>
     call<EditResult>("POST", `/api/graph/edit?${q(graph)}`, { operations }),
-  save: (graph: string) => call<GraphState>("POST", `/api/graph/save?${q(graph)}`),
+  save: (graph: string, overwrite = false) =>
+    call<GraphState>("POST", `/api/graph/save?${q(graph)}${overwrite ? "&overwrite=1" : ""}`),
   timings: (graph: string) => call<Timings>("GET", `/api/graph/timings?${q(graph)}`),
 };
 
