@@ -144,7 +144,7 @@ void BM_Blur2048(benchmark::State& state) { BlurVersusOpenCv<KBlurNode>(state); 
 // Radius, then 0 for RGBA8 and 1 for RGBA32F. The GPU works on the driver's threads, so iterations
 // are counted by wall time.
 BENCHMARK(BM_GaussianBlur2048)
-    ->ArgsProduct({{1, 2, 3, 5, 10, 50, 100}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 5, 10, 50, 100}, {0, 1}})
     ->ArgNames({"r", "float"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
