@@ -35,14 +35,6 @@ std::string Cell(std::string text) {
   return escaped;
 }
 
-std::string Range(const KParameterDescription& p) {
-  auto number = [](double v) { return Engine::Json::Value(v).dump(); };
-  if (p.min && p.max) return number(*p.min) + " to " + number(*p.max);
-  if (p.min) return "at least " + number(*p.min);
-  if (p.max) return "at most " + number(*p.max);
-  return "";
-}
-
 std::string Page(const KNodeDescription& d) {
   std::ostringstream page;
   const KNodeDescriptor& k = d.descriptor;
@@ -73,7 +65,7 @@ std::string Page(const KNodeDescription& d) {
       for (const auto& m : p.members)
         members += (members.empty() ? "" : ", ") + m.name + " " + std::to_string(m.value);
       page << "| `" << p.name << "` | " << p.type << " | `" << Cell(p.defaultValue.dump()) << "` | "
-           << Range(p) << " | " << members << " |\n";
+           << p.RangeText() << " | " << members << " |\n";
     }
   }
   std::string seeds;

@@ -39,16 +39,8 @@ void WriteTable(const std::vector<KNodeDescription>& kinds, std::ostream& out) {
 
 std::string ParameterLine(const KParameterDescription& p) {
   std::string line = "  " + p.name + "  " + p.type + "  default " + p.defaultValue.dump();
-  auto number = [](double v) {
-    Engine::Json::Value n = v;
-    return n.dump();
-  };
-  if (p.min && p.max)
-    line += "  range " + number(*p.min) + " to " + number(*p.max);
-  else if (p.min)
-    line += "  at least " + number(*p.min);
-  else if (p.max)
-    line += "  at most " + number(*p.max);
+  if (const std::string range = p.RangeText(); !range.empty())
+    line += (p.min && p.max ? "  range " : "  ") + range;
   if (!p.members.empty()) {
     line += "  members";
     for (const auto& m : p.members) line += " " + m.name + "=" + std::to_string(m.value);

@@ -28,6 +28,19 @@ bool SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const E
   return setter.Found();
 }
 
+Engine::Json::Value KParameterDescription::BoundJson(double bound) const {
+  if (type == "int") return static_cast<std::int64_t>(bound);
+  return bound;
+}
+
+std::string KParameterDescription::RangeText() const {
+  auto text = [this](double bound) { return BoundJson(bound).dump(); };
+  if (min && max) return text(*min) + " to " + text(*max);
+  if (min) return "at least " + text(*min);
+  if (max) return "at most " + text(*max);
+  return "";
+}
+
 Engine::Json::Value ToJson(const KNodeDescription& description) {
   using Engine::Json::Value;
   const KNodeDescriptor& d = description.descriptor;
@@ -40,8 +53,8 @@ Engine::Json::Value ToJson(const KNodeDescription& description) {
   Value parameters = Value::array();
   for (const KParameterDescription& p : description.parameters) {
     Value entry = {{"name", p.name}, {"type", p.type}, {"default", p.defaultValue}};
-    if (p.min) entry["min"] = *p.min;
-    if (p.max) entry["max"] = *p.max;
+    if (p.min) entry["min"] = p.BoundJson(*p.min);
+    if (p.max) entry["max"] = p.BoundJson(*p.max);
     if (!p.members.empty()) {
       Value members = Value::array();
       for (const KEnumMemberDescription& m : p.members)

@@ -55,6 +55,11 @@ struct KParameterDescription {
   std::optional<double> min, max;
   /// The members of an enumeration, in declaration order.
   std::vector<KEnumMemberDescription> members;
+
+  /// A bound as JSON: a whole number for an int parameter, else as the stored form writes it.
+  Engine::Json::Value BoundJson(double bound) const;
+  /// The bounds in words: "0 to 100", "at least 0.001", "at most 1", or empty without bounds.
+  std::string RangeText() const;
 };
 
 /// One slot of a node kind.

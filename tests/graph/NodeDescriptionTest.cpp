@@ -91,7 +91,11 @@ TEST(NodeDescriptionTest, DescribesSlotsAndParametersFromTheStoredFields) {
   const auto json = ToJson(d);
   EXPECT_EQ(json["parameters"][0]["min"].dump(), "0.001");
   EXPECT_EQ(json["parameters"][0]["max"], 1.0);
+  EXPECT_EQ(json["parameters"][1]["min"].dump(), "1") << "an int's bound is a whole number";
   EXPECT_FALSE(json["parameters"][2].contains("min"));
+  EXPECT_EQ(d.parameters[0].RangeText(), "0.001 to 1.0");
+  EXPECT_EQ(d.parameters[1].RangeText(), "at least 1");
+  EXPECT_EQ(d.parameters[2].RangeText(), "");
   EXPECT_EQ(json["slots"][0]["direction"], "input");
   EXPECT_EQ(json["slots"][0]["dataType"], "Gray");
 }
