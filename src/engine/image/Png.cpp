@@ -160,6 +160,7 @@ Strip DeflateStrip(const ImageView& image, const ImageConversion::PngSettings& s
   // concatenate into one valid deflate stream.
   const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
   strip.deflated.resize(z.total_out);
+  strip.deflated.shrink_to_fit();  // the bound is about the input's size, held until every strip is done
   deflateEnd(&z);
   if (status != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0 || z.avail_out == 0)
     throw Exception("Could not encode PNG: zlib failed.");
