@@ -1,4 +1,6 @@
 // Listing, creating, loading and saving the graphs of the served folder, and names that would leave it.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 #include "ServeTestSupport.h"
@@ -188,6 +190,32 @@ TEST_F(ServeTest, AFileChangedOnDiskIsReadAgainOrNotOverwrittenUnasked) {
     EXPECT_NE(Engine::File::ReadAllText(file), theirs);
     // Saved, the file is the editor's again: saving once more needs no asking.
     EXPECT_EQ(Post("/api/graph/save?graph=worked-example.kiln", Value::object()).status, 200);
+  });
+}
+
+TEST_F(ServeTest, SavingAsksBeforeItDropsWhatTheLoadCouldNotRead) {
+  // The worked example with a node of a kind this build does not have.
+  const fs::path file = folder / kWorked;
+  Value graph = Value::parse(Engine::File::ReadAllText(file));
+  Value& data = graph["graphDataSerialized"]["jsonData"];
+  if (data.is_string()) data = Value::parse(data.get<std::string>());
+  data["nodesSerialized"].push_back({{"typeInfo", {{"fullName", "Quorvel.Kiln.KNodeOfLaterVersions"}}},
+                                     {"jsonData", {{"guidString", "5a1b2c3d-0000-4000-8000-000000000001"}}}});
+  const std::string stored = graph.dump(2);
+  Engine::File::WriteAllText(file, stored);
+  WithClient([&] {
+    const Reply opened = Get("/api/graph?graph=worked-example.kiln");
+    ASSERT_EQ(opened.status, 200);
+    EXPECT_EQ(opened.json["nodes"].size(), 3u);
+    EXPECT_THAT(opened.json["error"].get<std::string>(), ::testing::HasSubstr("lost 1 node(s)"));
+    const Reply refused = Post("/api/graph/save?graph=worked-example.kiln", Value::object());
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_THAT(refused.json["error"].get<std::string>(), ::testing::HasSubstr("KNodeOfLaterVersions"));
+    EXPECT_EQ(Engine::File::ReadAllText(file), stored);
+    const Reply overwritten = Post("/api/graph/save?graph=worked-example.kiln&overwrite=1", Value::object());
+    EXPECT_EQ(overwritten.status, 200);
+    EXPECT_TRUE(overwritten.json["error"].is_null());
+    EXPECT_EQ(Engine::File::ReadAllText(file).find("KNodeOfLaterVersions"), std::string::npos);
   });
 }
 

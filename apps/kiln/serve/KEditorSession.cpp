@@ -151,12 +151,28 @@ KEditorSession::KEditorSession(std::string name, fs::path file) : KEditorSession
 void KEditorSession::Load(const fs::path& file, KGraph& graph) {
   // Stamped first: a change made while the file is read is then seen as one.
   std::optional<DiskStamp> stamp = StampOf(file);
+  Engine::LogCapture log;
+  KGraphFile::KStoredCounts stored;
   try {
-    KGraphFile::Load(file, graph);
+    stored = KGraphFile::Load(file, graph);
   } catch (const Engine::FormatException& e) {
     throw KApiError(422, e.what());
   }
   disk_ = stamp;
+  lostOnLoad_.reset();
+  const KGraphData& data = *graph.GraphData();
+  const std::size_t nodes = stored.nodes - std::min(stored.nodes, data.Nodes().size());
+  const std::size_t edges = stored.edges - std::min(stored.edges, data.Edges().size());
+  if (nodes + edges == 0) return;
+  std::string lost = "'" + name_ + "' lost " + std::to_string(nodes) + " node(s) and " +
+                     std::to_string(edges) + " edge(s) when it was read";
+  std::vector<std::string> problems = log.Errors();
+  if (!problems.empty()) {
+    std::string first = problems.front();
+    if (first.ends_with('.')) first.pop_back();
+    lost += " (" + first + (problems.size() > 1 ? "; ..." : "") + ")";
+  }
+  lostOnLoad_ = lost + ".";
 }
 
 std::optional<KEditorSession::DiskStamp> KEditorSession::StampOf(const fs::path& file) {
@@ -282,7 +298,9 @@ Value KEditorSession::State() const {
                  {"useHighPrecision", graph_->UseHighPrecision()},
                  {"nodes", std::move(nodes)},
                  {"edges", std::move(edges)}};
-  state["error"] = executionError_ ? Value(*executionError_) : Value();
+  std::string error = lostOnLoad_.value_or("");
+  if (executionError_) error += (error.empty() ? "" : " ") + *executionError_;
+  state["error"] = error.empty() ? Value() : Value(error);
   return state;
 }
 
@@ -499,12 +517,16 @@ std::vector<std::uint8_t> KEditorSession::Preview(const std::string& mesh, int s
 }
 
 void KEditorSession::Save(const fs::path& file, bool overwrite) {
+  if (!overwrite && lostOnLoad_)
+    throw KApiError(
+        409, *lostOnLoad_ + " Saving would drop them from the file; overwrite it to save without them.");
   if (!overwrite && ChangedOnDisk(file, false))
     throw KApiError(409, "'" + name_ +
                              "' has changed on disk since the editor read it; saving would overwrite those "
                              "changes. Reload the page to edit the file as it is now, or overwrite it.");
   KGraphFile::Save(*graph_, file);
   disk_ = StampOf(file);
+  lostOnLoad_.reset();
   unsaved_ = false;
 }
 

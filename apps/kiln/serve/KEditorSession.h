@@ -76,7 +76,8 @@ class KEditorSession {
 
   /// Stores the graph in its canonical form to `file`, atomically. Unless `overwrite`, throws
   /// `KApiError` 409 and leaves the file alone when it has changed on disk since the session last
-  /// read or wrote it, so that saving never silently drops another program's changes.
+  /// read or wrote it, or when the load could not read all of it, so that saving never silently
+  /// drops another program's changes or what this one cannot read.
   void Save(const std::filesystem::path& file, bool overwrite = false);
 
   /// Reads the graph again from `file` when another program has changed it and the session holds
@@ -124,6 +125,9 @@ class KEditorSession {
   std::uint64_t version_ = 0;
   bool unsaved_ = false;
   std::optional<DiskStamp> disk_;
+  /// What the file held that the load could not read (a node of an unknown kind), so that saving
+  /// asks before it drops it from the file.
+  std::optional<std::string> lostOnLoad_;
   /// A changed file that did not load, so that it is not read on every request.
   std::optional<DiskStamp> unreadable_;
   std::optional<std::string> executionError_;
