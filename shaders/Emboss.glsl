@@ -22,16 +22,9 @@ uniform vec4 _HighlightColor;
 uniform vec4 _ShadowColor;
 out vec4 fragColor;
 
-float Height(ivec2 p) {
-  return KilnFetchWrapped(_HeightMap, p).r;
-}
-
 #fragment
 void main() {
-  ivec2 p = KilnTexelAt(_HeightMap, v_uv);
-  float width = float(textureSize(_HeightMap, 0).x);
-  vec2 slope = 0.5 * width *
-               vec2(Height(p + ivec2(1, 0)) - Height(p - ivec2(1, 0)), Height(p + ivec2(0, 1)) - Height(p - ivec2(0, 1)));
+  vec2 slope = KilnHeightSlope(_HeightMap, v_uv);
   float light = -_Intensity * dot(slope, _LightDirection.xy);
   vec4 tint = light >= 0.0 ? _HighlightColor : _ShadowColor;
   vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);

@@ -11,16 +11,9 @@ uniform sampler2D _HeightMap;
 uniform float _Strength;
 out vec4 fragColor;
 
-float Height(ivec2 p) {
-  return KilnFetchWrapped(_HeightMap, p).r;
-}
-
 #fragment
 void main() {
-  ivec2 p = KilnTexelAt(_HeightMap, v_uv);
-  float width = float(textureSize(_HeightMap, 0).x);
-  vec2 slope = 0.5 * width *
-               vec2(Height(p + ivec2(1, 0)) - Height(p - ivec2(1, 0)), Height(p + ivec2(0, 1)) - Height(p - ivec2(0, 1)));
+  vec2 slope = KilnHeightSlope(_HeightMap, v_uv);
   // Held at slopes so steep that the normal already lies in the picture, so that a huge stored
   // strength cannot overflow.
   vec3 v = vec3(clamp(-_Strength * slope, -1.0e6, 1.0e6), 1.0);

@@ -19,6 +19,16 @@ vec4 KilnFetchWrapped(sampler2D tex, ivec2 p) {
   return texelFetch(tex, KilnWrapTexel(vec2(p), textureSize(tex, 0)), 0);
 }
 
+// The slope of the height in the first channel of `height` at the texel under `uv`: central
+// differences of the wrapped neighbours, in height per texture width (so the slope does not change
+// with resolution).
+vec2 KilnHeightSlope(sampler2D height, vec2 uv) {
+  ivec2 p = KilnTexelAt(height, uv);
+  float dx = KilnFetchWrapped(height, p + ivec2(1, 0)).r - KilnFetchWrapped(height, p - ivec2(1, 0)).r;
+  float dy = KilnFetchWrapped(height, p + ivec2(0, 1)).r - KilnFetchWrapped(height, p - ivec2(0, 1)).r;
+  return 0.5 * float(textureSize(height, 0).x) * vec2(dx, dy);
+}
+
 // `tex` at `uv` filtered bilinearly between the four nearest texel centres, the texture repeating
 // on both axes: across the seam the last texel blends with the first.
 vec4 KilnSampleRepeat(sampler2D tex, vec2 uv) {
