@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "KilnCli.h"
+#include "engine/FileSystem.h"
+#include "engine/ImageCodecs.h"
 
 extern char** environ;
 
@@ -92,6 +94,14 @@ float ImageFile::MaxDifference(const std::array<float, 4>& rgba) const {
   for (std::size_t i = 0; i < pixels.size(); ++i)
     worst = std::max(worst, std::abs(pixels[i] - rgba[i % channels]));
   return worst;
+}
+
+void WriteSolidPng(const std::filesystem::path& file, const std::array<float, 4>& rgba) {
+  std::filesystem::create_directories(file.parent_path());
+  std::vector<float> pixels;
+  for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+  Engine::File::WriteAllBytes(file, Engine::ImageConversion::EncodeToPNG(
+                                        Engine::ImageView::Of(2, 2, std::span<const float>(pixels))));
 }
 
 ImageFile ReadImage(const std::filesystem::path& file) {

@@ -46,6 +46,8 @@ struct ImageFile {
 };
 /// Reads `file`; a failed read leaves `width` 0 and fails the running test.
 ImageFile ReadImage(const std::filesystem::path& file);
+/// Writes a 2 x 2 PNG of one colour to `file`, making its folders.
+void WriteSolidPng(const std::filesystem::path& file, const std::array<float, 4>& rgba);
 
 /// Every file and folder below `dir`, relative to it.
 std::set<std::string> FilesUnder(const std::filesystem::path& dir);

@@ -96,15 +96,8 @@ TEST_F(PreviewCommand, LoadedPicturesAreMappedUpright) {
 }
 
 TEST_F(PreviewCommand, ResourceFoldersAreSearchedBeforeTheGraphsOwn) {
-  auto picture = [&](const fs::path& file, std::array<float, 4> rgba) {
-    fs::create_directories(file.parent_path());
-    std::vector<float> pixels;
-    for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
-    Engine::File::WriteAllBytes(file, Engine::ImageConversion::EncodeToPNG(
-                                          Engine::ImageView::Of(2, 2, std::span<const float>(pixels))));
-  };
-  picture(dir / "Resources/Textures/Pick.png", {1, 0, 0, 1});
-  picture(dir / "mine/Textures/Pick.png", {0, 1, 0, 1});
+  WriteSolidPng(dir / "Resources/Textures/Pick.png", {1, 0, 0, 1});
+  WriteSolidPng(dir / "mine/Textures/Pick.png", {0, 1, 0, 1});
   const auto graph = WriteGraph(
       "pick.kiln",
       GraphDocument({NodeElement("KLoadTextureNode",

@@ -102,16 +102,9 @@ TEST_F(RenderTest, ResolutionOverridesTheStoredSizeWithinTheTextureLimits) {
 // A stored path is looked for in the roots the command line names, in their order, then in the
 // folder "Resources" beside the graph.
 TEST_F(RenderTest, ResourceFoldersAreSearchedBeforeTheGraphsOwn) {
-  auto picture = [&](const fs::path& file, Rgba rgba) {
-    fs::create_directories(file.parent_path());
-    std::vector<float> pixels;
-    for (int i = 0; i < 4; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
-    Engine::File::WriteAllBytes(file, Engine::ImageConversion::EncodeToPNG(
-                                          Engine::ImageView::Of(2, 2, std::span<const float>(pixels))));
-  };
-  picture(dir / "Resources/Textures/Pick.png", {1, 0, 0, 1});
-  picture(dir / "first/Textures/Pick.png", {0, 1, 0, 1});
-  picture(dir / "second/Textures/Pick.png", {0, 0, 1, 1});
+  WriteSolidPng(dir / "Resources/Textures/Pick.png", {1, 0, 0, 1});
+  WriteSolidPng(dir / "first/Textures/Pick.png", {0, 1, 0, 1});
+  WriteSolidPng(dir / "second/Textures/Pick.png", {0, 0, 1, 1});
   const auto graph = WriteGraph(
       "pick.kiln",
       GraphDocument({NodeElement("KLoadTextureNode",
