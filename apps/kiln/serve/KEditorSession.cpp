@@ -140,7 +140,8 @@ KEditorSession::KEditorSession(std::string name)
     : name_(std::move(name)), graph_(std::make_shared<KGraph>()) {}
 
 KEditorSession::KEditorSession(std::string name, fs::path file) : KEditorSession(std::move(name)) {
-  Load(file, *graph_);
+  // Stamped first: a change made while the file is read is then seen as one.
+  Load(file, *graph_, StampOf(file));
   try {
     Observed([&] { graph_->Execute(); });
   } catch (const std::exception& e) {
@@ -148,9 +149,7 @@ KEditorSession::KEditorSession(std::string name, fs::path file) : KEditorSession
   }
 }
 
-void KEditorSession::Load(const fs::path& file, KGraph& graph) {
-  // Stamped first: a change made while the file is read is then seen as one.
-  std::optional<DiskStamp> stamp = StampOf(file);
+void KEditorSession::Load(const fs::path& file, KGraph& graph, std::optional<DiskStamp> stamp) {
   Engine::LogCapture log;
   KGraphFile::KStoredCounts stored;
   try {
@@ -189,30 +188,30 @@ std::optional<KEditorSession::DiskStamp> KEditorSession::StampOf(const fs::path&
   return stamp;
 }
 
-bool KEditorSession::ChangedOnDisk(const fs::path& file, bool trustSizeAndTime) {
+std::optional<KEditorSession::DiskStamp> KEditorSession::ChangedOnDisk(const fs::path& file,
+                                                                       bool trustSizeAndTime) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
-  if (error) return false;
+  if (error) return std::nullopt;
   const fs::file_time_type time = fs::last_write_time(file, error);
-  if (error) return false;
+  if (error) return std::nullopt;
   // File times move in steps of the kernel's clock tick: two writes within one may share a time.
-  if (trustSizeAndTime && disk_ && disk_->size == size && disk_->time == time) return false;
-  const std::optional<DiskStamp> now = StampOf(file);
-  if (!now) return false;
-  if (disk_ && disk_->contentHash == now->contentHash) {
+  if (trustSizeAndTime && disk_ && disk_->size == size && disk_->time == time) return std::nullopt;
+  std::optional<DiskStamp> now = StampOf(file);
+  if (now && disk_ && disk_->contentHash == now->contentHash) {
     disk_ = now;  // touched, not changed
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return now;
 }
 
 bool KEditorSession::ReloadIfChangedOnDisk(const fs::path& file) {
-  if (unsaved_ || !ChangedOnDisk(file, true)) return false;
-  const std::optional<DiskStamp> now = StampOf(file);
+  if (unsaved_) return false;
+  const std::optional<DiskStamp> now = ChangedOnDisk(file, true);
   if (!now || (unreadable_ && unreadable_->contentHash == now->contentHash)) return false;
   auto graph = std::make_shared<KGraph>();
   try {
-    Load(file, *graph);
+    Load(file, *graph, now);
   } catch (const KApiError& e) {
     unreadable_ = now;
     Engine::Debug::LogError("'" + name_ +

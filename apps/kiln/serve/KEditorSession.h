@@ -106,13 +106,15 @@ class KEditorSession {
   };
 
   explicit KEditorSession(std::string name);
-  void Load(const std::filesystem::path& file, KGraph& graph);
+  /// Loads `file` into `graph`; `stamp`, taken before the file was read, becomes what the session
+  /// last read.
+  void Load(const std::filesystem::path& file, KGraph& graph, std::optional<DiskStamp> stamp);
   static std::optional<DiskStamp> StampOf(const std::filesystem::path& file);
-  /// Whether `file` differs from what the session last read from or wrote to it; with
-  /// `trustSizeAndTime`, an unchanged size and time are taken as unchanged content, which spares
-  /// reading the file. A file that is gone counts as unchanged: saving writes it again and loses
-  /// nothing.
-  bool ChangedOnDisk(const std::filesystem::path& file, bool trustSizeAndTime);
+  /// The stamp of `file` when its content differs from what the session last read from or wrote
+  /// to it, else absent; with `trustSizeAndTime`, an unchanged size and time are taken as unchanged
+  /// content, which spares reading the file. A file that is gone counts as unchanged: saving
+  /// writes it again and loses nothing.
+  std::optional<DiskStamp> ChangedOnDisk(const std::filesystem::path& file, bool trustSizeAndTime);
   void ApplyOne(const Engine::Json::Value& op, std::vector<Engine::Guid>& changed);
   std::shared_ptr<KAbstractTextureNode> NodeOf(const Engine::Json::Value& guidText) const;
   /// Runs `execution` with the observers recording; returns the nodes that ran.
