@@ -142,6 +142,10 @@ KEditorSession::KEditorSession(std::string name)
 KEditorSession::KEditorSession(std::string name, fs::path file) : KEditorSession(std::move(name)) {
   // Stamped first: a change made while the file is read is then seen as one.
   Load(file, *graph_, StampOf(file));
+  ExecuteWholeGraph();
+}
+
+void KEditorSession::ExecuteWholeGraph() {
   try {
     Observed([&] { graph_->Execute(); });
   } catch (const std::exception& e) {
@@ -225,11 +229,7 @@ bool KEditorSession::ReloadIfChangedOnDisk(const fs::path& file) {
   lastRun_.clear();
   executionError_.reset();
   ++version_;
-  try {
-    Observed([&] { graph_->Execute(); });
-  } catch (const std::exception& e) {
-    executionError_ = e.what();
-  }
+  ExecuteWholeGraph();
   return true;
 }
 

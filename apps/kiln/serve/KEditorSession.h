@@ -110,6 +110,8 @@ class KEditorSession {
   /// last read.
   void Load(const std::filesystem::path& file, KGraph& graph, std::optional<DiskStamp> stamp);
   static std::optional<DiskStamp> StampOf(const std::filesystem::path& file);
+  /// Executes the whole graph just read; a run that fails (a loop) leaves its error shown.
+  void ExecuteWholeGraph();
   /// The stamp of `file` when its content differs from what the session last read from or wrote
   /// to it, else absent; with `trustSizeAndTime`, an unchanged size and time are taken as unchanged
   /// content, which spares reading the file. A file that is gone counts as unchanged: saving
