@@ -9,6 +9,7 @@
 #include <ostream>
 #include <thread>
 
+#include "KEditorAssets.h"
 #include "KEditorServer.h"
 #include "KilnCli.h"
 #include "PreviewCommands.h"
@@ -61,6 +62,7 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   out << "Kiln editor for " << std::filesystem::absolute(options.folder).lexically_normal().string() << "\n  "
       << server.Url() << "\nPress Ctrl+C to stop.\n"
       << std::flush;
+  if (EditorAssets().empty()) err << "note: " << kNoEditorPage << "\n";
   if (options.open && !OpenInBrowser(server.Url()))
     err << "note: no browser could be started (xdg-open); open the address above.\n";
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "KEditorAssets.h"
 #include "ServeTestSupport.h"
 #include "engine/Exceptions.h"
 
@@ -40,7 +41,8 @@ TEST_F(ServeTest, ApiAnswersOnlyItsOwnHostOriginAndToken) {
        {{"X-Kiln-Token", kToken}, {"Origin", "http://127.0.0.1:" + port}},
        "/api/info",
        200},
-      {"the page without a token", {}, "/", 200},
+      // A build without the page answers its address with a JSON error.
+      {"the page without a token", {}, "/", EditorAssets().empty() ? 404 : 200},
       {"the page from a foreign host", {{"Host", "attacker.example:" + port}}, "/", 403},
   };
   WithClient([&] {
@@ -58,6 +60,7 @@ TEST_F(ServeTest, ApiAnswersOnlyItsOwnHostOriginAndToken) {
 }
 
 TEST_F(ServeTest, ThePageIsServedWithItsAssetsAndAStrictPolicy) {
+  if (EditorAssets().empty()) GTEST_SKIP() << "this build has no editor page";
   WithClient([&] {
     auto client = Client(false);
     auto page = client.Get("/");

@@ -257,6 +257,7 @@ void KEditorServer::Route() {
   });
 
   auto page = Guarded([](const Request& request, Response& response) {
+    if (EditorAssets().empty()) throw KApiError(404, std::string(kNoEditorPage));
     const std::string path = request.path == "/" ? "/index.html" : request.path;
     const KEditorAsset* asset = FindAsset(path);
     if (!asset) throw KApiError(404, "Nothing is served at " + request.path.substr(0, 200) + ".");
