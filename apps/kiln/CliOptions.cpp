@@ -1,9 +1,11 @@
 #include "CliOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 
 #include "engine/Exceptions.h"
+#include "graph/KConst.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -78,6 +80,48 @@ std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {
   auto height = ParsePositive(text.substr(x + 1));
   if (!width || !height) return std::nullopt;
   return Engine::Vector2Int(*width, *height);
+}
+
+CLI::Option* AddReadOption(CLI::App& command, const std::string& name, const std::string& help,
+                           const std::string& typeName, std::function<std::string(const std::string&)> read) {
+  // The parse is the option's check: CLI11 checks every text given before it counts them, so a
+  // refused text is reported first, as for any other checked option.
+  return command.add_option(name, CLI::callback_t(), help)
+      ->type_name("TEXT")
+      ->check(CLI::Validator([read = std::move(read)](std::string& text) { return read(text); }, typeName));
+}
+
+CLI::Option* AddResolutionOption(CLI::App& command, std::optional<Engine::Vector2Int>& resolution,
+                                 const std::string& help) {
+  return AddReadOption(command, "--resolution", help, "WxH",
+                       [&resolution](const std::string& text) -> std::string {
+                         const auto size = ParseResolution(text);
+                         if (!size) return "'" + text + "' is not WxH with positive integers";
+                         const int max = KConst::TEXTURE_SIZE_MAX.x;
+                         if (size->x > max || size->y > max)
+                           return "'" + text + "' is larger than the largest texture, " +
+                                  std::to_string(max) + "x" + std::to_string(max);
+                         resolution = size;
+                         return {};
+                       });
+}
+
+void AddPrecisionFlags(CLI::App& command, std::optional<bool>& highPrecision, const std::string& highHelp,
+                       const std::string& lowHelp) {
+  auto* high = command.add_flag_callback(
+      "--high-precision", [&] { highPrecision = true; }, highHelp);
+  auto* low = command.add_flag_callback(
+      "--low-precision", [&] { highPrecision = false; }, lowHelp);
+  high->excludes(low);
+}
+
+void AddResourcesOption(CLI::App& command, std::vector<std::filesystem::path>& roots) {
+  command.add_option("--resources", roots, "Resource folder searched first (repeatable)")
+      ->check(CLI::ExistingDirectory);
+}
+
+void AddGraphsArgument(CLI::App& command, std::vector<std::string>& graphs) {
+  command.add_option("graphs", graphs, "Graph files, folders of them, or - for standard input")->required();
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -1,9 +1,11 @@
 // docs: the node reference, one page and one picture per kind, made from the kinds themselves.
+#include <CLI/CLI.hpp>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
 
+#include "CommandList.h"
 #include "Commands.h"
 #include "GraphEdits.h"
 #include "KilnCli.h"
@@ -112,6 +114,14 @@ int WriteNodeDocs(const fs::path& dir, std::ostream& out) {
   }
   Engine::File::WriteAllText(dir / "README.md", Index(kinds));
   return kSuccess;
+}
+
+CommandEntry AddDocsCommand(CLI::App& app) {
+  auto dir = std::make_shared<fs::path>("docs/nodes");
+  auto* command =
+      app.add_subcommand("docs", "Write the node reference: a page and a picture for every node kind.");
+  command->add_option("-o,--output", *dir, "Folder of the pages")->default_str("docs/nodes");
+  return {command, [dir](const CommandStreams& io) { return WriteNodeDocs(*dir, io.out); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -1,9 +1,11 @@
 // info: what a graph holds, readably or as JSON, without a GPU.
+#include <CLI/CLI.hpp>
 #include <istream>
 #include <map>
 #include <ostream>
 
 #include "CliOptions.h"
+#include "CommandList.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "GraphEdits.h"
@@ -130,6 +132,20 @@ int Info(const std::vector<std::string>& graphs, bool json, std::istream& in, st
   }
   if (json) out << all.dump(2) << "\n";
   return status;
+}
+
+CommandEntry AddInfoCommand(CLI::App& app) {
+  struct Arguments {
+    std::vector<std::string> graphs;
+    bool json = false;
+  };
+  auto args = std::make_shared<Arguments>();
+  auto* command = app.add_subcommand(
+      "info", "Describe graphs: resolution, precision, nodes with their parameters, links and outputs.");
+  AddGraphsArgument(*command, args->graphs);
+  command->add_flag("--json", args->json, "As one JSON array with an object per graph");
+  return {command,
+          [args](const CommandStreams& io) { return Info(args->graphs, args->json, io.in, io.out, io.err); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -1,6 +1,9 @@
 // new: the engine's "New Graph", an empty graph asset with the defaults a reset stores.
+#include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "CliOptions.h"
+#include "CommandList.h"
 #include "Commands.h"
 #include "KilnCli.h"
 #include "graph/KGraph.h"
@@ -24,6 +27,16 @@ int NewGraph(const NewGraphOptions& options, std::ostream& out, std::ostream& er
   }
   KGraphFile::Save(graph, *options.output);
   return kSuccess;
+}
+
+CommandEntry AddNewCommand(CLI::App& app) {
+  auto options = std::make_shared<NewGraphOptions>();
+  auto* command = app.add_subcommand("new", "Write an empty graph with the stored defaults of a new graph.");
+  command->add_option("-o,--output", options->output,
+                      "File to write (standard output without it; never replaced)");
+  AddResolutionOption(*command, options->resolution, "Texture size WxH (or N for NxN); 512x512 without it");
+  AddPrecisionFlags(*command, options->highPrecision, "Float textures (the default)", "8-bit textures");
+  return {command, [options](const CommandStreams& io) { return NewGraph(*options, io.out, io.err); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

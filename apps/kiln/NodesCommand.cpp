@@ -1,8 +1,10 @@
 // nodes: the node kinds of the library, with their slots and parameters.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <ostream>
 
+#include "CommandList.h"
 #include "Commands.h"
 #include "KilnCli.h"
 #include "engine/JsonFields.h"
@@ -88,6 +90,21 @@ int ListNodes(const std::optional<std::string>& kindName, bool json, std::ostrea
     WriteTable(kinds, out);
   }
   return kSuccess;
+}
+
+CommandEntry AddNodesCommand(CLI::App& app) {
+  struct Arguments {
+    std::optional<std::string> kind;
+    bool json = false;
+  };
+  auto args = std::make_shared<Arguments>();
+  auto* command = app.add_subcommand(
+      "nodes",
+      "List every node kind (class, title, creation menu, icon), or describe one: its slots and parameters.");
+  command->add_option("kind", args->kind, "A kind's class or title, e.g. Invert");
+  command->add_flag("--json", args->json, "As JSON, with every kind's slots and parameters");
+  return {command,
+          [args](const CommandStreams& io) { return ListNodes(args->kind, args->json, io.out, io.err); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "CliOptions.h"
+#include "CommandList.h"
 #include "KilnCli.h"
 #include "PreviewCommands.h"
 #include "PreviewSession.h"
@@ -128,41 +129,26 @@ void AddPreviewOptions(CLI::App& command, PreviewOptions& options) {
       .add_option("--mesh", options.mesh,
                   "plane, cube, sphere, cylinder, torus, or a .gltf, .glb or .obj file")
       ->default_str(options.mesh);
-  command
-      .add_option_function<std::string>(
-          "--size",
-          [&options](const std::string& text) {
-            if (const auto size = ParseResolution(text)) options.size = *size;
-          },
-          "Picture size WxH (or N for NxN), 1..4096")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            const auto size = ParseResolution(text);
-            if (!size || size->x > kMaxSize || size->y > kMaxSize)
-              return "'" + text + "' is not WxH with integers from 1 to " + std::to_string(kMaxSize);
-            return {};
-          },
-          "WxH"))
+  AddReadOption(command, "--size", "Picture size WxH (or N for NxN), 1..4096", "WxH",
+                [&options](const std::string& text) -> std::string {
+                  const auto size = ParseResolution(text);
+                  if (!size || size->x > kMaxSize || size->y > kMaxSize)
+                    return "'" + text + "' is not WxH with integers from 1 to " + std::to_string(kMaxSize);
+                  options.size = *size;
+                  return {};
+                })
       ->default_str(std::to_string(options.size.x) + "x" + std::to_string(options.size.y));
-  command
-      .add_option_function<std::string>(
-          "--camera",
-          [&options](const std::string& text) {
-            const auto comma = text.find(',');
-            options.camera =
-                Engine::Vector2(*ParseFloat(text.substr(0, comma)), *ParseFloat(text.substr(comma + 1)));
-          },
-          "Camera pitch (-90..90) and yaw in degrees")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            const auto comma = text.find(',');
-            const auto pitch = ParseFloat(text.substr(0, comma));
-            const auto yaw = comma == std::string::npos ? std::nullopt : ParseFloat(text.substr(comma + 1));
-            if (!pitch || !yaw || *pitch < -90 || *pitch > 90)
-              return "'" + text + "' is not PITCH,YAW with a pitch from -90 to 90";
-            return {};
-          },
-          "PITCH,YAW"))
+  AddReadOption(command, "--camera", "Camera pitch (-90..90) and yaw in degrees", "PITCH,YAW",
+                [&options](const std::string& text) -> std::string {
+                  const auto comma = text.find(',');
+                  const auto pitch = ParseFloat(text.substr(0, comma));
+                  const auto yaw =
+                      comma == std::string::npos ? std::nullopt : ParseFloat(text.substr(comma + 1));
+                  if (!pitch || !yaw || *pitch < -90 || *pitch > 90)
+                    return "'" + text + "' is not PITCH,YAW with a pitch from -90 to 90";
+                  options.camera = Engine::Vector2(*pitch, *yaw);
+                  return {};
+                })
       ->default_str("30,0");
   command.add_option("--distance", options.distance, "Camera distance from the mesh")
       ->check(Number(0, 1000, true))
@@ -177,8 +163,7 @@ void AddPreviewOptions(CLI::App& command, PreviewOptions& options) {
   command.add_option("--displacement", options.displacement, "Displacement strength")
       ->check(Number(0, 1))
       ->default_str("1");
-  command.add_option("--resources", options.resourceRoots, "Resource folder searched first (repeatable)")
-      ->check(CLI::ExistingDirectory);
+  AddResourcesOption(command, options.resourceRoots);
 }
 
 CommandEntry AddPreviewCommand(CLI::App& app) {
@@ -190,7 +175,7 @@ CommandEntry AddPreviewCommand(CLI::App& app) {
   command->add_option("--turntable", run->turntable, "Write this many frames around the mesh, FILE-<n>.png")
       ->check(CLI::Range(1, 3600))
       ->default_str("1");
-  return {command, [run](std::ostream& out, std::ostream& err) { return RunPreview(*run, out, err); }};
+  return {command, [run](const CommandStreams& io) { return RunPreview(*run, io.out, io.err); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,21 +29,7 @@ struct PreviewOptions {
   std::vector<std::filesystem::path> resourceRoots;
 };
 
-/// A command added to the program: the subcommand, and what runs when it was chosen.
-struct CommandEntry {
-  CLI::App* command = nullptr;
-  std::function<int(std::ostream& out, std::ostream& err)> run;
-};
-
-/// Adds `preview`: executes a graph and renders its maps on a mesh into PNG files.
-CommandEntry AddPreviewCommand(CLI::App& app);
-/// Adds `view`: the same preview in a window that follows the graph file as it changes.
-CommandEntry AddViewCommand(CLI::App& app);
-
-/// Adds `serve`: the browser node editor over the graphs of a folder.
-CommandEntry AddServeCommand(CLI::App& app);
-
-/// Adds the options both commands share to `command`, filling `options`.
+/// Adds the options `preview` and `view` share to `command`, filling `options`.
 void AddPreviewOptions(CLI::App& command, PreviewOptions& options);
 
 }  // namespace Quorvel::Kiln::Cli

@@ -1,5 +1,6 @@
 // render: load every graph, apply the command line's changes, plan every file, then execute each
 // graph once and save the Output nodes asked for.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "CliOptions.h"
+#include "CommandList.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "GraphEdits.h"
@@ -390,6 +392,77 @@ int Render(const RenderOptions& options, std::istream& in, std::ostream& out, st
     diagnostics.Error(e.what());
     return kUsage;
   }
+}
+
+CommandEntry AddRenderCommand(CLI::App& app) {
+  struct Arguments {
+    RenderOptions options;
+    bool quiet = false;
+    bool verbose = false;
+  };
+  auto args = std::make_shared<Arguments>();
+  RenderOptions& render = args->options;
+  auto* command = app.add_subcommand(
+      "render", "Execute graphs once and save each Output node as an image file in a folder.");
+  AddGraphsArgument(*command, render.graphs);
+  command->add_option("-o,--output", render.outputDir, "Folder for the images (made when missing)")
+      ->default_str(".");
+  command->add_option("--format", render.format, "Image format")
+      ->check(CLI::IsMember({"png", "jpg", "exr", "tga"}))
+      ->default_str("png");
+  AddResolutionOption(*command, render.resolution,
+                      "Texture size WxH (or N for NxN) instead of the stored one, up to 4096");
+  AddPrecisionFlags(*command, render.highPrecision, "Float textures instead of the stored choice",
+                    "8-bit textures instead of the stored choice");
+  AddResourcesOption(*command, render.resourceRoots);
+  command->add_option(
+      "--set", render.sets,
+      "TARGET.PARAM=VALUE: set a parameter for this run (repeatable); TARGET is a node GUID, a "
+      "GUID prefix or the class or title of a kind the graph holds once");
+  command->add_option("--seed", render.seed, "Added to every seed parameter; 0 keeps the stored seeds");
+  command->add_option("--outputs", render.outputs, "Only the Output nodes of these ids (ID,ID,...)")
+      ->delimiter(',');
+  command->add_option("--usage", render.usage, "Only the Output nodes of this usage")
+      ->check(CLI::IsMember({"none", "albedo", "height", "normal"}));
+  command
+      ->add_option("--name", render.namePattern,
+                   "File name pattern with {graph}, {output}, {usage}, {resolution}, {seed}")
+      ->default_str("{output}");
+  command->add_option(
+      "--bit-depth", render.bitDepths,
+      "8|16|16f|32f for every output, or ID=DEPTH for one (repeatable): PNG 8 or 16, TGA and JPG "
+      "8, EXR 16f or 32f");
+  command->add_option("--exr-compression", render.exrCompression, "EXR compression")
+      ->check(CLI::IsMember({"none", "zip", "piz", "dwaa"}))
+      ->default_str("piz");
+  command->add_option("--jpg-quality", render.jpgQuality, "JPG quality")
+      ->check(CLI::Range(1, 100))
+      ->default_str("75");
+  command->add_option("--png-level", render.pngLevel, "PNG zlib level, 0 (none) to 9 (smallest)")
+      ->check(CLI::Range(0, 9))
+      ->default_str("1");
+  command->add_option(
+      "--report", render.report,
+      "json: a JSON report on standard output instead of the file list; FILE: the report there");
+  command->add_flag(
+      "--allow-missing", render.allowMissing,
+      "A Load Texture or Output To RT resource that cannot be found is a warning, not a failure");
+  command->footer(
+      "Environment:\n  LP_NUM_THREADS   Worker threads of Mesa's CPU driver (llvmpipe). When unset, render "
+      "chooses\n"
+      "                   from the largest graph: one per 64 pixels of its side (256x256: 4, 512x512:\n"
+      "                   8) up to one per core, and none below 256x256, where waking threads costs\n"
+      "                   each draw more than they save. A GPU driver does not read it.");
+  auto* quietFlag = command->add_flag("-q,--quiet", args->quiet, "Errors only: no file list, no warnings");
+  command->add_flag("-v,--verbose", args->verbose, "Also timings per graph")->excludes(quietFlag);
+  return {command, [args](const CommandStreams& io) {
+            RenderOptions& options = args->options;
+            options.verbosity = args->quiet     ? Verbosity::Quiet
+                                : args->verbose ? Verbosity::Verbose
+                                                : Verbosity::Normal;
+            options.progress = io.errIsTerminal;
+            return Render(options, io.in, io.out, io.err);
+          }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -9,10 +9,10 @@
 #include <ostream>
 #include <thread>
 
+#include "CommandList.h"
 #include "KEditorAssets.h"
 #include "KEditorServer.h"
 #include "KilnCli.h"
-#include "PreviewCommands.h"
 
 extern char** environ;
 
@@ -89,7 +89,7 @@ CommandEntry AddServeCommand(CLI::App& app) {
       ->check(CLI::Range(0, 65535));
   command->add_option("--host", options->host, "Address to listen on")->default_str("127.0.0.1");
   command->add_flag("--open", options->open, "Open the editor in the desktop's browser");
-  return {command, [options](std::ostream& out, std::ostream& err) { return Serve(*options, out, err); }};
+  return {command, [options](const CommandStreams& io) { return Serve(*options, io.out, io.err); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

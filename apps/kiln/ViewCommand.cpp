@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "CommandList.h"
 #include "KilnCli.h"
 #include "PreviewCommands.h"
 #include "PreviewSession.h"
@@ -273,7 +274,7 @@ CommandEntry AddViewCommand(CLI::App& app) {
   command->add_option("--screenshot", run->screenshot,
                       "Save the last frame as this PNG file (needs --frames)");
   command->add_flag("--stats", run->stats, "Print the mean frame time and rate at exit");
-  return {command, [run](std::ostream& out, std::ostream& err) { return RunView(*run, out, err); }};
+  return {command, [run](const CommandStreams& io) { return RunView(*run, io.out, io.err); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

@@ -55,6 +55,30 @@ TEST(CliUsage, ErrorsPointToTheHelpOfTheirCommandAndUnknownCommandsToTheNearestO
   }
 }
 
+// A size or camera text is read once, as CLI11 checks option texts: a refused text is reported
+// before a repeated option is counted, and the message names the text.
+TEST(CliUsage, ARefusedSizeIsReportedByItsTextEvenWhenTheOptionIsRepeated) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"new", "--resolution", "big", "--resolution", "32"},
+       "error: --resolution: 'big' is not WxH with positive integers; see 'kiln new --help'.\n"},
+      {{"render", "a.kiln", "--resolution", "32", "--resolution", "9000x3"},
+       "error: --resolution: '9000x3' is larger than the largest texture, 4096x4096; see 'kiln render "
+       "--help'.\n"},
+      {{"render", "a.kiln", "--resolution", "32", "--resolution", "16"},
+       "error: --resolution: At Most 1 required but received 2; see 'kiln render --help'.\n"},
+      {{"preview", "a.kiln", "-o", "a.png", "--size", "32", "--size", "0x5"},
+       "error: --size: '0x5' is not WxH with integers from 1 to 4096; see 'kiln preview --help'.\n"},
+      {{"view", "a.kiln", "--camera", "91,0"},
+       "error: --camera: '91,0' is not PITCH,YAW with a pitch from -90 to 90; see 'kiln view --help'.\n"},
+  };
+  for (const auto& [args, line] : cases) {
+    const auto result = RunKiln(args);
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_EQ(result.status, kUsage);
+    EXPECT_EQ(result.err, line);
+  }
+}
+
 TEST(CliUsage, HelpAndVersionSucceed) {
   auto help = RunKiln({"--help"});
   EXPECT_EQ(help.status, kSuccess);

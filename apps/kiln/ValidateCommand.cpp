@@ -1,17 +1,16 @@
-// validate and fmt: the commands that read and write graph files without a GPU.
+// validate: load graphs and report what they hold and what is wrong with them, without a GPU.
+#include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "CommandList.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "GraphChecks.h"
-#include "GraphInputs.h"
 #include "KilnCli.h"
-#include "LoadReport.h"
 #include "engine/FileSystem.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
-#include "graph/KGraphFile.h"
 #include "nodes/KGraphHost.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -70,20 +69,18 @@ int Validate(const std::vector<std::filesystem::path>& graphs, bool strict, std:
   return status;
 }
 
-int Format(const std::filesystem::path& file, const std::optional<std::filesystem::path>& output,
-           KGraphLayout layout, std::istream& in, std::ostream& out, std::ostream& err) {
-  const GraphSource source{file, file == "-"};
-  auto loaded = LoadGraphSource(source, in);
-  if (loaded.LostElements()) {
-    ReportLostElements(source.Name(), loaded, "not rewriting the graph", err);
-    return kFailure;
-  }
-  const std::string text = KGraphFile::Store(loaded.Graph(), layout);
-  if (output)
-    Engine::File::WriteAllText(*output, text);
-  else
-    out << text;
-  return kSuccess;
+CommandEntry AddValidateCommand(CLI::App& app) {
+  struct Arguments {
+    std::vector<std::filesystem::path> graphs;
+    bool strict = false;
+  };
+  auto args = std::make_shared<Arguments>();
+  auto* command = app.add_subcommand(
+      "validate", "Load graphs and report nodes, edges, dropped elements, loops and warnings.");
+  command->add_option("graphs", args->graphs, "Graph files")->required();
+  command->add_flag("--strict", args->strict, "Fail for warnings too");
+  return {command,
+          [args](const CommandStreams& io) { return Validate(args->graphs, args->strict, io.out, io.err); }};
 }
 
 }  // namespace Quorvel::Kiln::Cli
