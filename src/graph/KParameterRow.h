@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/Math.h"
@@ -24,6 +25,8 @@
 #include "graph/KParameters.h"
 
 namespace Quorvel::Kiln {
+
+class KAbstractTextureNode;
 
 /// The value a parameter holds: a parameter class's `value`, or the field itself for a plain
 /// stored number or a list of parameters.
@@ -78,15 +81,19 @@ struct KRow {
   /// The bound number is clamped to the range (not a number: its lower bound), for a stored value
   /// the shader cannot take as it is.
   bool bindClamped = false;
-  /// Called with a value before the setter keeps it; throws to refuse it, leaving the field as
-  /// it was.
-  void (*check)(const P&) = nullptr;
+  /// Called by the setter with the node and the value before it clamps and keeps it: may change
+  /// the value (keep a pair in order, say) or throw to refuse it, leaving the field as it was.
+  void (*adjust)(const KAbstractTextureNode& node, P& value) = nullptr;
   /// The value the node's documentation page shows it with, when not its default.
   std::optional<Value> example = {};
 
-  /// `value` as the setter keeps it: checked, then clamped to the range.
+  /// `value` as the setter of `node` keeps it: adjusted, then clamped to the range.
+  P Kept(const KAbstractTextureNode& node, P value) const {
+    if (adjust) adjust(node, value);
+    return Clamped(std::move(value));
+  }
+  /// `value` clamped to the range.
   P Clamped(P value) const {
-    if (check) check(value);
     if constexpr (KRowBound<Value>::kClamps) {
       Value& v = ValueOf(value);
       if constexpr (std::is_same_v<Value, Engine::Vector2>)
@@ -150,7 +157,7 @@ struct KRow {
   static inline const ::Quorvel::Kiln::KRow<Type> Name##Row{.name = #field, .initial = init, __VA_ARGS__}; \
   const Type& Name() const { return field; }                                                               \
   Type& Name() { return field; }                                                                           \
-  void Set##Name(const Type& value) { field = Name##Row.Clamped(value); }                                  \
+  void Set##Name(const Type& value) { field = Name##Row.Kept(*this, value); }                              \
                                                                                                            \
  private:                                                                                                  \
   Type field{Name##Row.initial};                                                                           \
