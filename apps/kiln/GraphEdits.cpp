@@ -87,13 +87,6 @@ std::shared_ptr<KAbstractTextureNode> FindTarget(KGraph& graph, std::string_view
                    " nodes of the graph (" + Names(all) + "); name one by its GUID.");
 }
 
-std::vector<KParameterDescription> CurrentParameters(KAbstractTextureNode& node) {
-  std::vector<KParameterDescription> parameters;
-  KParameterDescriber describer(parameters);
-  node.DescribeStored(describer);
-  return parameters;
-}
-
 void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& assignments) {
   for (const ParameterAssignment& a : assignments) {
     const std::string where = "--set " + a.text + ": ";
@@ -103,7 +96,7 @@ void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& ass
     } catch (const UsageError& e) {
       throw UsageError(where + e.what());
     }
-    const auto parameters = CurrentParameters(*node);
+    const auto parameters = DescribeNode(*node).parameters;
     const auto found = std::ranges::find_if(
         parameters, [&](const KParameterDescription& p) { return p.name == a.parameter; });
     if (found == parameters.end()) {
@@ -113,7 +106,7 @@ void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& ass
                        (names.empty() ? std::string("; it has none.") : "; its parameters: " + names + "."));
     }
     try {
-      SetNodeParameter(*node, a.parameter, ParseParameterText(*found, a.value));
+      SetParameter(*node, a.parameter, ParseParameterText(*found, a.value));
     } catch (const Engine::FormatException& e) {
       throw UsageError(where + Label(*node) + " '" + a.parameter + "': " + e.what());
     }
@@ -127,19 +120,20 @@ bool IsSeedParameter(const KParameterDescription& p) {
 void OffsetSeeds(KGraph& graph, long long offset) {
   if (offset == 0) return;
   for (const auto& node : graph.GraphData()->Nodes()) {
-    for (const KParameterDescription& p : CurrentParameters(*node)) {
-      if (!IsSeedParameter(p) || !p.defaultValue.is_number_integer()) continue;
+    const Engine::Json::Value current = CurrentValues(*node);
+    for (const KParameterDescription& p : DescribeNode(*node).parameters) {
+      if (!IsSeedParameter(p) || !current[p.name].is_number_integer()) continue;
       const long long min =
           p.min ? static_cast<long long>(std::ceil(*p.min)) : std::numeric_limits<int>::min();
       const long long max =
           p.max ? static_cast<long long>(std::floor(*p.max)) : std::numeric_limits<int>::max();
       if (max < min) continue;
       const long long span = max - min + 1;
-      const long long stored = std::clamp(p.defaultValue.get<long long>(), min, max);
+      const long long stored = std::clamp(current[p.name].get<long long>(), min, max);
       // Kept within the range by wrapping rather than clamping, so that no two offsets of a
       // ranged seed collapse onto its bound.
       const long long shifted = min + (((stored - min + offset % span) % span) + span) % span;
-      SetNodeParameter(*node, p.name, Engine::Json::Value(shifted));
+      SetParameter(*node, p.name, Engine::Json::Value(shifted));
     }
   }
 }

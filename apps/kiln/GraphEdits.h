@@ -32,7 +32,7 @@ ParameterAssignment ParseAssignment(std::string_view text);
 /// that kind. Throws `UsageError` saying why when it names none or several.
 std::shared_ptr<KAbstractTextureNode> FindTarget(KGraph& graph, std::string_view target);
 
-/// Sets each parameter through the node's own setter (`SetNodeParameter`), in order. Throws
+/// Sets each parameter through the node's own setter (`SetParameter`), in order. Throws
 /// `UsageError` naming the argument for an unknown target or parameter or a value of the wrong
 /// form; the graph keeps the assignments made before it.
 void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& assignments);
@@ -45,8 +45,5 @@ bool IsSeedParameter(const KParameterDescription& parameter);
 /// (the 32-bit range when it declares none), so that one number gives one reproducible variation
 /// and 0 leaves the graph as stored.
 void OffsetSeeds(KGraph& graph, long long offset);
-
-/// The node's stored parameters with their current values (as `defaultValue`).
-std::vector<KParameterDescription> CurrentParameters(KAbstractTextureNode& node);
 
 }  // namespace Quorvel::Kiln::Cli

@@ -33,8 +33,7 @@ Value GraphJson(const GraphSource& source, KGraphHost& host) {
   const KGraphData& data = *graph.GraphData();
   Value nodes = Value::array();
   for (const auto& node : data.Nodes()) {
-    Value parameters = Value::object();
-    for (const auto& p : CurrentParameters(*node)) parameters[p.name] = p.defaultValue;
+    Value parameters = CurrentValues(*node);
     Value slots = Value::array();
     for (const auto& slot : node->Slots())
       slots.push_back({{"id", slot->Id()},
@@ -66,11 +65,11 @@ Value GraphJson(const GraphSource& source, KGraphHost& host) {
 }
 
 /// "2 (Height)" for an enumeration, the stored JSON otherwise.
-std::string ValueText(const KParameterDescription& p) {
+std::string ValueText(const KParameterDescription& p, const Value& value) {
   for (const auto& member : p.members)
-    if (p.defaultValue.is_number_integer() && p.defaultValue.get<int>() == member.value)
-      return p.defaultValue.dump() + " (" + member.name + ")";
-  return p.defaultValue.dump();
+    if (value.is_number_integer() && value.get<int>() == member.value)
+      return value.dump() + " (" + member.name + ")";
+  return value.dump();
 }
 
 void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
@@ -88,8 +87,9 @@ void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
     const Value& node = g["nodes"][i];
     out << "  " << node["guid"].get<std::string>() << "  " << node["title"].get<std::string>() << " ("
         << node["class"].get<std::string>() << ")\n";
-    for (const auto& p : CurrentParameters(*nodes[i]))
-      out << "    " << p.name << " = " << ValueText(p) << "\n";
+    const Value current = CurrentValues(*nodes[i]);
+    for (const auto& p : DescribeNode(*nodes[i]).parameters)
+      out << "    " << p.name << " = " << ValueText(p, current[p.name]) << "\n";
     for (const Value* edgeInto : edgesInto[node["guid"]]) {
       const Value& edge = *edgeInto;
       const std::string from = edge["from"]["node"];

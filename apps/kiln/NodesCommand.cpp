@@ -47,6 +47,7 @@ std::string ParameterLine(const KParameterDescription& p) {
     line += "  members";
     for (const auto& m : p.members) line += " " + m.name + "=" + std::to_string(m.value);
   }
+  if (!p.text.empty()) line += "\n      " + p.text;
   return line;
 }
 

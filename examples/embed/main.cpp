@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   if (argc != 3) return std::cerr << "usage: kiln-embed GRAPH OUT\n", 2;
   KGraphHost host = KGraphHost::Load(argv[1]);
   for (const auto& node : host.Graph().GraphData()->Nodes())
-    SetNodeParameter(*node, "filePath", "Resources/Kiln/Samples/Colors");  // kinds without it say false
+    SetParameter(*node, "filePath", "Resources/Kiln/Samples/Colors");  // kinds without it say false
   host.Execute();
 
   const auto output = host.Outputs().at(0);

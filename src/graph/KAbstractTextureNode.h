@@ -20,8 +20,9 @@
 #include "graph/KSlot.h"
 
 namespace Engine {
+class Material;
 class Texture;
-}
+}  // namespace Engine
 
 namespace Quorvel::Kiln {
 
@@ -83,8 +84,10 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   virtual const KNodeDescriptor& Descriptor() const = 0;
   /// Lists the kind's stored parameters (see `KNodeDescription`).
   virtual void DescribeStored(KParameterDescriber& describer) = 0;
-  /// Sets one stored parameter by name (see `SetNodeParameter`).
+  /// Sets one stored parameter by name (see `SetParameter`).
   virtual void SetStoredParameter(KParameterSetter& setter) = 0;
+  /// Reads the stored parameters' values (see `CurrentValues`).
+  virtual void ReadParameterValues(KParameterValueReader& reader) = 0;
 
   /// Writes the GUID as text into `guidString`.
   void OnBeforeSerialize() override;
@@ -125,6 +128,9 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
 
   /// Draws the node's outputs. The context is a copy that shares the execution's tables.
   virtual void Execute(KGraphContext context) = 0;
+  /// Sets the shader properties and keywords the kind's parameter rows bind (see
+  /// `KILN_PARAMETERS`); called as the material is prepared.
+  virtual void BindParameters(Engine::Material&) const {}
 
   /// Creates a slot and registers it as the node's next one. Use it only to initialise the
   /// node kind's slot fields.
@@ -161,6 +167,7 @@ struct GuidComparer {
 /// It opens a public section.
 #define KILN_NODE_KIND(Class, ...)                                                                          \
   KILN_STORED_OBJECT(Class, #Class)                                                                         \
+  using KilnSelf = Class;                                                                                   \
   static constexpr ::Quorvel::Kiln::KNodeDescriptor kDescriptor{__VA_ARGS__};                               \
   static const ::Quorvel::Kiln::KNodeMetadataAttribute& Metadata() {                                        \
     static const ::Quorvel::Kiln::KNodeMetadataAttribute metadata = kDescriptor.Metadata();                 \
@@ -169,6 +176,7 @@ struct GuidComparer {
   const ::Quorvel::Kiln::KNodeMetadataAttribute& NodeMetadata() const override { return Metadata(); }       \
   const ::Quorvel::Kiln::KNodeDescriptor& Descriptor() const override { return kDescriptor; }               \
   void DescribeStored(::Quorvel::Kiln::KParameterDescriber& describer) override { VisitStored(describer); } \
-  void SetStoredParameter(::Quorvel::Kiln::KParameterSetter& setter) override { VisitStored(setter); }
+  void SetStoredParameter(::Quorvel::Kiln::KParameterSetter& setter) override { VisitStored(setter); }      \
+  void ReadParameterValues(::Quorvel::Kiln::KParameterValueReader& reader) override { VisitStored(reader); }
 
 }  // namespace Quorvel::Kiln

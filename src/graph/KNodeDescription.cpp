@@ -8,21 +8,44 @@
 
 namespace Quorvel::Kiln {
 
-KNodeDescription DescribeNodeKind(const KNodeKind& kind) {
-  auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
-  if (!node) throw Engine::InvalidOperationException(std::string(kind.fullName) + " is not a node kind.");
+namespace {
+
+KNodeDescription Describe(KAbstractTextureNode& node) {
   KNodeDescription description;
-  description.typeName = std::string(kind.fullName);
-  description.className = std::string(node->ClassName());
-  description.descriptor = node->Descriptor();
-  for (const auto& slot : node->Slots())
+  description.typeName = std::string(node.TypeFullName());
+  description.className = std::string(node.ClassName());
+  description.descriptor = node.Descriptor();
+  for (const auto& slot : node.Slots())
     description.slots.push_back({slot->Id(), slot->Name(), slot->SlotType(), slot->DataType()});
   KParameterDescriber describer(description.parameters);
-  node->DescribeStored(describer);
+  node.DescribeStored(describer);
   return description;
 }
 
-bool SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value) {
+}  // namespace
+
+KNodeDescription DescribeNodeKind(const KNodeKind& kind) {
+  auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+  if (!node) throw Engine::InvalidOperationException(std::string(kind.fullName) + " is not a node kind.");
+  return Describe(*node);
+}
+
+KNodeDescription DescribeNode(const KAbstractTextureNode& node) {
+  // A new node of the kind holds the defaults; a kind made outside the registry is read as it is.
+  if (const auto type = KTypeRegistry::Find(node.TypeFullName()))
+    if (auto fresh = std::dynamic_pointer_cast<KAbstractTextureNode>(type->factory(nullptr)))
+      return Describe(*fresh);
+  return Describe(const_cast<KAbstractTextureNode&>(node));
+}
+
+Engine::Json::Value CurrentValues(KAbstractTextureNode& node) {
+  Engine::Json::Value values = Engine::Json::Value::object();
+  KParameterValueReader reader(values);
+  node.ReadParameterValues(reader);
+  return values;
+}
+
+bool SetParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value) {
   KParameterSetter setter(node, name, value);
   node.SetStoredParameter(setter);
   return setter.Found();
@@ -61,6 +84,8 @@ Engine::Json::Value ToJson(const KNodeDescription& description) {
         members.push_back({{"name", m.name}, {"value", m.value}});
       entry["members"] = std::move(members);
     }
+    if (!p.text.empty()) entry["text"] = p.text;
+    if (!p.example.is_null()) entry["example"] = p.example;
     parameters.push_back(std::move(entry));
   }
   return {{"typeName", description.typeName},

@@ -13,6 +13,7 @@
 #include "engine/EnumMembers.h"
 #include "engine/JsonFields.h"
 #include "graph/KNodeDescriptor.h"
+#include "graph/KParameterRow.h"
 #include "graph/KParameters.h"
 #include "graph/KSlot.h"
 
@@ -55,6 +56,12 @@ struct KParameterDescription {
   std::optional<double> min, max;
   /// The members of an enumeration, in declaration order.
   std::vector<KEnumMemberDescription> members;
+  /// What the parameter does, in one line.
+  std::string text;
+  /// The shader property the row binds the value to before the node draws, when it does.
+  std::string uniform;
+  /// The stored form of the value the documentation shows it with; null when it is the default.
+  Engine::Json::Value example;
 
   /// A bound as JSON: a whole number for an int parameter, else as the stored form writes it.
   Engine::Json::Value BoundJson(double bound) const;
@@ -83,6 +90,11 @@ struct KNodeDescription {
 
 /// The description of a kind, read from a new node of it.
 KNodeDescription DescribeNodeKind(const KNodeKind& kind);
+/// The description of the node's kind: the defaults are the kind's, whatever the node holds.
+KNodeDescription DescribeNode(const KAbstractTextureNode& node);
+/// The node's parameters as they are now, by stored key in stored order, each in the stored form
+/// of its `value` (of the whole list for a list).
+Engine::Json::Value CurrentValues(KAbstractTextureNode& node);
 
 /// The description as JSON: typeName, class, title, creationMenu, icon, documentation, shader,
 /// slots [{id, name, direction "input"|"output", dataType "RGBA"|"Gray"}] and parameters
@@ -94,7 +106,7 @@ Engine::Json::Value ToJson(const KNodeDescription& description);
 /// field in `VisitStored`, else clamped to the range it names there, else replaced. Returns false
 /// when the node has no parameter of that name; throws `FormatException` for a value of the wrong
 /// shape, leaving the parameter as it was.
-bool SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value);
+bool SetParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value);
 
 /// The stored-field visitor that lists a node's parameters: parameter objects, lists of them and
 /// plain stored numbers. Other fields (the GUID text, the editor layout) are not parameters of the
@@ -139,6 +151,21 @@ class KParameterDescriber {
   static void SetRange(KParameterDescription& d, const KRange<T>& range) {
     if (range.HasMin()) d.min = Bound(range.min);
     if (range.HasMax()) d.max = Bound(range.max);
+  }
+  // A row gives the default (whatever the field holds now), the range, the text and the example.
+  template <class P>
+  static void SetRange(KParameterDescription& d, const KRow<P>& row) {
+    if constexpr (KRowBound<typename KRow<P>::Value>::kClamps) SetRange(d, row.range);
+    d.text = std::string(row.text);
+    d.uniform = std::string(row.uniform);
+    d.defaultValue = StoredValue(row.initial);
+    if (row.example) d.example = StoredValue(*row.example);
+  }
+  template <class T>
+  static Engine::Json::Value StoredValue(const T& value) {
+    Engine::Json::Value stored;
+    Engine::Json::Codec<T>::Write(stored, value);
+    return stored;
   }
   // A bound as the stored form writes it: a float by its own shortest digits (0.001f as 0.001).
   template <class T>
@@ -185,7 +212,28 @@ class KParameterDescriber {
   std::vector<KParameterDescription>& out_;
 };
 
-/// The stored-field visitor behind `SetNodeParameter`.
+/// The stored-field visitor behind `CurrentValues`.
+class KParameterValueReader {
+ public:
+  explicit KParameterValueReader(Engine::Json::Value& out) : out_(out) {}
+
+  template <class P, class... Extras>
+  void operator()(const char* name, P& field, const Extras&...) {
+    if constexpr (kIsParameter<P> || kIsParameterList<P> || kIsPlainNumber<P>) {
+      Engine::Json::Value stored;
+      Engine::Json::Codec<P>::Write(stored, field);
+      if constexpr (kIsParameter<P>)
+        out_[name] = std::move(stored["value"]);
+      else
+        out_[name] = std::move(stored);
+    }
+  }
+
+ private:
+  Engine::Json::Value& out_;
+};
+
+/// The stored-field visitor behind `SetParameter`.
 class KParameterSetter {
  public:
   KParameterSetter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value)

@@ -62,6 +62,17 @@ struct KRange {
   static constexpr KRange AtMost(T upper) { return {std::numeric_limits<T>::lowest(), upper}; }
 };
 
+/// A range with only a lower bound, for a parameter row (`.range = KAtLeast(1)`).
+template <class T>
+constexpr KRange<T> KAtLeast(T lower) {
+  return KRange<T>::AtLeast(lower);
+}
+/// A range with only an upper bound.
+template <class T>
+constexpr KRange<T> KAtMost(T upper) {
+  return KRange<T>::AtMost(upper);
+}
+
 template <class T = void>
 class KGenericParameter;
 

@@ -11,6 +11,7 @@ namespace Quorvel::Kiln {
 
 Engine::Material& KShaderNode::PrepareMaterial() {
   KGraphUtilities::PrepareShaderAndMaterial(Descriptor().shader, shader, material);
+  BindParameters(*material);
   return *material;
 }
 
@@ -21,6 +22,7 @@ Engine::Material& KShaderNode::PrepareMaterialOnce() {
       throw Engine::Exception("Shader \"" + std::string(Descriptor().shader) + "\" was not found.");
     material = std::make_shared<Engine::Material>(shader);
   }
+  BindParameters(*material);
   return *material;
 }
 

@@ -29,12 +29,14 @@ class KShaderNode : public KAbstractTextureNode {
   const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
  protected:
-  /// The common preparation: the shader is looked up while absent, and a new material is made
-  /// when the node has none or its material's shader is not the node's shader. Throws
+  /// The common preparation: the shader is looked up while absent, a new material is made when
+  /// the node has none or its material's shader is not the node's shader, and the parameter rows
+  /// are bound to it. Throws
   /// `Exception` naming the shader when no shader has that name.
   Engine::Material& PrepareMaterial();
   /// The preparation of kinds that make their material once: the shader is looked up while
-  /// absent and the material made while absent, never re-made when the shader changes.
+  /// absent and the material made while absent, never re-made when the shader changes; the rows
+  /// are bound as by `PrepareMaterial`.
   Engine::Material& PrepareMaterialOnce();
 
   /// Draws the full quad into `target` with the material's `pass`, leaving no target active.

@@ -29,6 +29,14 @@ struct EveryKind {
   }
 };
 
+// The node's parameters, each with its value now in place of its default.
+std::vector<KParameterDescription> CurrentParameters(KAbstractTextureNode& node) {
+  std::vector<KParameterDescription> parameters = DescribeNode(node).parameters;
+  const Value current = CurrentValues(node);
+  for (KParameterDescription& p : parameters) p.defaultValue = current[p.name];
+  return parameters;
+}
+
 Value Stored(KAbstractTextureNode& node, const std::string& name) {
   for (const auto& p : CurrentParameters(node))
     if (p.name == name) return p.defaultValue;
@@ -63,7 +71,7 @@ TEST(GraphEdits, SetGoesThroughTheKindsSetterClampingForEveryRangedParameter) {
         ApplyAssignments(byText.graph, {ParseAssignment(node.GUID().ToString() + "." + p.name + "=" +
                                                         (vector ? Text(v) + "," + Text(v) : Text(v)))});
         const Value number = p.type == "int" ? Value(static_cast<long long>(v)) : Value(v);
-        SetNodeParameter(*bySetter.nodes[n], p.name, vector ? Value{{"x", number}, {"y", number}} : number);
+        SetParameter(*bySetter.nodes[n], p.name, vector ? Value{{"x", number}, {"y", number}} : number);
         const Value stored = Stored(node, p.name);
         EXPECT_EQ(stored, Stored(*bySetter.nodes[n], p.name)) << v;
         const double x = vector ? stored["x"].get<double>() : stored.get<double>();

@@ -115,22 +115,22 @@ TEST(NodeDescriptionTest, RangesClampAndEnumerationsReadByName) {
 TEST(NodeDescriptionTest, SettingAParameterByNameGoesThroughItsSetterOrRange) {
   KDescribedNode node;
   using Engine::Json::Value;
-  EXPECT_TRUE(SetNodeParameter(node, "opacity", 3.5));
+  EXPECT_TRUE(SetParameter(node, "opacity", 3.5));
   EXPECT_EQ(node.Opacity().value, 1.0f);  // the declared range
-  EXPECT_TRUE(SetNodeParameter(node, "count", 7));
+  EXPECT_TRUE(SetParameter(node, "count", 7));
   EXPECT_EQ(node.Count().value, 6);  // the named setter
-  EXPECT_TRUE(SetNodeParameter(node, "mode", 0));
+  EXPECT_TRUE(SetParameter(node, "mode", 0));
   EXPECT_EQ(node.Mode().value, KDescribedNode::KMode::Soft);
-  EXPECT_FALSE(SetNodeParameter(node, "guidString", "x"));  // not a parameter
-  EXPECT_FALSE(SetNodeParameter(node, "Opacity", 0.5));     // stored names only
+  EXPECT_FALSE(SetParameter(node, "guidString", "x"));  // not a parameter
+  EXPECT_FALSE(SetParameter(node, "Opacity", 0.5));     // stored names only
   try {
-    SetNodeParameter(node, "opacity", "half");
+    SetParameter(node, "opacity", "half");
     ADD_FAILURE() << "a text was taken for a float";
   } catch (const Engine::FormatException& e) {
     EXPECT_EQ(std::string(e.what()), "Field 'opacity': Expected a number, found string.");
   }
   EXPECT_EQ(node.Opacity().value, 1.0f);
-  EXPECT_TRUE(SetNodeParameter(node, "points", Value::parse(R"([{"value":{"x":5,"y":6}}])")));
+  EXPECT_TRUE(SetParameter(node, "points", Value::parse(R"([{"value":{"x":5,"y":6}}])")));
 }
 
 TEST(NodeDescriptionTest, TheBuiltInKindsAreKnownWithoutARegistrationCall) {

@@ -85,7 +85,7 @@ TEST(NoiseTest, SettersKeepScaleAndSeedAtLeastOneAndVariantInTheUnitRange) {
         EXPECT_EQ(value->Seed().value, c.stored);
       }
       // ... and by name, as the command line and the editor set them.
-      ASSERT_TRUE(SetNodeParameter(*node, "scale", c.given));
+      ASSERT_TRUE(SetParameter(*node, "scale", c.given));
       Value stored;
       node->WriteStored(stored);
       EXPECT_EQ(stored["scale"]["value"], c.stored);

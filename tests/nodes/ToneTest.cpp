@@ -359,7 +359,7 @@ struct SetterCase {
   Value stored;
 };
 
-// Through `SetNodeParameter`, so through the kind's setter or the range it declares, as the command
+// Through `SetParameter`, so through the kind's setter or the range it declares, as the command
 // line and the editor set parameters.
 TEST(ToneTest, SettersClampAsDeclared) {
   const std::vector<SetterCase> cases = {
@@ -401,7 +401,7 @@ TEST(ToneTest, SettersClampAsDeclared) {
     auto node =
         std::dynamic_pointer_cast<KAbstractTextureNode>(KNodeLibrary::FindByName(c.kind)->factory(nullptr));
     node->ReadStored(Parse(c.before));
-    ASSERT_TRUE(SetNodeParameter(*node, c.parameter, c.value));
+    ASSERT_TRUE(SetParameter(*node, c.parameter, c.value));
     Value stored;
     node->WriteStored(stored);
     const Value& field = stored[c.parameter];

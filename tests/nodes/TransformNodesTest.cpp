@@ -78,7 +78,7 @@ TEST(TransformNodesTest, SettersClampAsTheKindsSay) {
       {"Crop centre set by name goes through the same range",
        [] {
          KCropNode n;
-         SetNodeParameter(n, "rectCenter", Engine::Json::Parse(R"({"x": -1, "y": 101})"));
+         SetParameter(n, "rectCenter", Engine::Json::Parse(R"({"x": -1, "y": 101})"));
          return n.RectCenter().value;
        },
        {0, 100}},
@@ -345,7 +345,7 @@ TEST(TransformNodesTest, QuadTakesExactlyFourPointsAndKeepsItsOwnOtherwise) {
     EXPECT_EQ(node.Quad(), before);
   }
   // Set by name, the list goes through the same setter.
-  EXPECT_THROW(SetNodeParameter(node, "quad", Engine::Json::Parse(R"([{"value": {"x": 1, "y": 1}}])")),
+  EXPECT_THROW(SetParameter(node, "quad", Engine::Json::Parse(R"([{"value": {"x": 1, "y": 1}}])")),
                Engine::ArgumentException);
   EXPECT_EQ(node.Quad(), before);
 }

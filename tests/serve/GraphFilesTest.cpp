@@ -139,7 +139,7 @@ std::string WithSolidRed(const fs::path& file, double red) {
   KGraph graph;
   KGraphFile::Load(file, graph);
   auto solid = graph.GraphData()->GetNodeByGUID(*Engine::Guid::TryParse(kSolid));
-  SetNodeParameter(*solid, "color", {{"r", red}, {"g", 0.0}, {"b", 0.0}, {"a", 1.0}});
+  SetParameter(*solid, "color", {{"r", red}, {"g", 0.0}, {"b", 0.0}, {"a", 1.0}});
   return KGraphFile::Store(graph);
 }
 

@@ -104,18 +104,9 @@ std::shared_ptr<IKEdge> MakeEdge(const Guid& guid, const KSlotReference& from, c
   return edge;
 }
 
-Value ParametersOf(KAbstractTextureNode& node) {
-  std::vector<KParameterDescription> parameters;
-  KParameterDescriber describer(parameters);
-  node.DescribeStored(describer);
-  Value values = Value::object();
-  for (auto& p : parameters) values[p.name] = std::move(p.defaultValue);
-  return values;
-}
-
-void SetParameter(KAbstractTextureNode& node, const std::string& name, const Value& value) {
+void ApplyParameter(KAbstractTextureNode& node, const std::string& name, const Value& value) {
   try {
-    if (!SetNodeParameter(node, name, value))
+    if (!SetParameter(node, name, value))
       throw KApiError(400, "A " + std::string(node.Descriptor().title) + " node has no parameter '" +
                                name.substr(0, 200) + "'.");
   } catch (const Engine::FormatException& e) {
@@ -278,7 +269,7 @@ Value KEditorSession::State() const {
                {"type", std::string(node->TypeFullName())},
                {"title", std::string(node->Descriptor().title)},
                {"position", {{"x", at.x}, {"y", at.y}}},
-               {"parameters", ParametersOf(*node)}};
+               {"parameters", CurrentValues(*node)}};
     auto run = runs_.find(node->GUID());
     n["picture"] = run == runs_.end() ? 0 : run->second.pictureVersion;
     n["ms"] = run == runs_.end() ? 0.0 : run->second.metadata.executionTimeMilis;
@@ -328,7 +319,7 @@ void KEditorSession::ApplyOne(const Value& op, std::vector<Guid>& changed) {
     auto node = MakeNode(nodeKind, guid, at);
     if (op.contains("parameters")) {
       if (!op["parameters"].is_object()) throw KApiError(400, "\"parameters\" is not an object.");
-      for (const auto& [parameter, value] : op["parameters"].items()) SetParameter(*node, parameter, value);
+      for (const auto& [parameter, value] : op["parameters"].items()) ApplyParameter(*node, parameter, value);
     }
     data.AddNode(node);
     changed.push_back(guid);
@@ -385,7 +376,7 @@ void KEditorSession::ApplyOne(const Value& op, std::vector<Guid>& changed) {
     auto node = NodeOf(Member(op, "node"));
     const Value& parameter = Member(op, "name");
     if (!parameter.is_string()) throw KApiError(400, "\"name\" is not a parameter's name.");
-    SetParameter(*node, parameter.get<std::string>(), Member(op, "value"));
+    ApplyParameter(*node, parameter.get<std::string>(), Member(op, "value"));
     changed.push_back(node->GUID());
   } else {
     throw KApiError(400, "Unknown operation " + kind.dump().substr(0, 80) +

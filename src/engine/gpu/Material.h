@@ -74,6 +74,9 @@ class Material : public Object {
 
   /// True when the shader declares the property or a uniform of that name.
   bool HasProperty(int id) const;
+  /// True when the material holds a value of its own for the property, which the shader's
+  /// declared default then does not stand in for.
+  bool HasValue(int id) const { return Find(id) != nullptr; }
   bool HasProperty(std::string_view name) const;
 
   int PassCount() const { return shader_->PassCount(); }

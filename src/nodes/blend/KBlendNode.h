@@ -47,11 +47,7 @@ class KBlendNode : public KShaderNode {
                                                           {KBlendMode::Max, "Max"},
                                                           {KBlendMode::Min, "Min"}});
   }
-  /// Holds a `KBlendMode`.
-  class KBlendModeParameter final : public KGenericParameter<KBlendMode> {
-   public:
-    using KGenericParameter::KGenericParameter;
-  };
+  using KBlendModeParameter = KGenericParameter<KBlendMode>;
 
   /// Where the output's alpha comes from (the shader's table says how each weighs the colour).
   enum class KAlphaBlendMode : int {
@@ -69,11 +65,7 @@ class KBlendNode : public KShaderNode {
          {KAlphaBlendMode::Fade, "Fade"},
          {KAlphaBlendMode::Premultiply, "Premultiply"}});
   }
-  /// Holds a `KAlphaBlendMode`.
-  class KAlphaBlendModeParameter final : public KGenericParameter<KAlphaBlendMode> {
-   public:
-    using KGenericParameter::KGenericParameter;
-  };
+  using KAlphaBlendModeParameter = KGenericParameter<KAlphaBlendMode>;
 
   /// No `PASS`: the pass is the colour blend mode's number.
   struct KConst {
@@ -81,12 +73,9 @@ class KBlendNode : public KShaderNode {
     static inline const int BACKGROUND = Engine::Shader::PropertyToID("_Background");
     static inline const int FOREGROUND = Engine::Shader::PropertyToID("_Foreground");
     static inline const int MASK = Engine::Shader::PropertyToID("_Mask");
-    static inline const int OPACITY = Engine::Shader::PropertyToID("_Opacity");
-    static inline const int ALPHA_MODE = Engine::Shader::PropertyToID("_AlphaMode");
     static constexpr std::string_view BG_RRR = "BG_RRR";
     static constexpr std::string_view FG_RRR = "FG_RRR";
   };
-  static constexpr KRange<float> kOpacityRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> backgroundSlot =
       AddSlot("Background", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -95,37 +84,22 @@ class KBlendNode : public KShaderNode {
   const std::shared_ptr<KSlot> maskSlot = AddSlot("Mask", KSlotType::Input, KSlotDataType::Gray, 2);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 3);
 
-  KBlendModeParameter& ColorBlendMode() { return colorBlendMode; }
-  const KBlendModeParameter& ColorBlendMode() const { return colorBlendMode; }
-  /// Replaces the parameter.
-  void SetColorBlendMode(const KBlendModeParameter& value) { colorBlendMode = value; }
-  KAlphaBlendModeParameter& AlphaBlendMode() { return alphaBlendMode; }
-  const KAlphaBlendModeParameter& AlphaBlendMode() const { return alphaBlendMode; }
-  /// Replaces the parameter.
-  void SetAlphaBlendMode(const KAlphaBlendModeParameter& value) { alphaBlendMode = value; }
-  KFloatParameter& Opacity() { return opacity; }
-  const KFloatParameter& Opacity() const { return opacity; }
-  /// Copies the value, clamped to `kOpacityRange`.
-  void SetOpacity(const KFloatParameter& value) { opacity.value = kOpacityRange.Clamp(value.value); }
+#define KILN_BLEND_PARAMETERS(ROW)                                                                          \
+  ROW(KBlendModeParameter, colorBlendMode, ColorBlendMode, KBlendMode::Normal,                              \
+      .text = "How the foreground's colour combines with the background's", .example = KBlendMode::Overlay) \
+  ROW(KAlphaBlendModeParameter, alphaBlendMode, AlphaBlendMode, KAlphaBlendMode::One,                       \
+      .text = "Where the output's alpha comes from, and whether the foreground's alpha weighs its colour",  \
+      .uniform = "_AlphaMode")                                                                              \
+  ROW(KFloatParameter, opacity, Opacity, 1.0f,                                                              \
+      .text = "How much of the foreground shows, from none (0) to all (1), times the Mask",                 \
+      .range = {0.0f, 1.0f}, .uniform = "_Opacity", .bindClamped = true, .example = 0.75f)
+  KILN_PARAMETERS(KShaderNode, KILN_BLEND_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("colorBlendMode", colorBlendMode);
-    v("alphaBlendMode", alphaBlendMode);
-    v("opacity", opacity, kOpacityRange);
-  }
 
  protected:
   /// Throws `ArgumentException` for a stored blend or alpha mode outside its enumeration.
   void Execute(KGraphContext context) override;
-
- private:
-  KBlendModeParameter colorBlendMode{KBlendMode::Normal};
-  KAlphaBlendModeParameter alphaBlendMode{KAlphaBlendMode::One};
-  KFloatParameter opacity{1.0f};
 };
 
 }  // namespace Quorvel::Kiln

@@ -59,13 +59,6 @@ class KSplatterNode : public KShaderNode {
   /// asking for more is refused rather than left to run for hours.
   static constexpr std::int64_t kMaxInstances = std::int64_t{1} << 20;
 
-  static constexpr KRange<int> kCountRange = KRange<int>::AtLeast(1);
-  static constexpr KRange<float> kBaseOffsetRange{-1.0f, 1.0f};
-  static constexpr KRange<float> kMultiplierRange{0.0f, 1.0f};
-  static constexpr KRange<float> kRotationRange{-360.0f, 360.0f};
-  static constexpr KRange<int> kHueVariationRange{-180, 180};
-  static constexpr KRange<int> kPercentVariationRange{-100, 100};
-
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> shapeSlot = AddSlot("Shape", KSlotType::Input, KSlotDataType::RGBA, 1);
   const std::shared_ptr<KSlot> shapeAlphaSlot =
@@ -77,122 +70,56 @@ class KSplatterNode : public KShaderNode {
   const std::shared_ptr<KSlot> scaleMapSlot = AddSlot("Scale Map", KSlotType::Input, KSlotDataType::Gray, 5);
   const std::shared_ptr<KSlot> maskMapSlot = AddSlot("Mask Map", KSlotType::Input, KSlotDataType::Gray, 6);
 
-  // Tiles.
-  const KIntParameter& TileX() const { return tileX; }
-  /// Copies the value, at least 1.
-  void SetTileX(const KIntParameter& value) { tileX.value = kCountRange.Clamp(value.value); }
-  const KIntParameter& TileY() const { return tileY; }
-  /// Copies the value, at least 1.
-  void SetTileY(const KIntParameter& value) { tileY.value = kCountRange.Clamp(value.value); }
-  const KIntParameter& InstancePerTile() const { return instancePerTile; }
-  /// Copies the value, at least 1.
-  void SetInstancePerTile(const KIntParameter& value) {
-    instancePerTile.value = kCountRange.Clamp(value.value);
-  }
-
-  // Offset.
-  const KVector2Parameter& BaseOffset() const { return baseOffset; }
-  /// Copies the value, each component clamped to [-1, 1].
-  void SetBaseOffset(const KVector2Parameter& value) {
-    baseOffset.value = {kBaseOffsetRange.Clamp(value.value.x), kBaseOffsetRange.Clamp(value.value.y)};
-  }
-  const KFloatParameter& OffsetMinX() const { return offsetMinX; }
-  /// Replaces the parameter.
-  void SetOffsetMinX(const KFloatParameter& value) { offsetMinX = value; }
-  const KFloatParameter& OffsetMaxX() const { return offsetMaxX; }
-  /// Replaces the parameter.
-  void SetOffsetMaxX(const KFloatParameter& value) { offsetMaxX = value; }
-  const KFloatParameter& OffsetMinY() const { return offsetMinY; }
-  /// Replaces the parameter.
-  void SetOffsetMinY(const KFloatParameter& value) { offsetMinY = value; }
-  const KFloatParameter& OffsetMaxY() const { return offsetMaxY; }
-  /// Replaces the parameter.
-  void SetOffsetMaxY(const KFloatParameter& value) { offsetMaxY = value; }
-  const KFloatParameter& OffsetMapMultiplier() const { return offsetMapMultiplier; }
-  /// Copies the value, clamped to [0, 1].
-  void SetOffsetMapMultiplier(const KFloatParameter& value) {
-    offsetMapMultiplier.value = kMultiplierRange.Clamp(value.value);
-  }
-  const KIntParameter& OffsetRandomSeed() const { return offsetRandomSeed; }
-  /// Replaces the parameter.
-  void SetOffsetRandomSeed(const KIntParameter& value) { offsetRandomSeed = value; }
-
-  // Rotation.
-  const KFloatParameter& BaseRotation() const { return baseRotation; }
-  /// Replaces the parameter.
-  void SetBaseRotation(const KFloatParameter& value) { baseRotation = value; }
-  const KFloatParameter& RotationMin() const { return rotationMin; }
-  /// Copies the value, clamped to [-360, 360].
-  void SetRotationMin(const KFloatParameter& value) { rotationMin.value = kRotationRange.Clamp(value.value); }
-  const KFloatParameter& RotationMax() const { return rotationMax; }
-  /// Copies the value, clamped to [-360, 360].
-  void SetRotationMax(const KFloatParameter& value) { rotationMax.value = kRotationRange.Clamp(value.value); }
-  const KFloatParameter& RotationMapMultiplier() const { return rotationMapMultiplier; }
-  /// Copies the value, clamped to [0, 1].
-  void SetRotationMapMultiplier(const KFloatParameter& value) {
-    rotationMapMultiplier.value = kMultiplierRange.Clamp(value.value);
-  }
-  const KIntParameter& RotationRandomSeed() const { return rotationRandomSeed; }
-  /// Replaces the parameter.
-  void SetRotationRandomSeed(const KIntParameter& value) { rotationRandomSeed = value; }
-
-  // Scale.
-  const KVector2Parameter& BaseScale() const { return baseScale; }
-  /// Replaces the parameter.
-  void SetBaseScale(const KVector2Parameter& value) { baseScale = value; }
-  const KFloatParameter& ScaleMinX() const { return scaleMinX; }
-  /// Replaces the parameter.
-  void SetScaleMinX(const KFloatParameter& value) { scaleMinX = value; }
-  const KFloatParameter& ScaleMaxX() const { return scaleMaxX; }
-  /// Replaces the parameter.
-  void SetScaleMaxX(const KFloatParameter& value) { scaleMaxX = value; }
-  const KFloatParameter& ScaleMinY() const { return scaleMinY; }
-  /// Replaces the parameter.
-  void SetScaleMinY(const KFloatParameter& value) { scaleMinY = value; }
-  const KFloatParameter& ScaleMaxY() const { return scaleMaxY; }
-  /// Replaces the parameter.
-  void SetScaleMaxY(const KFloatParameter& value) { scaleMaxY = value; }
-  const KFloatParameter& ScaleMapMultiplier() const { return scaleMapMultiplier; }
-  /// Copies the value, clamped to [0, 1].
-  void SetScaleMapMultiplier(const KFloatParameter& value) {
-    scaleMapMultiplier.value = kMultiplierRange.Clamp(value.value);
-  }
-  const KIntParameter& ScaleRandomSeed() const { return scaleRandomSeed; }
-  /// Replaces the parameter.
-  void SetScaleRandomSeed(const KIntParameter& value) { scaleRandomSeed = value; }
-
-  // Colour.
-  const KColorParameter& BackgroundColor() const { return backgroundColor; }
-  /// Replaces the parameter.
-  void SetBackgroundColor(const KColorParameter& value) { backgroundColor = value; }
-  const KIntParameter& HueVariation() const { return hueVariation; }
-  /// Copies the value, clamped to [-180, 180] degrees.
-  void SetHueVariation(const KIntParameter& value) {
-    hueVariation.value = kHueVariationRange.Clamp(value.value);
-  }
-  const KIntParameter& SaturationVariation() const { return saturationVariation; }
-  /// Copies the value, clamped to [-100, 100] percent.
-  void SetSaturationVariation(const KIntParameter& value) {
-    saturationVariation.value = kPercentVariationRange.Clamp(value.value);
-  }
-  const KIntParameter& LightnessVariation() const { return lightnessVariation; }
-  /// Copies the value, clamped to [-100, 100] percent.
-  void SetLightnessVariation(const KIntParameter& value) {
-    lightnessVariation.value = kPercentVariationRange.Clamp(value.value);
-  }
-  const KIntParameter& HslRandomSeed() const { return hslRandomSeed; }
-  /// Replaces the parameter.
-  void SetHslRandomSeed(const KIntParameter& value) { hslRandomSeed = value; }
-
-  // Mask.
-  const KFloatParameter& MaskThreshold() const { return maskThreshold; }
-  /// Copies the value, clamped to [0, 1].
-  void SetMaskThreshold(const KFloatParameter& value) {
-    maskThreshold.value = kMultiplierRange.Clamp(value.value);
-  }
-  const KIntParameter& MaskRandomSeed() const { return maskRandomSeed; }
-  /// Replaces the parameter.
-  void SetMaskRandomSeed(const KIntParameter& value) { maskRandomSeed = value; }
+#define KILN_SPLATTER_PARAMETERS(ROW)                                                                        \
+  ROW(KIntParameter, tileX, TileX, 4, .text = "Tiles across the output", .range = KAtLeast(1), .example = 6) \
+  ROW(KIntParameter, tileY, TileY, 4, .text = "Tiles down the output", .range = KAtLeast(1), .example = 6)   \
+  ROW(KIntParameter, instancePerTile, InstancePerTile, 1, .text = "Copies of the shape placed in each tile", \
+      .range = KAtLeast(1), .example = 2)                                                                    \
+  ROW(KVector2Parameter, baseOffset, BaseOffset, Engine::Vector2(0, 0),                                      \
+      .text = "Offset of every copy from its tile's centre, in output widths", .range = {-1.0f, 1.0f})       \
+  ROW(KFloatParameter, offsetMinX, OffsetMinX, -1.0f,                                                        \
+      .text = "Least random offset across, in output widths")                                                \
+  ROW(KFloatParameter, offsetMaxX, OffsetMaxX, 1.0f,                                                         \
+      .text = "Greatest random offset across, in output widths")                                             \
+  ROW(KFloatParameter, offsetMinY, OffsetMinY, -1.0f, .text = "Least random offset down, in output widths")  \
+  ROW(KFloatParameter, offsetMaxY, OffsetMaxY, 1.0f,                                                         \
+      .text = "Greatest random offset down, in output widths")                                               \
+  ROW(KFloatParameter, offsetMapMultiplier, OffsetMapMultiplier, 1.0f,                                       \
+      .text = "How much the Offset Map scales the random offset (its value times this)",                     \
+      .range = {0.0f, 1.0f}, .example = 0.1f)                                                                \
+  ROW(KIntParameter, offsetRandomSeed, OffsetRandomSeed, 100, .text = "Seed of the random offsets")          \
+  ROW(KFloatParameter, baseRotation, BaseRotation, 0.0f, .text = "Turn of every copy, in degrees")           \
+  ROW(KFloatParameter, rotationMin, RotationMin, -360.0f, .text = "Least random turn, in degrees",           \
+      .range = {-360.0f, 360.0f})                                                                            \
+  ROW(KFloatParameter, rotationMax, RotationMax, 360.0f, .text = "Greatest random turn, in degrees",         \
+      .range = {-360.0f, 360.0f})                                                                            \
+  ROW(KFloatParameter, rotationMapMultiplier, RotationMapMultiplier, 1.0f,                                   \
+      .text = "How much the Rotation Map scales the random turn", .range = {0.0f, 1.0f})                     \
+  ROW(KIntParameter, rotationRandomSeed, RotationRandomSeed, 200, .text = "Seed of the random turns")        \
+  ROW(KVector2Parameter, baseScale, BaseScale, Engine::Vector2(1, 1),                                        \
+      .text = "Size of every copy across and down, in tiles", .example = Engine::Vector2(0.6f, 0.6f))        \
+  ROW(KFloatParameter, scaleMinX, ScaleMinX, -0.5f, .text = "Least random change of size across, in tiles")  \
+  ROW(KFloatParameter, scaleMaxX, ScaleMaxX, 0.5f,                                                           \
+      .text = "Greatest random change of size across, in tiles")                                             \
+  ROW(KFloatParameter, scaleMinY, ScaleMinY, -0.5f, .text = "Least random change of size down, in tiles")    \
+  ROW(KFloatParameter, scaleMaxY, ScaleMaxY, 0.5f, .text = "Greatest random change of size down, in tiles")  \
+  ROW(KFloatParameter, scaleMapMultiplier, ScaleMapMultiplier, 0.0f,                                         \
+      .text = "How much the Scale Map scales the random change of size", .range = {0.0f, 1.0f})              \
+  ROW(KIntParameter, scaleRandomSeed, ScaleRandomSeed, 300, .text = "Seed of the random sizes")              \
+  ROW(KColorParameter, backgroundColor, BackgroundColor, Engine::Color::Black(),                             \
+      .text = "Colour of the output between the copies")                                                     \
+  ROW(KIntParameter, hueVariation, HueVariation, 0,                                                          \
+      .text = "Greatest random shift of each copy's hue, in degrees", .range = {-180, 180}, .example = 40)   \
+  ROW(KIntParameter, saturationVariation, SaturationVariation, 0,                                            \
+      .text = "Greatest random shift of each copy's saturation, in percent", .range = {-100, 100})           \
+  ROW(KIntParameter, lightnessVariation, LightnessVariation, 0,                                              \
+      .text = "Greatest random shift of each copy's lightness, in percent", .range = {-100, 100},            \
+      .example = 20)                                                                                         \
+  ROW(KIntParameter, hslRandomSeed, HslRandomSeed, 400, .text = "Seed of the random colour shifts")          \
+  ROW(KFloatParameter, maskThreshold, MaskThreshold, 1.0f,                                                   \
+      .text = "Mask Map value below which a copy may be dropped; 1 keeps every copy", .range = {0.0f, 1.0f}) \
+  ROW(KIntParameter, maskRandomSeed, MaskRandomSeed, 500, .text = "Seed of the random drops")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_SPLATTER_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
@@ -221,40 +148,6 @@ class KSplatterNode : public KShaderNode {
   static bool IsOverflowBottom(std::span<const Engine::Vector2, 4> corners);
   static bool IsOverflowTop(std::span<const Engine::Vector2, 4> corners);
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("tileX", tileX, kCountRange);
-    v("tileY", tileY, kCountRange);
-    v("instancePerTile", instancePerTile, kCountRange);
-    v("baseOffset", baseOffset, kBaseOffsetRange);
-    v("offsetMinX", offsetMinX);
-    v("offsetMaxX", offsetMaxX);
-    v("offsetMinY", offsetMinY);
-    v("offsetMaxY", offsetMaxY);
-    v("offsetMapMultiplier", offsetMapMultiplier, kMultiplierRange);
-    v("offsetRandomSeed", offsetRandomSeed);
-    v("baseRotation", baseRotation);
-    v("rotationMin", rotationMin, kRotationRange);
-    v("rotationMax", rotationMax, kRotationRange);
-    v("rotationMapMultiplier", rotationMapMultiplier, kMultiplierRange);
-    v("rotationRandomSeed", rotationRandomSeed);
-    v("baseScale", baseScale);
-    v("scaleMinX", scaleMinX);
-    v("scaleMaxX", scaleMaxX);
-    v("scaleMinY", scaleMinY);
-    v("scaleMaxY", scaleMaxY);
-    v("scaleMapMultiplier", scaleMapMultiplier, kMultiplierRange);
-    v("scaleRandomSeed", scaleRandomSeed);
-    v("backgroundColor", backgroundColor);
-    v("hueVariation", hueVariation, kHueVariationRange);
-    v("saturationVariation", saturationVariation, kPercentVariationRange);
-    v("lightnessVariation", lightnessVariation, kPercentVariationRange);
-    v("hslRandomSeed", hslRandomSeed);
-    v("maskThreshold", maskThreshold, kMultiplierRange);
-    v("maskRandomSeed", maskRandomSeed);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
 
@@ -262,36 +155,6 @@ class KSplatterNode : public KShaderNode {
   /// The number of candidate instances; throws when it exceeds `kMaxInstances`.
   std::int64_t CandidateCount() const;
   std::shared_ptr<Engine::Texture2D> ReadMap(const KNodeExecution& run, const KSlot& mapSlot) const;
-
-  KIntParameter tileX{4};
-  KIntParameter tileY{4};
-  KIntParameter instancePerTile{1};
-  KVector2Parameter baseOffset{Engine::Vector2(0, 0)};
-  KFloatParameter offsetMinX{-1.0f};
-  KFloatParameter offsetMaxX{1.0f};
-  KFloatParameter offsetMinY{-1.0f};
-  KFloatParameter offsetMaxY{1.0f};
-  KFloatParameter offsetMapMultiplier{1.0f};
-  KIntParameter offsetRandomSeed{100};
-  KFloatParameter baseRotation{0.0f};
-  KFloatParameter rotationMin{-360.0f};
-  KFloatParameter rotationMax{360.0f};
-  KFloatParameter rotationMapMultiplier{1.0f};
-  KIntParameter rotationRandomSeed{200};
-  KVector2Parameter baseScale{Engine::Vector2(1, 1)};
-  KFloatParameter scaleMinX{-0.5f};
-  KFloatParameter scaleMaxX{0.5f};
-  KFloatParameter scaleMinY{-0.5f};
-  KFloatParameter scaleMaxY{0.5f};
-  KFloatParameter scaleMapMultiplier{0.0f};
-  KIntParameter scaleRandomSeed{300};
-  KColorParameter backgroundColor{Engine::Color::Black()};
-  KIntParameter hueVariation{0};
-  KIntParameter saturationVariation{0};
-  KIntParameter lightnessVariation{0};
-  KIntParameter hslRandomSeed{400};
-  KFloatParameter maskThreshold{1.0f};
-  KIntParameter maskRandomSeed{500};
 };
 
 }  // namespace Quorvel::Kiln
