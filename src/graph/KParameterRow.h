@@ -92,16 +92,21 @@ struct KRow {
     if (adjust) adjust(node, value);
     return Clamped(std::move(value));
   }
-  /// `value` clamped to the range.
+  /// `value` clamped to the range's bounds; an open side lets every value through, infinities too.
   P Clamped(P value) const {
     if constexpr (KRowBound<Value>::kClamps) {
       Value& v = ValueOf(value);
       if constexpr (std::is_same_v<Value, Engine::Vector2>)
-        v = {range.Clamp(v.x), range.Clamp(v.y)};
+        v = {ClampToBounds(v.x), ClampToBounds(v.y)};
       else
-        v = range.Clamp(v);
+        v = ClampToBounds(v);
     }
     return value;
+  }
+  Bound ClampToBounds(Bound v) const {
+    if (range.HasMin() && v < range.min) v = range.min;
+    if (range.HasMax() && v > range.max) v = range.max;
+    return v;
   }
 
   /// Sets the row's shader property or keyword on `material` from `field`.
