@@ -10,6 +10,7 @@
 #include "TextureSources.h"
 #include "engine/Exceptions.h"
 #include "engine/gpu/Material.h"
+#include "engine/gpu/Shader.h"
 #include "graph/KNodeDescription.h"
 #include "nodes/transform/KCropNode.h"
 #include "nodes/transform/KMirrorNode.h"
@@ -174,8 +175,8 @@ TEST(TransformNodesTest, MirrorSetsAKeywordPerFlagOnEveryExecution) {
   EXPECT_TRUE(material->IsKeywordEnabled("MIRROR_X"));
   for (const char* off : {"FLIP_X", "MIRROR_Y", "FLIP_Y"})
     EXPECT_FALSE(material->IsKeywordEnabled(off)) << off;
-  EXPECT_EQ(material->GetFloat(KMirrorNode::KConst::OFFSET_X), 0.5f);
-  EXPECT_EQ(material->GetFloat(KMirrorNode::KConst::OFFSET_Y), 0.5f);
+  EXPECT_EQ(material->GetFloat(Engine::Shader::PropertyToID(KMirrorNode::OffsetXRow.uniform)), 0.5f);
+  EXPECT_EQ(material->GetFloat(Engine::Shader::PropertyToID(KMirrorNode::OffsetYRow.uniform)), 0.5f);
 
   mirror->SetMirrorX(KBoolParameter(false));
   mirror->SetFlipX(KBoolParameter(true));
