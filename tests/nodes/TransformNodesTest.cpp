@@ -12,6 +12,7 @@
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
 #include "graph/KNodeDescription.h"
+#include "nodes/KNodeLibrary.h"
 #include "nodes/transform/KCropNode.h"
 #include "nodes/transform/KMirrorNode.h"
 #include "nodes/transform/KQuadTransformNode.h"
@@ -443,6 +444,21 @@ TEST(TransformNodesTest, QuadCullsTheWindingItsCullModeNamesOverItsBackground) {
       const auto pixels = ExecuteAndRead(*graph, *quad);
       EXPECT_EQ(quad->GetMaterial()->GetFloat(KQuadTransformNode::KConst::CULL), static_cast<float>(c.cull));
       EXPECT_TRUE(PixelNear(*pixels, 1, 2, c.drawn ? kColor : stored, Tolerance(high)));
+    }
+  }
+}
+
+// A documentation picture drawn from an example the setter would refuse or clamp would show a node
+// no user can make.
+TEST(TransformNodesTest, EveryExampleValueIsOneTheSetterKeeps) {
+  for (const char* title : {"Transform 2D", "Crop", "Mirror", "Skew", "Quad Transform"}) {
+    const KNodeKind* kind = KNodeLibrary::FindByName(title);
+    ASSERT_NE(kind, nullptr) << title;
+    auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind->factory(nullptr));
+    for (const KParameterDescription& p : DescribeNodeKind(*kind).parameters) {
+      if (p.example.is_null()) continue;
+      ASSERT_TRUE(SetParameter(*node, p.name, p.example)) << title << "." << p.name;
+      EXPECT_EQ(CurrentValues(*node)[p.name], p.example) << title << "." << p.name;
     }
   }
 }
