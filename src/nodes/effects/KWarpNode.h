@@ -34,9 +34,9 @@ class KWarpNode : public KShaderNode {
       AddSlot("Vector Map", KSlotType::Input, KSlotDataType::RGBA, 1);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 2);
 
-#define KILN_WARP_PARAMETERS(ROW)                                                                   \
-  ROW(KFloatParameter, intensity, Intensity, 0.0f,                                                  \
-      .text = "How far the Vector Map moves the lookup: 0 moves nothing, 1 up to half the texture", \
+#define KILN_WARP_PARAMETERS(ROW)                                                                 \
+  ROW(KFloatParameter, intensity, Intensity, 0.0f,                                                \
+      .text = "How far the Vector Map moves each lookup: 0 not at all, 1 up to half the texture", \
       .range = {0.0f, 1.0f}, .uniform = "_Intensity", .example = 0.2f)
   KILN_PARAMETERS(KShaderNode, KILN_WARP_PARAMETERS)
 

@@ -34,7 +34,8 @@ class KSkewNode : public KShaderNode {
 
 #define KILN_SKEW_PARAMETERS(ROW)                                                                           \
   ROW(KAxisParameter, skewAxis, SkewAxis, KAxis::Horizontal,                                                \
-      .text = "Horizontal slides rows sideways by their height; Vertical slides columns up by their place") \
+      .text =                                                                                               \
+          "Horizontal leans the image sideways (rows slide), Vertical leans it up or down (columns slide)") \
   ROW(KFloatParameter, skewAmount, SkewAmount, 0.0f,                                                        \
       .text = "Lean as a fraction of a quarter turn: 0.5 leans 45 degrees, the sign picks the direction",   \
       .range = {-1.0f, 1.0f}, .example = 0.25f)
