@@ -193,7 +193,7 @@ export function ParameterPanel({ node, kind, onChange }: PanelProps) {
       {parameters.length === 0 && <p className="muted">No parameters.</p>}
       {parameters.map((p) => (
         <div className={`parameter parameter-${p.type.replace("[]", "-list")}`} key={p.name} data-parameter={p.name}>
-          <div className="parameter-name" title={`${p.type}${p.min !== undefined ? ` from ${p.min}` : ""}${p.max !== undefined ? ` to ${p.max}` : ""}`}>
+          <div className="parameter-name" title={`${p.text ? `${p.text}\n` : ""}${p.type}${p.min !== undefined ? ` from ${p.min}` : ""}${p.max !== undefined ? ` to ${p.max}` : ""}`}>
             {p.name}
           </div>
           <Control p={p} value={node.parameters[p.name] ?? p.default} onChange={(v, gesture) => onChange(p.name, v, gesture ?? false)} />
