@@ -2,11 +2,13 @@
 
 // A node kind declares each stored parameter once, as a row of its parameter table:
 //
-//   #define KILN_POW_PARAMETERS(ROW)                                                        \
-//     ROW(KFloatParameter, power, Power, 1.0f,                                               \
-//         .text = "The exponent each channel is raised to", .range = {0.0f, 10.0f},          \
+//   #define KILN_POW_PARAMETERS(ROW)
+//     ROW(KFloatParameter, power, Power, 1.0f,
+//         .text = "The exponent each channel is raised to", .range = {0.0f, 10.0f},
 //         .uniform = "_Power", .example = 2.2f)
-//     KILN_PARAMETERS(KShaderNode, KILN_POW_PARAMETERS)
+//   KILN_PARAMETERS(KShaderNode, KILN_POW_PARAMETERS)
+//
+// (in the header every line of the table but the last ends in a backslash).
 //
 // Each row gives the stored field (`power`, stored as "power" in table order), its getter
 // `Power()`, its setter `SetPower(...)`, which clamps to the range, the row `PowerRow` that the
@@ -132,9 +134,9 @@ struct KRow {
         if (bindClamped) number = std::isnan(number) ? range.min : range.Clamp(number);
       }
       material.SetFloat(uniformId, number * scale);
-    } else {
-      static_assert(sizeof(P) == 0, "a parameter of this type is bound by its kind's own code");
     }
+    // Other types (curves, gradients, lists, records) are bound by their kind's own code; a
+    // uniform given to such a row is never set, which the kinds' shader test reports.
   }
 
   static Value& ValueOf(P& field) {

@@ -9,12 +9,6 @@
 
 namespace Quorvel::Kiln {
 
-// The row of Quad Transform's points binds nothing (the kind draws the points itself), and a row's
-// binding takes no list, so the list's binding is made a no-op here.
-template <>
-inline void KRow<std::vector<KVector2Parameter>>::Bind(Engine::Material&,
-                                                       const std::vector<KVector2Parameter>&) const {}
-
 /// Maps its whole input onto a four-cornered shape of the output, over a background colour.
 class KQuadTransformNode : public KShaderNode {
   KILN_NODE_KIND(KQuadTransformNode, .title = "Quad Transform",
