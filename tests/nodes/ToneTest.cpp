@@ -469,31 +469,31 @@ TEST(ToneTest, PropertiesAreBoundWithTheirConversions) {
          node->SetHue(KIntParameter(200));
          return node;
        },
-       KHslNode::KConst::HUE, 1.0f},
+       Engine::Shader::PropertyToID("_Hue"), 1.0f},
       {[] {
          auto node = std::make_shared<KHslNode>();
          node->SetHue(KIntParameter(-200));
          return node;
        },
-       KHslNode::KConst::HUE, -1.0f},
-      {hsl(R"({"hue":{"value":90}})"), KHslNode::KConst::HUE, 0.5f},
-      {hsl(R"({"saturation":{"value":-25}})"), KHslNode::KConst::SATURATION, -0.25f},
-      {hsl(R"({"lightness":{"value":75}})"), KHslNode::KConst::LIGHTNESS, 0.75f},
-      {threshold(KThresholdNode::KCompareMode::Exclusive), KThresholdNode::KConst::MODE, 0.0f},
-      {threshold(KThresholdNode::KCompareMode::Inclusive), KThresholdNode::KConst::MODE, 1.0f},
+       Engine::Shader::PropertyToID("_Hue"), -1.0f},
+      {hsl(R"({"hue":{"value":90}})"), Engine::Shader::PropertyToID("_Hue"), 0.5f},
+      {hsl(R"({"saturation":{"value":-25}})"), Engine::Shader::PropertyToID("_Saturation"), -0.25f},
+      {hsl(R"({"lightness":{"value":75}})"), Engine::Shader::PropertyToID("_Lightness"), 0.75f},
+      {threshold(KThresholdNode::KCompareMode::Exclusive), Engine::Shader::PropertyToID("_Mode"), 0.0f},
+      {threshold(KThresholdNode::KCompareMode::Inclusive), Engine::Shader::PropertyToID("_Mode"), 1.0f},
       {[] {
          auto node = std::make_shared<KStepNode>();
          node->SetStep(KIntParameter(7));
          return node;
        },
-       KStepNode::KConst::STEP, 7.0f},
+       Engine::Shader::PropertyToID("_Step"), 7.0f},
       {[] {
          auto node = std::make_shared<KClampNode>();
          node->SetApplyToAlpha(KBoolParameter(true));
          return node;
        },
-       KClampNode::KConst::APPLY_ALPHA, 1.0f},
-      {[] { return std::make_shared<KClampNode>(); }, KClampNode::KConst::APPLY_ALPHA, 0.0f},
+       Engine::Shader::PropertyToID("_ApplyToAlpha"), 1.0f},
+      {[] { return std::make_shared<KClampNode>(); }, Engine::Shader::PropertyToID("_ApplyToAlpha"), 0.0f},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
