@@ -44,7 +44,7 @@ class KCurveNode : public KShaderNode {
   ROW(KCurveParameter, curveRGB, CurveRGB, {},                                                               \
       .text =                                                                                                \
           "Output value of red, green and blue for each input value from 0 to 1, before their own curves",   \
-      .example = Engine::AnimationCurve::EaseInOut(0, 0, 1, 1))                                              \
+      .example = Engine::AnimationCurve::EaseInOut(0.2f, 0, 0.8f, 1))                                        \
   ROW(KCurveParameter, curveR, CurveR, {}, .text = "Output value of red for each input value from 0 to 1")   \
   ROW(KCurveParameter, curveG, CurveG, {}, .text = "Output value of green for each input value from 0 to 1") \
   ROW(KCurveParameter, curveB, CurveB, {}, .text = "Output value of blue for each input value from 0 to 1")  \
