@@ -47,9 +47,10 @@ void KCurveNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterialOnce();
-  const Lookups lookups{{CreateCurveTexture(*CurveRGB().value), CreateCurveTexture(*CurveR().value),
-                         CreateCurveTexture(*CurveG().value), CreateCurveTexture(*CurveB().value),
-                         CreateCurveTexture(*CurveA().value)}};
+  const Lookups lookups{{CreateCurveTexture(*Filled(curveRGB).value),
+                         CreateCurveTexture(*Filled(curveR).value), CreateCurveTexture(*Filled(curveG).value),
+                         CreateCurveTexture(*Filled(curveB).value),
+                         CreateCurveTexture(*Filled(curveA).value)}};
   run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
   const int properties[] = {KConst::CURVE_RGB, KConst::CURVE_R, KConst::CURVE_G, KConst::CURVE_B,
                             KConst::CURVE_A};

@@ -9,15 +9,29 @@
 
 namespace Quorvel::Kiln {
 
-KGradientParameter& KGradientMapNode::Gradient() {
+Engine::Gradient KGradientMapNode::ExampleGradient() {
+  Engine::Gradient g;
+  g.SetKeys({{Engine::Color(0.1f, 0.05f, 0.3f, 1), 0},
+             {Engine::Color(0.9f, 0.3f, 0.1f, 1), 0.5f},
+             {Engine::Color(1, 0.95f, 0.6f, 1), 1}},
+            {{1, 0}, {1, 1}});
+  return g;
+}
+
+const Engine::Gradient& KGradientMapNode::FilledGradient() {
   if (!gradient.value) gradient.value = KUtilities::CreateLinearBWGradient();
-  return gradient;
+  return *gradient.value;
+}
+
+void KGradientMapNode::BindParameters(Engine::Material& material) const {
+  KShaderNode::BindParameters(material);
+  ScaleRow.Bind(material, scale);
 }
 
 std::shared_ptr<Engine::Texture2D> KGradientMapNode::CreateGradientTex() {
   auto lookup =
       std::make_shared<Engine::Texture2D>(kLookupWidth, 1, Engine::TextureFormat::RGBAFloat, false, true);
-  const Engine::Gradient& g = *Gradient().value;
+  const Engine::Gradient& g = FilledGradient();
   std::vector<Engine::Color> colors(kLookupWidth);
   for (int i = 0; i < kLookupWidth; ++i)
     colors[static_cast<std::size_t>(i)] = g.Evaluate(static_cast<float>(i) / (kLookupWidth - 1));
@@ -41,7 +55,6 @@ void KGradientMapNode::Execute(KGraphContext context) {
     ~DestroyLater() { KUtilities::DestroyObject(texture); }
   } destroyLater{lookup};
   material.SetTexture(KConst::GRADIENT_TEX, lookup);
-  material.SetFloat(KConst::SCALE, scale.value);
   DrawFullQuad(target, KConst::PASS);
 }
 
