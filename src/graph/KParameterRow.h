@@ -86,6 +86,9 @@ struct KRow {
   /// Called by the setter with the node and the value before it clamps and keeps it: may change
   /// the value (keep a pair in order, say) or throw to refuse it, leaving the field as it was.
   void (*adjust)(const KAbstractTextureNode& node, P& value) = nullptr;
+  /// Called by the non-const getter before it hands the field out, to fill a value the kind
+  /// stores as absent (an empty curve) with the one it stands for.
+  void (*fill)(P& value) = nullptr;
   /// The value the node's documentation page shows it with, when not its default.
   std::optional<Value> example = {};
 
@@ -163,7 +166,10 @@ struct KRow {
  public:                                                                                                   \
   static inline const ::Quorvel::Kiln::KRow<Type> Name##Row{.name = #field, .initial = init, __VA_ARGS__}; \
   const Type& Name() const { return field; }                                                               \
-  Type& Name() { return field; }                                                                           \
+  Type& Name() {                                                                                           \
+    if (Name##Row.fill) Name##Row.fill(field);                                                             \
+    return field;                                                                                          \
+  }                                                                                                        \
   void Set##Name(const Type& value) { field = Name##Row.Kept(*this, value); }                              \
                                                                                                            \
  private:                                                                                                  \

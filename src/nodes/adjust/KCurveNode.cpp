@@ -23,9 +23,8 @@ struct Lookups {
 
 }  // namespace
 
-KCurveParameter& KCurveNode::Filled(KCurveParameter& parameter) {
+void KCurveNode::Fill(KCurveParameter& parameter) {
   if (!parameter.value) parameter.value = Engine::AnimationCurve::Linear(0, 0, 1, 1);
-  return parameter;
 }
 
 std::shared_ptr<Engine::Texture2D> KCurveNode::CreateCurveTexture(const Engine::AnimationCurve& curve) {
@@ -47,10 +46,9 @@ void KCurveNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterialOnce();
-  const Lookups lookups{{CreateCurveTexture(*Filled(curveRGB).value),
-                         CreateCurveTexture(*Filled(curveR).value), CreateCurveTexture(*Filled(curveG).value),
-                         CreateCurveTexture(*Filled(curveB).value),
-                         CreateCurveTexture(*Filled(curveA).value)}};
+  const Lookups lookups{{CreateCurveTexture(*CurveRGB().value), CreateCurveTexture(*CurveR().value),
+                         CreateCurveTexture(*CurveG().value), CreateCurveTexture(*CurveB().value),
+                         CreateCurveTexture(*CurveA().value)}};
   run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
   const int properties[] = {KConst::CURVE_RGB, KConst::CURVE_R, KConst::CURVE_G, KConst::CURVE_B,
                             KConst::CURVE_A};

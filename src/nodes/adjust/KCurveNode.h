@@ -37,25 +37,25 @@ class KCurveNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  // A curve is drawn through a lookup texture `Execute` makes; rows bind no curve, so the table is
-  // expanded here without the binding `KILN_PARAMETERS` adds. A curve left empty is the identity,
-  // and is filled with it when the node first draws.
+  /// Stores the straight line from (0, 0) to (1, 1) into a parameter that holds no curve: a
+  /// curve left empty is the identity, and is filled with it when read or drawn.
+  static void Fill(KCurveParameter& parameter);
+
+  // A curve is drawn through a lookup texture `Execute` makes.
 #define KILN_CURVE_PARAMETERS(ROW)                                                                           \
   ROW(KCurveParameter, curveRGB, CurveRGB, {},                                                               \
       .text =                                                                                                \
           "Output value of red, green and blue for each input value from 0 to 1, before their own curves",   \
-      .example = Engine::AnimationCurve::EaseInOut(0.2f, 0, 0.8f, 1))                                        \
-  ROW(KCurveParameter, curveR, CurveR, {}, .text = "Output value of red for each input value from 0 to 1")   \
-  ROW(KCurveParameter, curveG, CurveG, {}, .text = "Output value of green for each input value from 0 to 1") \
-  ROW(KCurveParameter, curveB, CurveB, {}, .text = "Output value of blue for each input value from 0 to 1")  \
-  ROW(KCurveParameter, curveA, CurveA, {}, .text = "Output value of alpha for each input value from 0 to 1")
-  KILN_CURVE_PARAMETERS(KILN_PARAMETER_MEMBERS)
-
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    KILN_CURVE_PARAMETERS(KILN_PARAMETER_VISIT)
-  }
+      .fill = &Fill, .example = Engine::AnimationCurve::EaseInOut(0.2f, 0, 0.8f, 1))                         \
+  ROW(KCurveParameter, curveR, CurveR, {}, .text = "Output value of red for each input value from 0 to 1",   \
+      .fill = &Fill)                                                                                         \
+  ROW(KCurveParameter, curveG, CurveG, {}, .text = "Output value of green for each input value from 0 to 1", \
+      .fill = &Fill)                                                                                         \
+  ROW(KCurveParameter, curveB, CurveB, {}, .text = "Output value of blue for each input value from 0 to 1",  \
+      .fill = &Fill)                                                                                         \
+  ROW(KCurveParameter, curveA, CurveA, {}, .text = "Output value of alpha for each input value from 0 to 1", \
+      .fill = &Fill)
+  KILN_PARAMETERS(KShaderNode, KILN_CURVE_PARAMETERS)
 
   /// The lookup texture of `curve`: 1024 x 1 linear float pixels, pixel i holding the curve's value
   /// at i / 1023 in all four channels, unclamped; uploaded, clamped at the edges, bilinear. The
@@ -68,8 +68,6 @@ class KCurveNode : public KShaderNode {
   void Execute(KGraphContext context) override;
 
  private:
-  /// Stores the straight line from (0, 0) to (1, 1) into a parameter that holds no curve.
-  static KCurveParameter& Filled(KCurveParameter& parameter);
 };
 
 }  // namespace Quorvel::Kiln

@@ -79,8 +79,7 @@ class KLevelsNode : public KShaderNode {
   /// class is complete.
   static constexpr KLevelsControl kUnchanged{0.0f, 0.5f, 1.0f, 0.0f, 1.0f};
 
-  // A control is bound as the two vectors it computes, by `Execute`; rows bind no record, so the
-  // table is expanded here without the binding `KILN_PARAMETERS` adds.
+  // A control is bound as the two vectors it computes, by `Execute`.
 #define KILN_LEVELS_PARAMETERS(ROW)                                                              \
   ROW(KLevelsControlParam, luminanceControl, LuminanceControl, kUnchanged,                       \
       .text =                                                                                    \
@@ -94,13 +93,7 @@ class KLevelsNode : public KShaderNode {
   ROW(KLevelsControlParam, blueControl, BlueControl, kUnchanged,                                 \
       .text = "Levels of blue, applied after the luminance levels")                              \
   ROW(KLevelsControlParam, alphaControl, AlphaControl, kUnchanged, .text = "Levels of alpha")
-  KILN_LEVELS_PARAMETERS(KILN_PARAMETER_MEMBERS)
-
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    KILN_LEVELS_PARAMETERS(KILN_PARAMETER_VISIT)
-  }
+  KILN_PARAMETERS(KShaderNode, KILN_LEVELS_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 

@@ -18,20 +18,14 @@ Engine::Gradient KGradientMapNode::ExampleGradient() {
   return g;
 }
 
-const Engine::Gradient& KGradientMapNode::FilledGradient() {
-  if (!gradient.value) gradient.value = KUtilities::CreateLinearBWGradient();
-  return *gradient.value;
-}
-
-void KGradientMapNode::BindParameters(Engine::Material& material) const {
-  KShaderNode::BindParameters(material);
-  ScaleRow.Bind(material, scale);
+void KGradientMapNode::Fill(KGradientParameter& parameter) {
+  if (!parameter.value) parameter.value = KUtilities::CreateLinearBWGradient();
 }
 
 std::shared_ptr<Engine::Texture2D> KGradientMapNode::CreateGradientTex() {
   auto lookup =
       std::make_shared<Engine::Texture2D>(kLookupWidth, 1, Engine::TextureFormat::RGBAFloat, false, true);
-  const Engine::Gradient& g = FilledGradient();
+  const Engine::Gradient& g = *Gradient().value;
   std::vector<Engine::Color> colors(kLookupWidth);
   for (int i = 0; i < kLookupWidth; ++i)
     colors[static_cast<std::size_t>(i)] = g.Evaluate(static_cast<float>(i) / (kLookupWidth - 1));

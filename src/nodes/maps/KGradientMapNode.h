@@ -38,14 +38,16 @@ class KGradientMapNode : public KShaderNode {
   /// The colours the documentation shows the kind with.
   static Engine::Gradient ExampleGradient();
 
-  // The gradient is drawn through a lookup texture `Execute` makes; rows bind no gradient, so the
-  // table is expanded here and only Scale is bound from its row.
+  /// Gives a parameter that holds no gradient the linear black-to-white one, which it stands for.
+  static void Fill(KGradientParameter& parameter);
+
+  // The gradient is drawn through a lookup texture `Execute` makes.
 #define KILN_GRADIENT_MAP_PARAMETERS(ROW)                                                                \
   ROW(KGradientParameter, gradient, Gradient, {},                                                        \
       .text =                                                                                            \
           "Colours the gray values map to, from 0 at its left end to 1 at its right; none is black to "  \
           "white",                                                                                       \
-      .example = ExampleGradient())                                                                      \
+      .fill = &Fill, .example = ExampleGradient())                                                       \
   ROW(KFloatParameter, scale, Scale, 1.0f,                                                               \
       .text = "Multiplies the gray value before it is looked up; above 1 runs past the gradient's end",  \
       .uniform = "_Scale")                                                                               \
@@ -53,13 +55,7 @@ class KGradientMapNode : public KShaderNode {
       .text =                                                                                            \
           "What lies past the gradient's ends: Clamp holds the end colours, Repeat starts over, Mirror " \
           "runs back")
-  KILN_GRADIENT_MAP_PARAMETERS(KILN_PARAMETER_MEMBERS)
-
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    KILN_GRADIENT_MAP_PARAMETERS(KILN_PARAMETER_VISIT)
-  }
+  KILN_PARAMETERS(KShaderNode, KILN_GRADIENT_MAP_PARAMETERS)
 
   /// A new 1024 x 1 linear float texture of the gradient sampled at t = i / 1023, filtered
   /// bilinearly and wrapped as `WrapMode` says (a number that names no mode clamps). The caller
@@ -70,11 +66,6 @@ class KGradientMapNode : public KShaderNode {
 
  protected:
   void Execute(KGraphContext context) override;
-  void BindParameters(Engine::Material& material) const override;
-
- private:
-  /// The stored gradient; one that holds none is first given the linear black-to-white one.
-  const Engine::Gradient& FilledGradient();
 };
 
 }  // namespace Quorvel::Kiln

@@ -44,20 +44,13 @@ class KOutputNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  // Rows bind no text, so the table is expanded here without the binding `KILN_PARAMETERS` adds.
 #define KILN_OUTPUT_PARAMETERS(ROW)                                                                       \
   ROW(KStringParameter, outputId, OutputId, "output",                                                     \
       .text =                                                                                             \
           "Name the host knows this output by; the kiln command saves the output as a file of this name") \
   ROW(KTextureUsageParameter, usage, Usage, KTextureUsage::None,                                          \
       .text = "Map of the 3D preview this output feeds: Albedo colour, Height or Normal; None feeds none")
-  KILN_OUTPUT_PARAMETERS(KILN_PARAMETER_MEMBERS)
-
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    KILN_OUTPUT_PARAMETERS(KILN_PARAMETER_VISIT)
-  }
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_OUTPUT_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 

@@ -30,17 +30,10 @@ class KOutputToRTNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Texture", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  // Rows bind no text, so the table is expanded here without the binding `KILN_PARAMETERS` adds.
 #define KILN_OUTPUT_TO_RT_PARAMETERS(ROW)       \
   ROW(KStringParameter, filePath, FilePath, {}, \
       .text = "Render-texture asset drawn into, as \"Resources/\" and its resource path")
-  KILN_OUTPUT_TO_RT_PARAMETERS(KILN_PARAMETER_MEMBERS)
-
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    KILN_OUTPUT_TO_RT_PARAMETERS(KILN_PARAMETER_VISIT)
-  }
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_OUTPUT_TO_RT_PARAMETERS)
 
   /// Stores a path the user chose in its resource form, as `KLoadTextureNode::SetPath` does.
   void SetPath(std::string_view path);

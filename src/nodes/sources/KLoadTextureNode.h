@@ -26,19 +26,12 @@ class KLoadTextureNode : public KAbstractTextureNode {
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Texture", KSlotType::Output, KSlotDataType::RGBA, 0);
 
-  // Rows bind no text, so the table is expanded here without the binding `KILN_PARAMETERS` adds.
 #define KILN_LOAD_TEXTURE_PARAMETERS(ROW)                                                                 \
   ROW(KStringParameter, filePath, FilePath, {},                                                           \
       .text =                                                                                             \
           "Image to load, as \"Resources/\" and its resource path without extension; a texture the host " \
           "supplies comes first")
-  KILN_LOAD_TEXTURE_PARAMETERS(KILN_PARAMETER_MEMBERS)
-
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    KILN_LOAD_TEXTURE_PARAMETERS(KILN_PARAMETER_VISIT)
-  }
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_LOAD_TEXTURE_PARAMETERS)
 
   /// Stores a path the user chose in its resource form: from the last "Resources/" on, without
   /// the file's extension; a path without "Resources/" is stored unchanged.
