@@ -186,8 +186,11 @@ TEST(BlurTest, BlurIsTheBoxOfTheRadiusEverywhereEdgesIncluded) {
 // radius up to which KilnBlur.glsl sums texel by texel, as its compiler sees it.
 TEST(BlurTest, TheStagesPlanWithThePassesAndRadiiOfTheShaders) {
   using C = KBlurStages::KConst;
-  for (std::string_view shader : {KBlurNode::KConst::SHADER, KGaussianBlurNode::KConst::SHADER})
-    EXPECT_EQ(Engine::Shader::Find(shader)->PassCount(), KBlurStages::kMaxRadius + 1) << shader;
+  for (std::string_view name : {KBlurNode::KConst::SHADER, KGaussianBlurNode::KConst::SHADER}) {
+    const auto shader = Engine::Shader::Find(name);
+    ASSERT_TRUE(shader) << name;
+    EXPECT_EQ(shader->PassCount(), KBlurStages::kMaxRadius + 1) << name;
+  }
   std::vector<std::pair<std::string, int>> passes = {{"Axis", C::PASS_AXIS},
                                                      {"BSpline", C::PASS_BSPLINE},
                                                      {"BlockMeans", C::PASS_BLOCK_MEANS},
@@ -197,6 +200,7 @@ TEST(BlurTest, TheStagesPlanWithThePassesAndRadiiOfTheShaders) {
     passes.emplace_back("BoxTaps" + std::to_string(r), C::PASS_BOX_TAPS + r - 2);
   }
   const auto stage = Engine::Shader::Find(C::SHADER);
+  ASSERT_TRUE(stage);
   EXPECT_EQ(stage->PassCount(), static_cast<int>(passes.size()));
   for (const auto& [name, pass] : passes) EXPECT_EQ(stage->FindPass(name), pass) << name;
 
