@@ -3,9 +3,14 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "NodeTestSupport.h"
 #include "engine/gpu/Material.h"
+#include "engine/gpu/Shader.h"
 #include "graph/KGraphData.h"
 #include "nodes/blur/KBlurNode.h"
 #include "nodes/blur/KBlurStages.h"
@@ -174,6 +179,56 @@ TEST(BlurTest, BlurIsTheBoxOfTheRadiusEverywhereEdgesIncluded) {
       }
     }
   }
+}
+
+// KBlurStages picks passes by number and switches stages at radii that the shaders spell out again
+// in GLSL: the node shaders' pass per radius, the stage shader's passes in file order, and the
+// radius up to which KilnBlur.glsl sums texel by texel, as its compiler sees it.
+TEST(BlurTest, TheStagesPlanWithThePassesAndRadiiOfTheShaders) {
+  using C = KBlurStages::KConst;
+  for (std::string_view name : {KBlurNode::KConst::SHADER, KGaussianBlurNode::KConst::SHADER}) {
+    const auto shader = Engine::Shader::Find(name);
+    ASSERT_TRUE(shader) << name;
+    EXPECT_EQ(shader->PassCount(), KBlurStages::kMaxRadius + 1) << name;
+  }
+  std::vector<std::pair<std::string, int>> passes = {{"Axis", C::PASS_AXIS},
+                                                     {"BSpline", C::PASS_BSPLINE},
+                                                     {"BlockMeans", C::PASS_BLOCK_MEANS},
+                                                     {"BoxWithBlocks", C::PASS_BOX_WITH_BLOCKS}};
+  for (int r = 2; r <= KBlurStages::kTapsMaxRadius; ++r) {
+    passes.emplace_back("GaussianTaps" + std::to_string(r), C::PASS_GAUSSIAN_TAPS + r - 2);
+    passes.emplace_back("BoxTaps" + std::to_string(r), C::PASS_BOX_TAPS + r - 2);
+  }
+  const auto stage = Engine::Shader::Find(C::SHADER);
+  ASSERT_TRUE(stage);
+  EXPECT_EQ(stage->PassCount(), static_cast<int>(passes.size()));
+  for (const auto& [name, pass] : passes) EXPECT_EQ(stage->FindPass(name), pass) << name;
+
+  const auto probe = Engine::Testing::MaterialFrom("Test/BlurTapsMaxRadius", R"(
+#include "KilnInput.glsl"
+#include "KilnBlur.glsl"
+out vec4 fragColor;
+#fragment
+void main() { fragColor = vec4(float(KILN_BLUR_TAPS_MAX_RADIUS)); }
+)");
+  auto target = std::make_shared<Engine::RenderTexture>(1, 1, 0, Engine::RenderTextureFormat::ARGBFloat);
+  Engine::Testing::DrawQuad(target, *probe);
+  EXPECT_EQ(ReadBack(target)->GetPixel(0, 0).r, static_cast<float>(KBlurStages::kTapsMaxRadius));
+  Engine::Object::DestroyImmediate(target);
+}
+
+// On both sides of each radius where KBlurStages changes how it draws, each kernel is still its blur.
+TEST(BlurTest, EachKernelHoldsAcrossTheRadiiWhereTheStagesChange) {
+  const Image image = Noise(40, 24);
+  for (int radius : {KBlurStages::kOneStageMaxRadius, KBlurStages::kOneStageMaxRadius + 1,
+                     KBlurStages::kTapsMaxRadius, KBlurStages::kTapsMaxRadius + 1})
+    for (bool high : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "radius " << radius << (high ? " high" : " normal"));
+      Worst worst = Compare(*Blurred<KBlurNode>(image, radius, high), CpuBox(image, radius));
+      EXPECT_LE(worst.difference * 255, 2.0f) << "box at (" << worst.x << ", " << worst.y << ")";
+      worst = Compare(*Blurred<KGaussianBlurNode>(image, radius, high), CpuGaussian(image, radius));
+      EXPECT_LE(worst.difference * 255, 2.0f) << "Gaussian at (" << worst.x << ", " << worst.y << ")";
+    }
 }
 
 TEST(BlurTest, SharpenMovesEachPixelAwayFromItsFourNeighboursAcrossTheEdgesToo) {

@@ -450,11 +450,9 @@ const std::map<std::string_view, KindCase>& KindCases() {
         [](float u, float v) { return PatternAt(u + 0.25f, v - 0.25f); }}},
       // polar
       {"Quorvel.Kiln.KCartesianToPolarNode",
-       {[](KGraph& g) { return Fed(g, SolidColor(g), &KCartesianToPolarNode::inputSlot); },
-        [](float, float) { return kColor; }}},
+       {Filter<KCartesianToPolarNode>(), [](float, float) { return kColor; }}},
       {"Quorvel.Kiln.KPolarToCartesianNode",
-       {[](KGraph& g) { return Fed(g, SolidColor(g), &KPolarToCartesianNode::inputSlot); },
-        [](float, float) { return kColor; }}},
+       {Filter<KPolarToCartesianNode>(), [](float, float) { return kColor; }}},
       {"Quorvel.Kiln.KAlphaMergeNode",
        {[](KGraph& g) {
           auto node = Add<KAlphaMergeNode>(g);

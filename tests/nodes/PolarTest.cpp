@@ -113,9 +113,10 @@ TEST(PolarTest, EachUndoesTheOtherInsideTheInscribedCircle) {
         }
         // Polar, Cartesian and back: every row but those nearest the centre, which the Cartesian
         // picture holds in a few pixels, and the outermost, which it holds at the edges.
-        if (y >= 13 && y < 122)
+        if (y >= 13 && y < 122) {
           EXPECT_TRUE(PixelNear(*polarRoundTrip, x, y, Smooth(x, y), tolerance))
               << "polar " << x << ", " << y;
+        }
       }
   }
 }

@@ -36,7 +36,8 @@ class KBlurStages {
     static inline const int BLUR_KERNEL = Engine::Shader::PropertyToID("_BlurKernel");
     static inline const int BLUR_BLOCKS = Engine::Shader::PropertyToID("_BlurBlocks");
     static inline const int BLUR_GAUSSIAN = Engine::Shader::PropertyToID("_BlurGaussian");
-    /// The passes of the stage shader.
+    /// The passes of the stage shader, in the order BlurStage.glsl declares them. The shaders
+    /// spell these numbers and the radii below out again in GLSL; BlurTest keeps the two alike.
     static constexpr int PASS_AXIS = 0;
     static constexpr int PASS_BSPLINE = 1;
     static constexpr int PASS_BLOCK_MEANS = 2;

@@ -1,16 +1,13 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
 
-#include "graph/KParameters.h"
-#include "nodes/KShaderNode.h"
-#include "nodes/blur/KBlurStages.h"
+#include "nodes/blur/KRadiusBlurNode.h"
 
 namespace Quorvel::Kiln {
 
 /// A Gaussian blur whose sigma is a third of its radius.
-class KGaussianBlurNode : public KShaderNode {
+class KGaussianBlurNode : public KRadiusBlurNode {
   KILN_NODE_KIND(
       KGaussianBlurNode, .title = "Gaussian Blur", .creationMenu = "Filter/Gaussian Blur",
       .icon = "Kiln/NodeIcons/GaussianBlur", .documentation = "docs/nodes/GaussianBlur.md",
@@ -21,35 +18,11 @@ class KGaussianBlurNode : public KShaderNode {
           "stays tileable. Radius is in pixels, 0 to 100.")
 
  public:
-  /// Pass r of the shader blurs with radius r; "_RRR" is a float property, 1 for a gray input.
-  struct KConst {
+  struct KConst : KRadiusBlurNode::KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int MAIN_TEX = KBlurStages::KConst::MAIN_TEX;
-    static inline const int RRR = KBlurStages::KConst::RRR;
   };
-  static constexpr KRange<int> kRadiusRange{0, KBlurStages::kMaxRadius};
 
-  const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
-  const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
-
-  const KIntParameter& Radius() const { return radius; }
-  /// Copies the value, clamped to [0, 100].
-  void SetRadius(const KIntParameter& value) { radius.value = kRadiusRange.Clamp(value.value); }
-
-  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("radius", radius, kRadiusRange);
-  }
-
- protected:
-  void Execute(KGraphContext context) override;
-
- private:
-  KIntParameter radius{1};
-  KBlurStages stages{KBlurStages::KKernel::Gaussian};
+  KGaussianBlurNode() : KRadiusBlurNode(KBlurStages::KKernel::Gaussian) {}
 };
 
 }  // namespace Quorvel::Kiln

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
 
-#include "nodes/KShaderNode.h"
+#include "nodes/polar/KPolarConversionNode.h"
 
 namespace Quorvel::Kiln {
 
 /// Unrolls its input around the centre into a polar layout.
-class KCartesianToPolarNode : public KShaderNode {
+class KCartesianToPolarNode : public KPolarConversionNode {
   KILN_NODE_KIND(KCartesianToPolarNode, .title = "Cartesian To Polar",
                  .creationMenu = "Transformation/Cartesian To Polar",
                  .icon = "Kiln/NodeIcons/CartesianToPolar", .documentation = "docs/nodes/CartesianToPolar.md",
@@ -22,14 +21,6 @@ class KCartesianToPolarNode : public KShaderNode {
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
   };
-
-  const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
-  const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
-
-  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-
- protected:
-  void Execute(KGraphContext context) override;
 };
 
 }  // namespace Quorvel::Kiln

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
 
-#include "nodes/KShaderNode.h"
+#include "nodes/polar/KPolarConversionNode.h"
 
 namespace Quorvel::Kiln {
 
 /// Rolls a polar layout up around the centre, the inverse of Cartesian To Polar.
-class KPolarToCartesianNode : public KShaderNode {
+class KPolarToCartesianNode : public KPolarConversionNode {
   KILN_NODE_KIND(KPolarToCartesianNode, .title = "Polar To Cartesian",
                  .creationMenu = "Transformation/Polar To Cartesian",
                  .icon = "Kiln/NodeIcons/PolarToCartesian", .documentation = "docs/nodes/PolarToCartesian.md",
@@ -23,14 +22,6 @@ class KPolarToCartesianNode : public KShaderNode {
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
   };
-
-  const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
-  const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
-
-  std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-
- protected:
-  void Execute(KGraphContext context) override;
 };
 
 }  // namespace Quorvel::Kiln

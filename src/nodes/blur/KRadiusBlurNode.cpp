@@ -1,11 +1,11 @@
-#include "nodes/blur/KBlurNode.h"
+#include "nodes/blur/KRadiusBlurNode.h"
 
 #include "engine/gpu/Material.h"
 #include "nodes/KNodeExecution.h"
 
 namespace Quorvel::Kiln {
 
-void KBlurNode::Execute(KGraphContext context) {
+void KRadiusBlurNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterialOnce();
