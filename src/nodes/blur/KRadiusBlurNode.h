@@ -18,22 +18,19 @@ class KRadiusBlurNode : public KShaderNode {
     static inline const int MAIN_TEX = KBlurStages::KConst::MAIN_TEX;
     static inline const int RRR = KBlurStages::KConst::RRR;
   };
-  static constexpr KRange<int> kRadiusRange{0, KBlurStages::kMaxRadius};
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KIntParameter& Radius() const { return radius; }
-  /// Copies the value, clamped to [0, 100].
-  void SetRadius(const KIntParameter& value) { radius.value = kRadiusRange.Clamp(value.value); }
+  // The row is the kinds' own; the setter it names is this class's.
+  using KilnSelf = KRadiusBlurNode;
+#define KILN_RADIUS_BLUR_PARAMETERS(ROW)                                          \
+  ROW(KIntParameter, radius, Radius, 1,                                           \
+      .text = "How far the blur reaches, in pixels; 0 leaves the input as it is", \
+      .range = {0, KBlurStages::kMaxRadius}, .example = 8)
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_RADIUS_BLUR_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("radius", radius, kRadiusRange);
-  }
 
  protected:
   explicit KRadiusBlurNode(KBlurStages::KKernel kernel) : stages(kernel) {}
@@ -41,7 +38,6 @@ class KRadiusBlurNode : public KShaderNode {
   void Execute(KGraphContext context) override;
 
  private:
-  KIntParameter radius{1};
   KBlurStages stages;
 };
 

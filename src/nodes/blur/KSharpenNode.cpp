@@ -10,7 +10,6 @@ void KSharpenNode::Execute(KGraphContext context) {
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterial();
   run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
-  material.SetFloat(KConst::INTENSITY, intensity.value);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -22,30 +22,21 @@ class KSharpenNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {  // MAIN_TEX, RRR (the keyword), PASS
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int INTENSITY = Engine::Shader::PropertyToID("_Intensity");
   };
-  static constexpr KRange<float> kIntensityRange = KRange<float>::AtLeast(0.0f);
-
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KFloatParameter& Intensity() const { return intensity; }
-  /// Copies the value, at least 0.
-  void SetIntensity(const KFloatParameter& value) { intensity.value = kIntensityRange.Clamp(value.value); }
+#define KILN_SHARPEN_PARAMETERS(ROW)                                                                        \
+  ROW(KFloatParameter, intensity, Intensity, 1.0f,                                                          \
+      .text =                                                                                               \
+          "How far each pixel moves away from its neighbours: 0 leaves the input, 1 is the classic kernel", \
+      .range = KAtLeast(0.0f), .uniform = "_Intensity", .example = 2.0f)
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_SHARPEN_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("intensity", intensity, kIntensityRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KFloatParameter intensity{1.0f};
 };
 
 }  // namespace Quorvel::Kiln
