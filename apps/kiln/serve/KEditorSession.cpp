@@ -24,6 +24,7 @@
 #include "graph/KGraphSerializer.h"
 #include "graph/KNodeDescription.h"
 #include "nodes/KNodeLibrary.h"
+#include "nodes/KOutputMaps.h"
 #include "rendering/KDrawing.h"
 #include "rendering/KPremitives.h"
 #include "rendering/KPreviewRenderer.h"
@@ -508,7 +509,7 @@ std::vector<std::uint8_t> KEditorSession::Preview(const std::string& mesh, int s
   previewSettings_->SetMeshType(*type);
   auto target = std::make_shared<Engine::RenderTexture>(size, size, 0, Engine::RenderTextureFormat::ARGB32,
                                                         Engine::RenderTextureReadWrite::sRGB);
-  previewRenderer_->Render(*previewSettings_, graph_.get(), previewSettings_->GetMesh(), target,
+  previewRenderer_->Render(*previewSettings_, OutputMapsOf(*graph_), previewSettings_->GetMesh(), target,
                            {size, size});
   const std::vector<std::uint8_t> pixels = ReadPixels8(target);
   Engine::Object::Destroy(target);
