@@ -26,33 +26,13 @@ void BindLight(Engine::Material& mat, const KView3DEnvironmentSettings::KLightDa
 }  // namespace
 
 void KPreviewMaps::Set(KTextureUsage usage, std::shared_ptr<Engine::Texture> texture) {
-  switch (usage) {
-    case KTextureUsage::Albedo:
-      albedo = std::move(texture);
-      break;
-    case KTextureUsage::Height:
-      height = std::move(texture);
-      break;
-    case KTextureUsage::Normal:
-      normal = std::move(texture);
-      break;
-    case KTextureUsage::None:
-      break;
-  }
+  const auto index = static_cast<std::size_t>(usage);
+  if (usage != KTextureUsage::None && index < maps.size()) maps[index] = std::move(texture);
 }
 
 std::shared_ptr<Engine::Texture> KPreviewMaps::Get(KTextureUsage usage) const {
-  switch (usage) {
-    case KTextureUsage::Albedo:
-      return albedo;
-    case KTextureUsage::Height:
-      return height;
-    case KTextureUsage::Normal:
-      return normal;
-    case KTextureUsage::None:
-      break;
-  }
-  return nullptr;
+  const auto index = static_cast<std::size_t>(usage);
+  return index < maps.size() ? maps[index] : nullptr;
 }
 
 KView3DEnvironmentSettings::KLightData::KLightData() : direction(Normalised({1, 1, 0})) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -26,11 +27,10 @@ class KPreviewMaps {
   void Set(KTextureUsage usage, std::shared_ptr<Engine::Texture> texture);
   /// The map of `usage`; null for None and for a usage given no texture.
   std::shared_ptr<Engine::Texture> Get(KTextureUsage usage) const;
-  /// Whether no usage has a map.
-  bool Empty() const { return !albedo && !height && !normal; }
 
  private:
-  std::shared_ptr<Engine::Texture> albedo, height, normal;
+  /// By the usage's number; None's stays empty.
+  std::array<std::shared_ptr<Engine::Texture>, 4> maps;
 };
 
 /// The settings of the 3D preview that shows a graph's results on a lit, tessellated and
