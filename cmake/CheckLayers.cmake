@@ -1,5 +1,6 @@
 # cmake -DSOURCE_DIR=... -P CheckLayers.cmake: fails naming every include in src/ that points against
-# the layers, whose dependencies run one way: nodes -> rendering -> graph -> engine; game -> engine.
+# the layers, whose dependencies run one way: nodes -> rendering -> graph -> engine; game -> engine;
+# and every include of SDL outside the SDL window.
 cmake_minimum_required(VERSION 3.25)
 set(layers engine graph rendering nodes game)
 set(reaches_engine engine)
@@ -13,6 +14,12 @@ foreach(layer ${layers})
   file(GLOB_RECURSE files ${SOURCE_DIR}/src/${layer}/*.h ${SOURCE_DIR}/src/${layer}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+    # libkiln builds without SDL: only the windowed programs' own SDL window library includes it.
+    file(STRINGS ${file} sdl REGEX "^[ \t]*#[ \t]*include[ \t]*<SDL")
+    if(sdl AND NOT file MATCHES "/src/engine/platform/Sdl[^/]*\\.cpp$")
+      file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
+      string(APPEND against "\n  ${where}: ${sdl}")
+    endif()
     foreach(line ${includes})
       string(REGEX REPLACE "^[^\"]*\"([a-z]+)/.*" "\\1" included "${line}")
       if(included IN_LIST layers AND NOT included IN_LIST reaches_${layer})
@@ -23,5 +30,5 @@ foreach(layer ${layers})
   endforeach()
 endforeach()
 if(against)
-  message(FATAL_ERROR "Includes against the layers of src/ (nodes -> rendering -> graph -> engine; game -> engine):${against}")
+  message(FATAL_ERROR "Includes against the layers of src/ (nodes -> rendering -> graph -> engine; game -> engine), or of SDL outside the SDL window:${against}")
 endif()

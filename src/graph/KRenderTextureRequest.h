@@ -19,7 +19,6 @@ constexpr Engine::RenderTextureFormat KTargetFormat(KSlotDataType dataType, bool
 struct KTargetSettings {
   Engine::Vector2Int resolution{0, 0};
   bool highPrecision = false;
-  friend bool operator==(const KTargetSettings&, const KTargetSettings&) = default;
 };
 
 /// What a node asks of the pooled render texture of one of its output slots.
