@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/Guid.h"
-#include "engine/Math.h"
 #include "graph/KRenderTextureRequest.h"
 #include "graph/KSlot.h"
 #include "graph/KSlotReference.h"
