@@ -13,6 +13,7 @@
 #include "engine/gpu/RenderTexture.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
+#include "nodes/KOutputMaps.h"
 #include "rendering/KPremitives.h"
 #include "rendering/KPreviewRenderer.h"
 #include "rendering/KView3DEnvironmentSettings.h"
@@ -39,9 +40,9 @@ void BM_PreviewSphereTessellation64(benchmark::State& state) {
   KPreviewRenderer renderer;
   const auto mesh = settings.GetMesh();
   const auto target = Target(side, side);
-  renderer.Render(settings, &graph, mesh, target, {side, side});  // compiles and subdivides
+  renderer.Render(settings, OutputMapsOf(graph), mesh, target, {side, side});  // compiles and subdivides
   for (auto _ : state) {
-    renderer.Render(settings, &graph, mesh, target, {side, side});
+    renderer.Render(settings, OutputMapsOf(graph), mesh, target, {side, side});
     benchmark::DoNotOptimize(Quorvel::Kiln::ReadPixels8(target));
   }
   Engine::Object::DestroyImmediate(target);
@@ -56,10 +57,10 @@ void BM_PreviewViewerFrame(benchmark::State& state) {
   KPreviewRenderer renderer;
   const auto mesh = settings.GetMesh();
   const auto target = Target(1280, 720);
-  renderer.Render(settings, &graph, mesh, target, {1280, 720});
+  renderer.Render(settings, OutputMapsOf(graph), mesh, target, {1280, 720});
   for (auto _ : state) {
     settings.RotateCamera({1, 0});
-    renderer.Render(settings, &graph, mesh, target, {1280, 720});
+    renderer.Render(settings, OutputMapsOf(graph), mesh, target, {1280, 720});
     Engine::GL::Finish();
   }
   state.counters["fps"] =

@@ -3,6 +3,7 @@
 #include "LoadReport.h"
 #include "engine/Exceptions.h"
 #include "engine/Object.h"
+#include "nodes/KOutputMaps.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "rendering/KMeshFiles.h"
 #include "rendering/KPremitives.h"
@@ -65,7 +66,9 @@ std::shared_ptr<Engine::Mesh> PreviewSession::Mesh() const {
 
 void PreviewSession::Render(const std::shared_ptr<Engine::RenderTexture>& destination,
                             Engine::Vector2Int size) {
-  renderer_.Render(settings_, Graph(), Mesh(), destination, size);
+  std::optional<KPreviewMaps> maps;
+  if (host_) maps = OutputMapsOf(host_->Graph());
+  renderer_.Render(settings_, maps, Mesh(), destination, size);
 }
 
 }  // namespace Quorvel::Kiln::Cli

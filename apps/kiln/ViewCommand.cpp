@@ -19,6 +19,7 @@
 #include "engine/gpu/GpuDevice.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture2D.h"
+#include "engine/platform/SdlWindow.h"
 #include "rendering/KPremitives.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -56,53 +57,6 @@ FileStamp StampOf(const fs::path& file) {
   stamp.exists = !error;
   return stamp;
 }
-
-/// The SDL window with its OpenGL 3.3 core context, handed to the engine's GPU device.
-class ViewWindow {
- public:
-  ViewWindow(Engine::Vector2Int size, bool vsync) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Cannot start SDL video");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // 8-bit RGBA like the preview's picture, which is then resolved straight into the window.
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    window_ = SDL_CreateWindow("Kiln", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) Fail("Cannot open the window");
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) Fail("Cannot create an OpenGL 3.3 core context");
-    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
-    Engine::GpuDevice::UseCurrentContext(Size().x, Size().y);
-  }
-  ~ViewWindow() {
-    if (context_) {
-      Engine::GpuDevice::ContextLost();
-      SDL_GL_DeleteContext(context_);
-    }
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
-  }
-  ViewWindow(const ViewWindow&) = delete;
-  ViewWindow& operator=(const ViewWindow&) = delete;
-
-  Engine::Vector2Int Size() const {
-    Engine::Vector2Int size;
-    SDL_GL_GetDrawableSize(window_, &size.x, &size.y);
-    return size;
-  }
-  void SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
-  void Present() { SDL_GL_SwapWindow(window_); }
-
- private:
-  [[noreturn]] static void Fail(const std::string& what) {
-    throw Engine::Exception(what + ": " + SDL_GetError());
-  }
-
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-};
 
 struct Input {
   bool quit = false;
@@ -166,7 +120,9 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
     return kUsage;
   }
   try {
-    ViewWindow window(run.options.size, /*vsync=*/run.frames == 0);
+    // 8-bit RGBA like the preview's picture, which is then resolved straight into the window.
+    Engine::SdlWindow window(
+        {.title = "Kiln", .size = run.options.size, .vsync = run.frames == 0, .alphaBits = 8});
     PreviewSession session(run.options);
     const bool hasCustomMesh = session.Settings().MeshType() == KPremitives::KMeshType::Custom;
     std::string problem;
@@ -215,7 +171,7 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
         continue;
       }
       changed = false;
-      const Engine::Vector2Int size = window.Size();
+      const Engine::Vector2Int size = window.DrawableSize();
       Engine::GpuDevice::SetDefaultFramebufferSize(size.x, size.y);
       session.Render(nullptr, size);
       if (run.frames && frame + 1 == run.frames && !run.screenshot.empty()) {

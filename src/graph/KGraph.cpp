@@ -19,9 +19,23 @@ std::string LoopAtMessage(const KAbstractTextureNode& node) {
   return "The graph has connection loop at " + std::string(node.ClassName()) + ". Abort execution!";
 }
 
-int ClampSize(int value, int min, int max) { return std::clamp(value, min, max); }
-
 }  // namespace
+
+/// Fixes the graph's target settings for one execution; an execution started inside another (by
+/// an observer) keeps the outer one's.
+class KGraph::RunScope {
+ public:
+  explicit RunScope(KGraph& graph) : graph(graph), outer(graph.runTargets) {
+    graph.runTargets = graph.Targets();
+  }
+  ~RunScope() { graph.runTargets = outer; }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  KGraph& graph;
+  std::optional<KTargetSettings> outer;
+};
 
 KGraph::KGraph() { Reset(); }
 
@@ -40,9 +54,15 @@ const std::shared_ptr<KGraphData>& KGraph::GraphData() {
   return graphData;
 }
 
-void KGraph::SetBaseResolution(Engine::Vector2Int value) {
-  baseResolution = {ClampSize(value.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x),
-                    ClampSize(value.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y)};
+Engine::Vector2Int KGraph::ClampToTextureSize(Engine::Vector2Int size) {
+  return glm::clamp(size, KConst::TEXTURE_SIZE_MIN, KConst::TEXTURE_SIZE_MAX);
+}
+
+void KGraph::SetBaseResolution(Engine::Vector2Int value) { baseResolution = ClampToTextureSize(value); }
+
+KTargetSettings KGraph::Targets() const {
+  if (runTargets) return *runTargets;
+  return {ClampToTextureSize(baseResolution), useHighPrecision};
 }
 
 void KGraph::DestroyTexture(RenderTexturePtr& texture) {
@@ -73,8 +93,11 @@ void KGraph::RunDirtyNodes(KGraphContext& context) {
   // A copy of the list, so that nothing a node or observer does to the store can pull the
   // walk's ground away.
   const std::vector<KGraphData::NodePtr> nodes = GraphData()->Nodes();
-  for (const auto& node : nodes) {
-    if (context.IsNodeDirty(node->GUID())) context.RunNode(*node);
+  {
+    const RunScope run(*this);
+    for (const auto& node : nodes) {
+      if (context.IsNodeDirty(node->GUID())) context.RunNode(*node);
+    }
   }
   onAfterExecuting.Invoke(*this);
 }
@@ -108,29 +131,32 @@ void KGraph::RunUpstreamFirst(KGraphContext& context) {
     bool inputsQueued = false;
   };
   std::vector<Visit> stack;
-  for (const auto& start : nodes) {
-    stack.push_back({start});
-    while (!stack.empty()) {
-      Visit& visit = stack.back();
-      if (!context.IsNodeDirty(visit.node->GUID())) {
-        stack.pop_back();
-        continue;
-      }
-      if (visit.inputsQueued) {
-        auto node = visit.node;
-        stack.pop_back();
-        context.RunNode(*node);
-        continue;
-      }
-      visit.inputsQueued = true;
-      const auto inputs = visit.node->GetInputSlots();
-      const Engine::Guid guid = visit.node->GUID();
-      for (auto input = inputs.rbegin(); input != inputs.rend(); ++input) {
-        const KSlotReference link = context.GetInputLink(KSlotReference::Create(guid, (*input)->Id()));
-        if (link.nodeGuid == Engine::Guid()) continue;
-        if (auto upstream = data.GetNodeByGUID(link.nodeGuid);
-            upstream && context.IsNodeDirty(upstream->GUID()))
-          stack.push_back({upstream});
+  {
+    const RunScope run(*this);
+    for (const auto& start : nodes) {
+      stack.push_back({start});
+      while (!stack.empty()) {
+        Visit& visit = stack.back();
+        if (!context.IsNodeDirty(visit.node->GUID())) {
+          stack.pop_back();
+          continue;
+        }
+        if (visit.inputsQueued) {
+          auto node = visit.node;
+          stack.pop_back();
+          context.RunNode(*node);
+          continue;
+        }
+        visit.inputsQueued = true;
+        const auto inputs = visit.node->GetInputSlots();
+        const Engine::Guid guid = visit.node->GUID();
+        for (auto input = inputs.rbegin(); input != inputs.rend(); ++input) {
+          const KSlotReference link = context.GetInputLink(KSlotReference::Create(guid, (*input)->Id()));
+          if (link.nodeGuid == Engine::Guid()) continue;
+          if (auto upstream = data.GetNodeByGUID(link.nodeGuid);
+              upstream && context.IsNodeDirty(upstream->GUID()))
+            stack.push_back({upstream});
+        }
       }
     }
   }
@@ -207,16 +233,10 @@ void KGraph::ExecuteFrom(KGraphContext& context, const std::vector<Engine::Guid>
 
 KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
                                                  const KRenderTextureRequest& request) {
-  return RequestTargetRT(slot, request, baseResolution, useHighPrecision);
-}
-
-KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
-                                                 const KRenderTextureRequest& request,
-                                                 Engine::Vector2Int resolution, bool highPrecision) {
-  // A stored resolution is taken as stored, but no texture is ever made outside the size limits.
-  const int width = ClampSize(resolution.x, KConst::TEXTURE_SIZE_MIN.x, KConst::TEXTURE_SIZE_MAX.x);
-  const int height = ClampSize(resolution.y, KConst::TEXTURE_SIZE_MIN.y, KConst::TEXTURE_SIZE_MAX.y);
-  const Engine::RenderTextureFormat format = KTargetFormat(request.DataType(), highPrecision);
+  const KTargetSettings targets = Targets();
+  const int width = targets.resolution.x;
+  const int height = targets.resolution.y;
+  const Engine::RenderTextureFormat format = KTargetFormat(request.DataType(), targets.highPrecision);
 
   auto it = rtPool.find(slot);
   if (it != rtPool.end() && Engine::Object::IsAlive(it->second)) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -45,11 +46,19 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
 
   /// The graph data, first made owned by this graph when its owner is absent or destroyed.
   const std::shared_ptr<KGraphData>& GraphData();
+  /// The resolution as stored: a stored graph's is read as it stands, and only `Targets` keeps it
+  /// within the texture size limits.
   Engine::Vector2Int BaseResolution() const { return baseResolution; }
   /// Clamps width and height each to 1..4096.
   void SetBaseResolution(Engine::Vector2Int value);
   bool UseHighPrecision() const { return useHighPrecision; }
   void SetUseHighPrecision(bool value) { useHighPrecision = value; }
+  /// What every texture of the graph is made at: the base resolution with each side kept within
+  /// 1..4096, and the precision. While an execution runs, those it began with, so that a host
+  /// changing either mid-run cannot give one execution targets of two sizes.
+  KTargetSettings Targets() const;
+  /// `size` with each side kept within the texture size limits, 1..4096.
+  static Engine::Vector2Int ClampToTextureSize(Engine::Vector2Int size);
   const std::unordered_map<KSlotReference, RenderTexturePtr>& RtPool() const { return rtPool; }
   /// Called with the graph after each execution that ran to its end.
   ExecutionObservers& OnAfterExecuting() { return onAfterExecuting; }
@@ -90,13 +99,9 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   /// The nodes `ExecuteFor(nodeGuids)` runs: those nodes and every node upstream of them.
   std::vector<Engine::Guid> NodesNeededFor(const std::vector<Engine::Guid>& nodeGuids);
 
-  /// The pooled texture a node draws `slot` into: the base resolution (kept within 1..4096) in
-  /// the format of the request's data type at the graph's precision, re-created when either changed.
+  /// The pooled texture a node draws `slot` into: at the resolution of `Targets`, in the format of
+  /// the request's data type at its precision, re-created when either changed.
   RenderTexturePtr RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request);
-  /// The same for an execution, at the resolution and precision its context took when it began, so
-  /// that a host changing either mid-run cannot give one execution targets of two sizes.
-  RenderTexturePtr RequestTargetRT(const KSlotReference& slot, const KRenderTextureRequest& request,
-                                   Engine::Vector2Int resolution, bool highPrecision);
   /// A texture a node works in while it executes (a blur's intermediate levels), kept for later
   /// executions: the pool's texture number `index` of that size and format, made when there is
   /// none. It repeats at its edges; its contents are the last user's. Nodes may share one, since
@@ -133,6 +138,7 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
 
  private:
   friend class KGraphContext;
+  class RunScope;
 
   struct StoredFields {
     KGraphSerializer::KSerializedElement graphDataSerialized;
@@ -157,6 +163,8 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   KGraphSerializer::KSerializedElement graphDataSerialized;
   Engine::Vector2Int baseResolution{512, 512};
   bool useHighPrecision = true;
+  /// Set while an execution runs.
+  std::optional<KTargetSettings> runTargets;
   std::unordered_map<KSlotReference, RenderTexturePtr> rtPool;
   std::vector<RenderTexturePtr> freeTargets;
   struct ScratchKey {

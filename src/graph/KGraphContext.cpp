@@ -41,8 +41,6 @@ void AddInputLink(KGraphContext::InputLinkTable& links, const KSlotReference& in
 
 KGraphContext KGraphContext::Create(KGraph& graph) {
   KGraphContext context;
-  context.baseResolution = graph.baseResolution;
-  context.useHighPrecision = graph.useHighPrecision;
   context.graph = &graph;
   const KGraphData& data = context.Data();
   // Room for the tables and a dirty entry per node in the first block, as a rule.
@@ -243,9 +241,11 @@ bool KGraphContext::HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid
   return false;
 }
 
+KTargetSettings KGraphContext::Targets() const { return graph->Targets(); }
+
 std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestTargetRT(
     const KSlotReference& slot, const KRenderTextureRequest& request) const {
-  return graph->RequestTargetRT(slot, request, baseResolution, useHighPrecision);
+  return graph->RequestTargetRT(slot, request);
 }
 
 std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestScratchRT(

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/Guid.h"
-#include "engine/Math.h"
 #include "graph/KRenderTextureRequest.h"
 #include "graph/KSlot.h"
 #include "graph/KSlotReference.h"
@@ -23,8 +22,8 @@ class KAbstractTextureNode;
 class KGraph;
 class KGraphData;
 
-/// One execution's view of a graph: the resolution and precision it started with, which output
-/// feeds each input and which inputs each output feeds, and which nodes still have to run.
+/// One execution's view of a graph: which output feeds each input and which inputs each output
+/// feeds, and which nodes still have to run.
 /// Copies share the tables, so a node that receives a copy pulls and marks in the same execution.
 /// The tables live in one arena per context: they are built and dropped whole, once per execution.
 class KGraphContext {
@@ -32,12 +31,8 @@ class KGraphContext {
   using InputLinkTable = std::pmr::unordered_map<KSlotReference, KSlotReference>;
   using OutputLinkTable = std::pmr::unordered_map<KSlotReference, std::pmr::vector<KSlotReference>>;
 
-  /// The graph's stored base resolution when the context was made (not clamped).
-  Engine::Vector2Int baseResolution{0, 0};
-  bool useHighPrecision = false;
-
-  /// Snapshots the graph's settings and builds both link tables from the edges whose two slots
-  /// resolve. Throws the duplicate-key `ArgumentException` when two of them enter one input slot.
+  /// Builds both link tables from the edges whose two slots resolve. Throws the duplicate-key
+  /// `ArgumentException` when two of them enter one input slot.
   static KGraphContext Create(KGraph& graph);
 
   /// Input slot to the output slot feeding it, over the edges of `data` whose slots resolve (the
@@ -77,6 +72,8 @@ class KGraphContext {
   /// exactly the loops that marking those nodes dirty would let a node pull itself through.
   bool HasConnectionLoopDownstreamOf(const std::vector<Engine::Guid>& startNodeGuids) const;
 
+  /// The graph's target settings (see `KGraph::Targets`).
+  KTargetSettings Targets() const;
   /// The pooled render texture a node draws `slot` into (see `KGraph::RequestTargetRT`).
   std::shared_ptr<Engine::RenderTexture> RequestTargetRT(const KSlotReference& slot,
                                                          const KRenderTextureRequest& request) const;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -45,22 +46,29 @@ void CheckElement(const Value& element) {
 void ClampResolution(Value& resolution, std::vector<std::string>& warnings) {
   if (!resolution.is_object())
     throw Engine::FormatException("'baseResolution' is not an object with x and y.");
-  const int min = KConst::TEXTURE_SIZE_MIN.x, max = KConst::TEXTURE_SIZE_MAX.x;
-  for (const char* axis : {"x", "y"}) {
-    Member(resolution, axis, " in 'baseResolution'");
-    Value& v = resolution[axis];
+  const char* axes[] = {"x", "y"};
+  Engine::Vector2Int stored;
+  for (int i = 0; i < 2; ++i) {
+    Member(resolution, axes[i], " in 'baseResolution'");
+    const Value& v = resolution[axes[i]];
     const bool integer = v.is_number_integer() || (v.is_number_float() && std::isfinite(v.get<double>()) &&
                                                    std::floor(v.get<double>()) == v.get<double>());
     if (!integer)
-      throw Engine::FormatException(std::string("'baseResolution.") + axis + "' is " + v.dump() +
+      throw Engine::FormatException(std::string("'baseResolution.") + axes[i] + "' is " + v.dump() +
                                     ", not an integer.");
-    const double d = v.get<double>();
-    if (d >= min && d <= max) continue;
-    const int clamped = d < min ? min : max;
-    warnings.push_back(std::string("'baseResolution.") + axis + "' is " + v.dump() + ", outside " +
-                       std::to_string(min) + ".." + std::to_string(max) + "; using " +
-                       std::to_string(clamped) + ".");
-    v = clamped;
+    // Brought into an int's range first: any size beyond the limits clamps the same.
+    const double limit = 2.0 * KConst::TEXTURE_SIZE_MAX[i];
+    stored[i] = static_cast<int>(std::clamp(v.get<double>(), -limit, limit));
+  }
+  const Engine::Vector2Int clamped = KGraph::ClampToTextureSize(stored);
+  for (int i = 0; i < 2; ++i) {
+    if (clamped[i] == stored[i]) continue;
+    Value& v = resolution[axes[i]];
+    warnings.push_back(std::string("'baseResolution.") + axes[i] + "' is " + v.dump() + ", outside " +
+                       std::to_string(KConst::TEXTURE_SIZE_MIN[i]) + ".." +
+                       std::to_string(KConst::TEXTURE_SIZE_MAX[i]) + "; using " + std::to_string(clamped[i]) +
+                       ".");
+    v = clamped[i];
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Math.h"
 #include "engine/gpu/RenderTexture.h"
 #include "graph/KSlot.h"
 
@@ -13,6 +14,12 @@ constexpr Engine::RenderTextureFormat KTargetFormat(KSlotDataType dataType, bool
     return highPrecision ? RenderTextureFormat::RFloat : RenderTextureFormat::R8;
   return highPrecision ? RenderTextureFormat::ARGBFloat : RenderTextureFormat::ARGB32;
 }
+
+/// The size and precision every target of a graph is made at.
+struct KTargetSettings {
+  Engine::Vector2Int resolution{0, 0};
+  bool highPrecision = false;
+};
 
 /// What a node asks of the pooled render texture of one of its output slots.
 class KRenderTextureRequest {

@@ -29,9 +29,10 @@ RenderTextureFormat OutputFormat(KSlotDataType dataType, bool highPrecision) {
 
 void KGraphUtilities::ValidateOutputTexture(const KGraphContext& context, const KSlot& slot,
                                             std::shared_ptr<Engine::RenderTexture>& targetRT) {
-  const RenderTextureFormat format = OutputFormat(slot.DataType(), context.useHighPrecision);
-  const int width = context.baseResolution.x;
-  const int height = context.baseResolution.y;
+  const KTargetSettings targets = context.Targets();
+  const RenderTextureFormat format = OutputFormat(slot.DataType(), targets.highPrecision);
+  const int width = targets.resolution.x;
+  const int height = targets.resolution.y;
   if (Engine::Object::IsAlive(targetRT) &&
       (targetRT->Width() != width || targetRT->Height() != height || targetRT->Format() != format)) {
     targetRT->Release();

@@ -19,8 +19,8 @@ class KGraphUtilities {
  public:
   KGraphUtilities() = delete;
 
-  /// Leaves `targetRT` holding a render texture of the context's base resolution in the format of
-  /// the slot's data type at the context's precision: RGBA 0 or 11 (high), Gray 16 or 28 (high).
+  /// Leaves `targetRT` holding a render texture of the graph's target resolution in the format of
+  /// the slot's data type at its precision: RGBA 0 or 11 (high), Gray 16 or 28 (high).
   /// A texture that does not match is released and handed to deferred destruction, then replaced
   /// by a new linear one that clamps. The graph's own pool makes its targets itself; this serves
   /// textures a caller keeps outside the pool.

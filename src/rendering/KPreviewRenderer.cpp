@@ -43,7 +43,8 @@ KPreviewRenderer::~KPreviewRenderer() {
   if (scene_) Engine::Object::DestroyImmediate(scene_);
 }
 
-void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings, KGraph* graph,
+void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings,
+                              const std::optional<KPreviewMaps>& maps,
                               const std::shared_ptr<Engine::Mesh>& mesh,
                               const std::shared_ptr<Engine::RenderTexture>& destination,
                               Engine::Vector2Int size) {
@@ -56,7 +57,7 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings, KGraph
     scene_->SetName("Kiln 3D preview");
   }
 
-  settings.Setup(*material_, graph);
+  settings.Setup(*material_, maps);
   Engine::RenderTexture::SetActive(scene_);
   Engine::GL::Clear(true, true, kBackground);
   if (mesh && mesh->IndexCount() > 0) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/Math.h"
@@ -15,7 +16,7 @@ class RenderTexture;
 
 namespace Quorvel::Kiln {
 
-class KGraph;
+class KPreviewMaps;
 class KView3DEnvironmentSettings;
 
 /// Draws the 3D preview: a mesh with a graph's maps, as a `KView3DEnvironmentSettings` sets it up.
@@ -41,10 +42,10 @@ class KPreviewRenderer {
   KPreviewRenderer(const KPreviewRenderer&) = delete;
   KPreviewRenderer& operator=(const KPreviewRenderer&) = delete;
 
-  /// Binds `settings` and `graph` (which may be absent) to the material with `Setup`, then draws
+  /// Binds `settings` and `maps` (which may be absent) to the material with `Setup`, then draws
   /// `mesh` (the background alone when absent) over all of `destination`, a `size` render
   /// texture, or the window when `destination` is absent. Leaves no render target active.
-  void Render(const KView3DEnvironmentSettings& settings, KGraph* graph,
+  void Render(const KView3DEnvironmentSettings& settings, const std::optional<KPreviewMaps>& maps,
               const std::shared_ptr<Engine::Mesh>& mesh,
               const std::shared_ptr<Engine::RenderTexture>& destination, Engine::Vector2Int size);
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "engine/gpu/Material.h"
-#include "graph/KGraph.h"
-#include "graph/KGraphData.h"
-#include "nodes/outputs/KOutputNode.h"
+#include "engine/gpu/Texture.h"
 
 namespace Quorvel::Kiln {
 
@@ -26,6 +24,16 @@ void BindLight(Engine::Material& mat, const KView3DEnvironmentSettings::KLightDa
 }
 
 }  // namespace
+
+void KPreviewMaps::Set(KTextureUsage usage, std::shared_ptr<Engine::Texture> texture) {
+  const auto index = static_cast<std::size_t>(usage);
+  if (usage != KTextureUsage::None && index < maps.size()) maps[index] = std::move(texture);
+}
+
+std::shared_ptr<Engine::Texture> KPreviewMaps::Get(KTextureUsage usage) const {
+  const auto index = static_cast<std::size_t>(usage);
+  return index < maps.size() ? maps[index] : nullptr;
+}
 
 KView3DEnvironmentSettings::KLightData::KLightData() : direction(Normalised({1, 1, 0})) {}
 
@@ -50,36 +58,19 @@ void KView3DEnvironmentSettings::SetDisplacementStrength(float value) {
   displacementStrength = std::clamp(value, 0.0f, 1.0f);
 }
 
-void KView3DEnvironmentSettings::Setup(Engine::Material& mat, KGraph* graph) const {
+void KView3DEnvironmentSettings::Setup(Engine::Material& mat, const std::optional<KPreviewMaps>& maps) const {
   const Engine::Quaternion lightRotation = Engine::EulerRotation({0, lightAngle, 0});
   BindLight(mat, light0, lightRotation, KConst::LIGHT_COLOR_0, KConst::LIGHT_INTENSITY_0,
             KConst::LIGHT_DIRECTION_0);
   BindLight(mat, light1, lightRotation, KConst::LIGHT_COLOR_1, KConst::LIGHT_INTENSITY_1,
             KConst::LIGHT_DIRECTION_1);
-  if (!graph) return;
+  if (!maps) return;
 
   mat.SetInt(KConst::TESSELLATION_LEVEL, tessellationLevel);
   mat.SetFloat(KConst::DISPLACEMENT_STRENGTH, displacementStrength);
-  mat.SetTexture(KConst::ALBEDO_MAP, nullptr);
-  mat.SetTexture(KConst::HEIGHT_MAP, nullptr);
-  mat.SetTexture(KConst::NORMAL_MAP, nullptr);
-  for (const auto& output : graph->GraphData()->GetNodeOfType<KOutputNode>()) {
-    auto texture = graph->GetMainRT(output->GUID());
-    if (!texture) continue;
-    switch (output->Usage().value) {
-      case KTextureUsage::Albedo:
-        mat.SetTexture(KConst::ALBEDO_MAP, std::move(texture));
-        break;
-      case KTextureUsage::Height:
-        mat.SetTexture(KConst::HEIGHT_MAP, std::move(texture));
-        break;
-      case KTextureUsage::Normal:
-        mat.SetTexture(KConst::NORMAL_MAP, std::move(texture));
-        break;
-      case KTextureUsage::None:
-        break;
-    }
-  }
+  mat.SetTexture(KConst::ALBEDO_MAP, maps->Get(KTextureUsage::Albedo));
+  mat.SetTexture(KConst::HEIGHT_MAP, maps->Get(KTextureUsage::Height));
+  mat.SetTexture(KConst::NORMAL_MAP, maps->Get(KTextureUsage::Normal));
 }
 
 void KView3DEnvironmentSettings::RotateCamera(Engine::Vector2 dragOffset) {

@@ -1,26 +1,42 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "engine/Math.h"
 #include "engine/gpu/Shader.h"
 #include "engine/scene/Transform.h"
+#include "graph/KParameters.h"
 #include "rendering/KMeshFiles.h"  // how the custom mesh is stored
 #include "rendering/KPremitives.h"
 
 namespace Engine {
 class Material;
 class Mesh;
+class Texture;
 }  // namespace Engine
 
 namespace Quorvel::Kiln {
 
-class KGraph;
+/// The textures the 3D preview shows, one per usage: the albedo, height and normal maps.
+class KPreviewMaps {
+ public:
+  /// Makes `texture` the map of `usage`, replacing the one it had; a texture of usage None is no
+  /// map and is dropped.
+  void Set(KTextureUsage usage, std::shared_ptr<Engine::Texture> texture);
+  /// The map of `usage`; null for None and for a usage given no texture.
+  std::shared_ptr<Engine::Texture> Get(KTextureUsage usage) const;
+
+ private:
+  /// By the usage's number; None's stays empty.
+  std::array<std::shared_ptr<Engine::Texture>, 4> maps;
+};
 
 /// The settings of the 3D preview that shows a graph's results on a lit, tessellated and
 /// displaced mesh: two directional lights turned together about the vertical axis, a camera
 /// orbiting the origin, the mesh, and the tessellation and displacement. `Setup` hands all of it,
-/// with the graph's Output textures by usage, to the preview material.
+/// with the maps by usage, to the preview material.
 ///
 /// Angles are in degrees. Euler angles (x pitch, y yaw, z roll) compose as the engine's
 /// `EulerRotation` does: about z first, then x, then y (q = yaw * pitch * roll).
@@ -96,11 +112,10 @@ class KView3DEnvironmentSettings {
   /// Stores the value clamped to 0..1.
   void SetDisplacementStrength(float value);
 
-  /// Binds the lights (directions turned by the light angle) to `mat`; when `graph` is present also
-  /// the tessellation level, the displacement strength and the main textures of the graph's Output
-  /// nodes by usage (Albedo, Height, Normal; the last Output of a usage in node-list order wins;
-  /// maps without one are unbound). Output nodes without a texture are skipped.
-  void Setup(Engine::Material& mat, KGraph* graph) const;
+  /// Binds the lights (directions turned by the light angle) to `mat`; when `maps` are present also
+  /// the tessellation level, the displacement strength and the maps (those without a texture are
+  /// unbound).
+  void Setup(Engine::Material& mat, const std::optional<KPreviewMaps>& maps) const;
 
   /// Turns the camera by a drag of (x, y) degrees: the pitch follows y within -90..90, the yaw
   /// follows -x without wrapping, the roll is reset.

@@ -167,6 +167,35 @@ TEST(KGraph, AStoredResolutionOutsideTheLimitsNeverReachesATexture) {
   EXPECT_EQ(texture->Height(), 4096);
 }
 
+TEST(KGraph, SettingsChangedMidRunApplyFromTheNextRun) {
+  const std::function<void(KGraph&, const KProbeNode&)> runs[] = {
+      [](KGraph& g, const KProbeNode&) { g.Execute(); },
+      [](KGraph& g, const KProbeNode& last) { g.ExecuteForResults({last.GUID()}); },
+  };
+  for (const auto& run : runs) {
+    KGraph graph;
+    graph.SetBaseResolution({8, 8});
+    auto a = AddNode(graph, "A"), b = AddNode(graph, "B");
+    Link(graph, a->Out(), b->In());
+    auto observer =
+        KAbstractTextureNode::ExecutionObservers::Make([&](KAbstractTextureNode&, const KExecutionMetadata&) {
+          graph.SetBaseResolution({16, 4});
+          graph.SetUseHighPrecision(false);
+        });
+    KAbstractTextureNode::OnAfterExecuting().Add(observer);
+    run(graph, *b);
+    KAbstractTextureNode::OnAfterExecuting().Remove(observer);
+    for (const auto& node : {a, b}) {
+      EXPECT_EQ(node->lastTarget->Width(), 8) << node->label;
+      EXPECT_EQ(node->lastTarget->Format(), RenderTextureFormat::ARGBFloat) << node->label;
+    }
+    EXPECT_EQ(graph.Targets().resolution, Vector2Int(16, 4));
+    run(graph, *b);
+    EXPECT_EQ(b->lastTarget->Width(), 16);
+    EXPECT_EQ(b->lastTarget->Format(), RenderTextureFormat::ARGB32);
+  }
+}
+
 TEST(KGraph, GetMainRTIsAbsentForUnknownOrNeverRunNodes) {
   KGraph graph;
   auto node = AddNode(graph);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/gpu/RenderTexture.h"
+#include "nodes/KOutputMaps.h"
 #include "nodes/NodeTestSupport.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "rendering/KPremitives.h"
@@ -69,7 +70,7 @@ class PreviewRender : public ::testing::Test {
 
   Picture Render() {
     graph->Execute();
-    renderer.Render(settings, graph.get(), settings.GetMesh(), target, {kSide, kSide});
+    renderer.Render(settings, OutputMapsOf(*graph), settings.GetMesh(), target, {kSide, kSide});
     return {ReadPixels8(target)};
   }
 

@@ -8,6 +8,7 @@
 #include "engine/gpu/Mesh.h"
 #include "engine/gpu/Shader.h"
 #include "gpu/GpuTestSupport.h"
+#include "nodes/KOutputMaps.h"
 #include "nodes/NodeTestSupport.h"
 #include "nodes/outputs/KOutputNode.h"
 #include "rendering/KPremitives.h"
@@ -180,7 +181,7 @@ void main() { fragColor = texture(_AlbedoMap, v_uv); }
 TEST_F(View3DSetup, AbsentGraphSetsOnlyTheLights) {
   SetSentinels();
   settings.SetLightAngle(90);
-  settings.Setup(*material, nullptr);
+  settings.Setup(*material, std::nullopt);
   EXPECT_EQ(material->GetColor(Const::LIGHT_COLOR_0), Engine::Color(1, 1, 1, 1));
   EXPECT_EQ(material->GetFloat(Const::LIGHT_INTENSITY_0), 0.85f);
   EXPECT_EQ(material->GetFloat(Const::LIGHT_INTENSITY_1), 0.15f);
@@ -207,7 +208,7 @@ TEST_F(View3DSetup, GraphWithoutOutputsOrUnexecutedOutputsLeavesTheMapsUnbound) 
     SetSentinels();
     settings.SetTessellationLevel(5);
     settings.SetDisplacementStrength(0.25f);
-    settings.Setup(*material, graph);
+    settings.Setup(*material, OutputMapsOf(*graph));
     EXPECT_EQ(material->GetInt(Const::TESSELLATION_LEVEL), 5);
     EXPECT_EQ(material->GetFloat(Const::DISPLACEMENT_STRENGTH), 0.25f);
     ExpectMaps(nullptr, nullptr, nullptr);
@@ -227,14 +228,14 @@ TEST_F(View3DSetup, OutputsBindByUsageAndTheLastOfAUsageWins) {
   }
   graph->Execute();
   SetSentinels();
-  settings.Setup(*material, graph.get());
+  settings.Setup(*material, OutputMapsOf(*graph));
   ExpectMaps(graph->GetMainRT(outputs[2]->GUID()).get(), graph->GetMainRT(outputs[1]->GUID()).get(),
              graph->GetMainRT(outputs[4]->GUID()).get());
   EXPECT_NE(graph->GetMainRT(outputs[0]->GUID()), graph->GetMainRT(outputs[2]->GUID()));
 
   // A later Albedo output whose texture is gone is skipped: the earlier one stays bound.
   graph->CleanUp(outputs[2]->GUID());
-  settings.Setup(*material, graph.get());
+  settings.Setup(*material, OutputMapsOf(*graph));
   EXPECT_EQ(material->GetTexture(Const::ALBEDO_MAP), graph->GetMainRT(outputs[0]->GUID()));
   graph->CleanUp();
 }

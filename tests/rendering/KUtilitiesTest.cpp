@@ -156,6 +156,17 @@ TEST(KGraphUtilitiesTest, ValidateOutputTextureKeepsAMatchingTextureAndReplacesA
   EXPECT_FALSE(target->IsDestroyed());
 }
 
+TEST(KGraphUtilitiesTest, ValidateOutputTextureKeepsAStoredResolutionWithinTheLimits) {
+  KGraph graph;
+  graph.Load(Engine::Json::Parse(R"({"baseResolution":{"x":0,"y":100000}})"));
+  std::shared_ptr<RenderTexture> target;
+  KGraphUtilities::ValidateOutputTexture(KGraphContext::Create(graph),
+                                         KSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1), target);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->Width(), 1);
+  EXPECT_EQ(target->Height(), 4096);
+}
+
 TEST(KGraphUtilitiesTest, PrepareShaderAndMaterialMakesOneMaterialUntilTheShaderChanges) {
   std::shared_ptr<Engine::Shader> shader;
   std::shared_ptr<Engine::Material> material;

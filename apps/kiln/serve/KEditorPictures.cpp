@@ -13,6 +13,7 @@
 #include "engine/gpu/Texture2D.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KGraph.h"
+#include "nodes/KOutputMaps.h"
 #include "rendering/KDrawing.h"
 #include "rendering/KPremitives.h"
 #include "rendering/KPreviewRenderer.h"
@@ -80,7 +81,8 @@ std::vector<std::uint8_t> KEditorPictures::Preview(KGraph& graph, const std::str
   previewSettings_->SetMeshType(*type);
   auto target = std::make_shared<Engine::RenderTexture>(size, size, 0, Engine::RenderTextureFormat::ARGB32,
                                                         Engine::RenderTextureReadWrite::sRGB);
-  previewRenderer_->Render(*previewSettings_, &graph, previewSettings_->GetMesh(), target, {size, size});
+  previewRenderer_->Render(*previewSettings_, OutputMapsOf(graph), previewSettings_->GetMesh(), target,
+                           {size, size});
   const std::vector<std::uint8_t> pixels = ReadPixels8(target);
   Engine::Object::Destroy(target);
   return Engine::ImageConversion::EncodeToPNG(Engine::ImageView::Of(size, size, pixels));
