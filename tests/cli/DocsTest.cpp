@@ -52,7 +52,7 @@ TEST_F(DocsTest, APageShowsTheSamplesBesideTheResultAndTheValuesItIsDrawnWith) {
       std::string::npos)
       << blend;
   EXPECT_NE(
-      blend.find("at 128 x 128 with colorBlendMode 6 (Overlay), opacity 0.75, the other parameters at their "
+      blend.find("at 128 x 128 with colorBlendMode 3 (Multiply), opacity 0.75, the other parameters at their "
                  "defaults; the inputs read"),
       std::string::npos)
       << blend;

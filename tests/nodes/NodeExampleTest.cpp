@@ -20,10 +20,10 @@ TEST(NodeExampleTest, ExampleValuesGoThroughTheSetterOnlyWhenAskedFor) {
 
   const KNodeExample examples(KNodeKind::Of<KBlendNode>(), 8, false, KExampleValues::Examples);
   const auto& shown = static_cast<const KBlendNode&>(*examples.node);
-  EXPECT_EQ(shown.ColorBlendMode().value, KBlendNode::KBlendMode::Overlay);
+  EXPECT_EQ(shown.ColorBlendMode().value, KBlendNode::KBlendMode::Multiply);
   EXPECT_EQ(shown.Opacity().value, 0.75f);
   EXPECT_EQ(shown.AlphaBlendMode().value, KBlendNode::KAlphaBlendMode::One);
-  EXPECT_EQ(examples.setValues, Value::parse(R"({"colorBlendMode": 6, "opacity": 0.75})"));
+  EXPECT_EQ(examples.setValues, Value::parse(R"({"colorBlendMode": 3, "opacity": 0.75})"));
 }
 
 TEST(NodeExampleTest, NamesTheSampleEachInputReadsAndWhatALoaderLoads) {

@@ -45,8 +45,10 @@ TEST_P(ParameterRowsTest, TheShaderDeclaresWhatTheRowsBindAndGetsAValueForEveryU
         << p.name << ": no uniform " << p.uniform;
   }
 
+  // With the example values, which take multi-pass kinds (a blur's wider radius) through the
+  // passes that read what the defaults' do not.
   ResourceRoot resources;
-  KNodeExample example(Kind(), 8);
+  KNodeExample example(Kind(), 8, false, KExampleValues::Examples);
   example.graph->Execute();
   auto node = std::dynamic_pointer_cast<KShaderNode>(example.node);
   if (!node || !node->GetMaterial()) GTEST_SKIP() << "draws with materials of its own making";
