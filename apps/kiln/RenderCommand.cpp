@@ -225,6 +225,7 @@ class RenderRun {
                                                  std::to_string(options_.seed)});
       output.file = (options_.outputDir / relative).lexically_normal();
       output.file += "." + encoding_.Format();
+      CheckFitsFileSystem(output.file);
       output.record = {output.file,        graph.source.Name(), id, output.usage, 0, 0,
                        encoding_.Format(), encoding_.Depth(id), 0};
       // Two Output nodes of one graph with one id are the graph's fault; it alone is not rendered.

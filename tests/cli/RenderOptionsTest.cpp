@@ -89,6 +89,12 @@ const std::vector<Row>& Rows() {
        kUsage,
        {},
        {"error: --name {kind}: there is no field {kind}"}},
+      // Found while planning, not when the rename of a written file fails halfway through.
+      {"--name longer than a file name may be",
+       {"--name", "{output}-" + std::string(300, 'n')},
+       kFailure,
+       {},
+       {"has a name longer than its folder allows (255 bytes)"}},
       {"--name leaving the folder",
        {"--name", "../{output}"},
        kUsage,
