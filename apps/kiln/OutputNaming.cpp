@@ -31,6 +31,9 @@ void Walk(std::string_view pattern, Text text, Field field) {
 }
 
 void CheckParts(const std::filesystem::path& path, const std::string& what) {
+  // The names are listed one a line on standard output, as output ids are.
+  if (const std::string_view unprintable = UnprintableIn(path.string()); !unprintable.empty())
+    throw UsageError(Printable(what) + " holds " + std::string(unprintable) + ".");
   if (path.empty() || path.is_absolute())
     throw UsageError(what + " is not a file name below the output folder.");
   for (const auto& part : path)

@@ -204,7 +204,15 @@ std::string KGraphFile::Store(KGraph& graph, KGraphLayout layout) {
   try {
     Value doc = graph.Store();
     if (layout == KGraphLayout::Expanded) ExpandElement(doc["graphDataSerialized"], true);
-    return doc.dump(2) + "\n";
+    std::string text = doc.dump(2) + "\n";
+    // Escaping nests: a graph read from a file within the limit can store as more than it.
+    // Writing that would leave a file the next load refuses.
+    if (text.size() > kMaxFileSize)
+      throw Engine::Exception(
+          "The graph stores as " + std::to_string(text.size() >> 20) + " MiB, more than the " +
+          std::to_string(kMaxFileSize >> 20) +
+          " MiB a graph file may hold, so it could not be read back; nothing was written.");
+    return text;
   } catch (const nlohmann::json::exception& e) {
     throw Engine::Exception(std::string("The graph cannot be stored: ") + e.what());
   }

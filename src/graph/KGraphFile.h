@@ -49,7 +49,8 @@ class KGraphFile {
   /// As `Load`, from the file's text, leaving the resource roots alone; `file` names it in errors.
   static KStoredCounts Parse(std::string_view text, const std::filesystem::path& file, KGraph& graph);
 
-  /// Runs `graph`'s store hook and returns the file's text.
+  /// Runs `graph`'s store hook and returns the file's text. Throws `Engine::Exception` when the
+  /// text is larger than `kMaxFileSize`, which `Load` would refuse.
   static std::string Store(KGraph& graph, KGraphLayout layout = KGraphLayout::Canonical);
   /// Writes `Store(graph, layout)` to `file` atomically: the file holds its old content or all of
   /// the new.

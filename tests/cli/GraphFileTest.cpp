@@ -11,6 +11,7 @@
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Kiln::Cli::Testing {
 namespace {
@@ -208,6 +209,22 @@ TEST_F(GraphFileTest, MissingAndOversizedFilesAreRefusedUnread) {
   } catch (const Engine::FormatException& e) {
     EXPECT_THAT(e.what(), HasSubstr("larger than 64 MiB"));
   }
+}
+
+// Escaping doubles quotes at each level of nesting, so a graph can store as more than a file may
+// hold: it is refused before anything is written, never left as a file the next load refuses.
+TEST_F(GraphFileTest, AGraphThatWouldStoreLargerThanAFileMayBeIsNotWritten) {
+  KGraph graph;
+  auto output = std::make_shared<KOutputNode>();
+  output->SetOutputId(KStringParameter(std::string(17u << 20, '"')));
+  graph.GraphData()->AddNode(output);
+  try {
+    KGraphFile::Save(graph, dir / "quotes.kiln");
+    ADD_FAILURE() << "written";
+  } catch (const Engine::Exception& e) {
+    EXPECT_THAT(e.what(), HasSubstr("more than the 64 MiB a graph file may hold"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "quotes.kiln"));
 }
 
 // The reason a load failed, as the message of what it threw; from a child process that has given
