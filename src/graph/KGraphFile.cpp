@@ -140,9 +140,10 @@ std::string ShortReason(std::string reason) {
                                 std::to_string(KGraphFile::kMaxFileSize >> 20) + " MiB, not a graph file.");
 }
 
-// Size and kind are read from the open file, so what is checked is what is read.
+// Size and kind are read from the open file, so what is checked is what is read. Opening does not
+// wait: a FIFO with no writer would otherwise block the open forever.
 std::string ReadText(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowUnreadable(file, errno);
   struct Closer {
     int fd;
@@ -151,6 +152,10 @@ std::string ReadText(const std::filesystem::path& file) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) ThrowUnreadable(file, errno);
   if (S_ISDIR(info.st_mode)) ThrowUnreadable(file, EISDIR);
+  if (!S_ISREG(info.st_mode))
+    throw Engine::Exception(file.string() +
+                            ": cannot read the graph file: it is not a regular file (a pipe or "
+                            "device is read as standard input, named -).");
   if (static_cast<std::uintmax_t>(info.st_size) > KGraphFile::kMaxFileSize) ThrowTooLarge(file);
   std::string text;
   char buffer[1 << 16];
@@ -162,7 +167,7 @@ std::string ReadText(const std::filesystem::path& file) {
       ThrowUnreadable(file, errno);
     }
     text.append(buffer, static_cast<std::size_t>(count));
-    // A pipe or device has no size to check beforehand.
+    // The file may have grown since it was measured.
     if (text.size() > KGraphFile::kMaxFileSize) ThrowTooLarge(file);
   }
 }

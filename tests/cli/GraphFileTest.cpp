@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +209,15 @@ TEST_F(GraphFileTest, MissingAndOversizedFilesAreRefusedUnread) {
     ADD_FAILURE() << "loaded";
   } catch (const Engine::FormatException& e) {
     EXPECT_THAT(e.what(), HasSubstr("larger than 64 MiB"));
+  }
+  // A FIFO nobody writes to once kept the load waiting in its open for ever.
+  const auto fifo = dir / "fifo.kiln";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    KGraphFile::Load(fifo, graph);
+    ADD_FAILURE() << "loaded";
+  } catch (const Engine::Exception& e) {
+    EXPECT_THAT(e.what(), HasSubstr("it is not a regular file"));
   }
 }
 
