@@ -1,6 +1,7 @@
 // The editor's round trip on the server: a parameter change of a 20-node graph at 256 x 256, the
-// run of the changed node and everything downstream (ExecuteAt), and the PNG thumbnail of the
-// graph's last node at 256 x 256, as kiln serve answers an edit and the thumbnail request after it.
+// run of the changed node and everything downstream (ExecuteAt), the graph's state as the edit's
+// answer, and the PNG thumbnail of the graph's last node at 256 x 256, as kiln serve answers an
+// edit and the thumbnail request after it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,17 +16,17 @@ using Engine::Json::Value;
 
 constexpr int kNodes = 20;
 
-// Perlin Noise, then Transform 2D and Invert in turn, then an Output: one chain of 20 nodes.
-std::unique_ptr<KEditorSession> TwentyNodeGraph(std::vector<std::string>& guids) {
+// Perlin Noise, then Transform 2D and Invert in turn, then an Output: one chain of `count` nodes.
+std::unique_ptr<KEditorSession> ChainGraph(std::vector<std::string>& guids, int count = kNodes) {
   const auto file = std::filesystem::temp_directory_path() / "kiln-serve-bench.kiln";
   auto session = KEditorSession::Create("bench.kiln", file);
   session->Graph().SetBaseResolution({256, 256});
   Value ops = Value::array();
-  for (int i = 0; i < kNodes; ++i) {
-    const char* type = i == 0            ? "Perlin Noise"
-                       : i == kNodes - 1 ? "Output"
-                       : i % 2           ? "Transform 2D"
-                                         : "Invert";
+  for (int i = 0; i < count; ++i) {
+    const char* type = i == 0           ? "Perlin Noise"
+                       : i == count - 1 ? "Output"
+                       : i % 2          ? "Transform 2D"
+                                        : "Invert";
     guids.push_back(Engine::Guid::NewGuid().ToString());
     ops.push_back({{"op", "AddNode"},
                    {"type", type},
@@ -43,12 +44,12 @@ std::unique_ptr<KEditorSession> TwentyNodeGraph(std::vector<std::string>& guids)
 
 void BM_ParameterChangeToThumbnail(benchmark::State& state) {
   std::vector<std::string> guids;
-  auto session = TwentyNodeGraph(guids);
+  auto session = ChainGraph(guids);
   const Engine::Guid last = *Engine::Guid::TryParse(guids.back());
   // The first node: all 20 run again.
   const std::string changed = guids[state.range(0)];
   const char* parameter = state.range(0) == 0 ? "variant" : "rotation";
-  std::size_t ran = 0, bytes = 0;
+  std::size_t ran = 0, answer = 0, bytes = 0;
   int i = 0;
   for (auto _ : state) {
     const double value = (++i % 100) / 100.0;
@@ -56,9 +57,11 @@ void BM_ParameterChangeToThumbnail(benchmark::State& state) {
               ->Apply(Value::array(
                   {{{"op", "SetParameter"}, {"node", changed}, {"name", parameter}, {"value", value}}}))
               .size();
+    answer = session->State().dump().size();
     bytes = session->Thumbnail(last, std::nullopt, 256).size();
   }
   state.counters["nodes_run"] = static_cast<double>(ran);
+  state.counters["answer_bytes"] = static_cast<double>(answer);
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ParameterChangeToThumbnail)
@@ -66,5 +69,19 @@ BENCHMARK(BM_ParameterChangeToThumbnail)
     ->Arg(kNodes / 2 + 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The server's own share of an edit, without a run: a node of a chain of N moved, and the state
+// answered. What an edit costs besides the GPU work (taking it back when refused included).
+void BM_EditAnswerWithoutRun(benchmark::State& state) {
+  std::vector<std::string> guids;
+  auto session = ChainGraph(guids, static_cast<int>(state.range(0)));
+  const Value move = Value::array(
+      {{{"op", "MoveNodes"}, {"nodes", {guids[guids.size() / 2]}}, {"delta", {{"x", 1}, {"y", 0}}}}});
+  for (auto _ : state) {
+    session->Apply(move);
+    benchmark::DoNotOptimize(session->State().dump());
+  }
+}
+BENCHMARK(BM_EditAnswerWithoutRun)->Arg(kNodes)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

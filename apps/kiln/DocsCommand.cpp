@@ -18,6 +18,7 @@
 #include "nodes/KNodeExample.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/outputs/KOutputNode.h"
+#include "nodes/sources/KLoadTextureNode.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPictureSize = 128;
+// Beside the pages, written once for all of them.
+constexpr std::string_view kSamplesFolder = "samples";
 
 std::string Stem(const KNodeDescriptor& descriptor) {
   return fs::path(std::string(descriptor.documentation)).stem().string();
@@ -37,12 +40,57 @@ std::string Cell(std::string text) {
   return escaped;
 }
 
-std::string Page(const KNodeDescription& d) {
+// "6 (Overlay)" for an enumeration member, else the stored form.
+std::string ValueText(const KParameterDescription& p, const Engine::Json::Value& value) {
+  for (const auto& m : p.members)
+    if (value.is_number_integer() && value.get<int>() == m.value) return value.dump() + " (" + m.name + ")";
+  return value.dump();
+}
+
+std::string SamplePicture(std::string_view sample) {
+  return std::string(kSamplesFolder) + "/" + fs::path(std::string(sample)).filename().string() + ".png";
+}
+
+// The inputs the example reads beside what the kind makes of them, so a reader sees the change.
+void WritePictures(std::ostream& page, const KNodeDescription& d, const KNodeExample& example) {
+  const KNodeDescriptor& k = d.descriptor;
+  const std::string result = "![" + std::string(k.title) + "](" + Stem(k) + ".png)";
+  if (example.inputSamples.empty()) {
+    page << result << "\n\n";
+    return;
+  }
+  std::string header = "|", rule = "|", pictures = "|";
+  std::size_t input = 0;
+  for (const auto& slot : d.slots) {
+    if (slot.direction != KSlotType::Input) continue;
+    const std::string_view sample = example.inputSamples.at(input++);
+    header.append(" ").append(Cell(slot.name)).append(" |");
+    rule += "---|";
+    pictures +=
+        " ![" + fs::path(std::string(sample)).filename().string() + "](" + SamplePicture(sample) + ") |";
+  }
+  page << header << " result |\n" << rule << "---|\n" << pictures << " " << result << " |\n\n";
+}
+
+std::string DrawnWith(const KNodeDescription& d, const KNodeExample& example) {
+  std::string values;
+  for (const auto& p : d.parameters)
+    if (example.setValues.contains(p.name))
+      values += (values.empty() ? "" : ", ") + p.name + " " + ValueText(p, example.setValues.at(p.name));
+  return values.empty() ? "with its default parameters"
+                        : "with " + values + ", the other parameters at their defaults";
+}
+
+std::string Page(const KNodeDescription& d, const KNodeExample& example) {
   std::ostringstream page;
   const KNodeDescriptor& k = d.descriptor;
   page << "# " << k.title << "\n\n";
   if (!k.summary.empty()) page << k.summary << "\n\n";
-  page << "![" << k.title << "](" << Stem(k) << ".png)\n\n";
+  WritePictures(page, d, example);
+  page << "Drawn by `kiln docs` at " << kPictureSize << " x " << kPictureSize << " " << DrawnWith(d, example);
+  if (!example.inputSamples.empty())
+    page << "; the inputs read the built-in sample pictures (resources/Kiln/Samples)";
+  page << ".\n\n";
   page << "| | |\n|---|---|\n";
   page << "| creation menu | " << k.creationMenu << " |\n";
   page << "| class | `" << d.className << "` |\n";
@@ -61,29 +109,32 @@ std::string Page(const KNodeDescription& d) {
   if (d.parameters.empty()) {
     page << "None.\n";
   } else {
-    page << "| name | type | default | range | members |\n|---|---|---|---|---|\n";
+    page << "| name | what it does | type | default | example | range | members |\n"
+            "|---|---|---|---|---|---|---|\n";
     for (const auto& p : d.parameters) {
       std::string members;
       for (const auto& m : p.members)
         members += (members.empty() ? "" : ", ") + m.name + " " + std::to_string(m.value);
-      page << "| `" << p.name << "` | " << p.type << " | `" << Cell(p.defaultValue.dump()) << "` | "
-           << p.RangeText() << " | " << members << " |\n";
+      std::string shown;
+      if (!p.example.is_null())
+        shown.append("`").append(Cell(ValueText(p, example.setValues.at(p.name)))).append("`");
+      page << "| `" << p.name << "` | " << Cell(p.text) << " | " << p.type << " | `"
+           << Cell(p.defaultValue.dump()) << "` | " << shown << " | " << p.RangeText() << " | " << members
+           << " |\n";
     }
   }
   std::string seeds;
   for (const auto& p : d.parameters)
     if (IsSeedParameter(p)) seeds += (seeds.empty() ? "`" : ", `") + p.name + "`";
   if (!seeds.empty()) page << "\n`kiln render --seed N` adds N to " << seeds << ".\n";
-  page << "\nThe picture: the node at " << kPictureSize << " x " << kPictureSize
-       << " with its default parameters, its inputs reading the built-in sample pictures "
-          "(resources/Kiln/Samples), drawn by `kiln docs`.\n";
   return page.str();
 }
 
 std::string Index(const std::vector<KNodeDescription>& kinds) {
   std::ostringstream index;
   index << "# Node kinds\n\nEvery node kind of the library, as `kiln nodes` lists them. These pages are "
-           "made by `./scripts/docs`; a test fails when they fall behind the code.\n\n";
+           "made by `./scripts/docs`; a test fails when they fall behind the code. Each page draws its kind "
+           "with the kind's example values beside the sample pictures its inputs read (samples/).\n\n";
   index << "| kind | creation menu | slots | parameters |\n|---|---|---|---|\n";
   for (const auto& d : kinds)
     index << "| [" << d.descriptor.title << "](" << Stem(d.descriptor) << ".md) | "
@@ -91,25 +142,36 @@ std::string Index(const std::vector<KNodeDescription>& kinds) {
   return index.str();
 }
 
-void WritePicture(const KNodeKind& kind, const fs::path& file) {
-  KNodeExample example(kind, kPictureSize);
+void Draw(const KNodeExample& example, const fs::path& file) {
   KGraphHost host(example.graph);
   host.Execute();
   if (!example.output->SaveToImage(KGraphContext::Create(host.Graph()), file.parent_path() / file.stem(),
                                    KImageExtension::PNG))
-    throw Engine::Exception("the example of " + std::string(kind.fullName) + " drew nothing.");
+    throw Engine::Exception("the example of " + std::string(example.node->TypeFullName()) + " drew nothing.");
+}
+
+// Drawn through the Load Texture the examples read them with, so they show what the kinds get.
+void WriteSamplePictures(const fs::path& dir) {
+  fs::create_directories(dir / kSamplesFolder);
+  for (const std::string_view sample : {KNodeExample::kColorsSample, KNodeExample::kMaskSample}) {
+    KNodeExample example(KNodeKind::Of<KLoadTextureNode>(), kPictureSize);
+    std::static_pointer_cast<KLoadTextureNode>(example.node)->FilePath().value = std::string(sample);
+    Draw(example, dir / SamplePicture(sample));
+  }
 }
 
 }  // namespace
 
 int WriteNodeDocs(const fs::path& dir, std::ostream& out) {
   fs::create_directories(dir);
+  WriteSamplePictures(dir);
   std::vector<KNodeDescription> kinds;
   for (const KNodeKind& kind : KNodeLibrary::Entries()) {
     kinds.push_back(DescribeNodeKind(kind));
     const std::string stem = Stem(kinds.back().descriptor);
-    Engine::File::WriteAllText(dir / (stem + ".md"), Page(kinds.back()));
-    WritePicture(kind, dir / (stem + ".png"));
+    const KNodeExample example(kind, kPictureSize, false, KExampleValues::Examples);
+    Draw(example, dir / (stem + ".png"));
+    Engine::File::WriteAllText(dir / (stem + ".md"), Page(kinds.back(), example));
     out << (dir / (stem + ".md")).string() << "\n";
   }
   Engine::File::WriteAllText(dir / "README.md", Index(kinds));

@@ -2,11 +2,13 @@
 
 // A node kind declares each stored parameter once, as a row of its parameter table:
 //
-//   #define KILN_POW_PARAMETERS(ROW)                                                        \
-//     ROW(KFloatParameter, power, Power, 1.0f,                                               \
-//         .text = "The exponent each channel is raised to", .range = {0.0f, 10.0f},          \
+//   #define KILN_POW_PARAMETERS(ROW)
+//     ROW(KFloatParameter, power, Power, 1.0f,
+//         .text = "The exponent each channel is raised to", .range = {0.0f, 10.0f},
 //         .uniform = "_Power", .example = 2.2f)
-//     KILN_PARAMETERS(KShaderNode, KILN_POW_PARAMETERS)
+//   KILN_PARAMETERS(KShaderNode, KILN_POW_PARAMETERS)
+//
+// (in the header every line of the table but the last ends in a backslash).
 //
 // Each row gives the stored field (`power`, stored as "power" in table order), its getter
 // `Power()`, its setter `SetPower(...)`, which clamps to the range, the row `PowerRow` that the
@@ -84,6 +86,9 @@ struct KRow {
   /// Called by the setter with the node and the value before it clamps and keeps it: may change
   /// the value (keep a pair in order, say) or throw to refuse it, leaving the field as it was.
   void (*adjust)(const KAbstractTextureNode& node, P& value) = nullptr;
+  /// Called by the non-const getter before it hands the field out, to fill a value the kind
+  /// stores as absent (an empty curve) with the one it stands for.
+  void (*fill)(P& value) = nullptr;
   /// The value the node's documentation page shows it with, when not its default.
   std::optional<Value> example = {};
 
@@ -92,16 +97,21 @@ struct KRow {
     if (adjust) adjust(node, value);
     return Clamped(std::move(value));
   }
-  /// `value` clamped to the range.
+  /// `value` clamped to the range's bounds; an open side lets every value through, infinities too.
   P Clamped(P value) const {
     if constexpr (KRowBound<Value>::kClamps) {
       Value& v = ValueOf(value);
       if constexpr (std::is_same_v<Value, Engine::Vector2>)
-        v = {range.Clamp(v.x), range.Clamp(v.y)};
+        v = {ClampToBounds(v.x), ClampToBounds(v.y)};
       else
-        v = range.Clamp(v);
+        v = ClampToBounds(v);
     }
     return value;
+  }
+  Bound ClampToBounds(Bound v) const {
+    if (range.HasMin() && v < range.min) v = range.min;
+    if (range.HasMax() && v > range.max) v = range.max;
+    return v;
   }
 
   /// Sets the row's shader property or keyword on `material` from `field`.
@@ -127,9 +137,9 @@ struct KRow {
         if (bindClamped) number = std::isnan(number) ? range.min : range.Clamp(number);
       }
       material.SetFloat(uniformId, number * scale);
-    } else {
-      static_assert(sizeof(P) == 0, "a parameter of this type is bound by its kind's own code");
     }
+    // Other types (curves, gradients, lists, records) are bound by their kind's own code; a
+    // uniform given to such a row is never set, which the kinds' shader test reports.
   }
 
   static Value& ValueOf(P& field) {
@@ -156,7 +166,10 @@ struct KRow {
  public:                                                                                                   \
   static inline const ::Quorvel::Kiln::KRow<Type> Name##Row{.name = #field, .initial = init, __VA_ARGS__}; \
   const Type& Name() const { return field; }                                                               \
-  Type& Name() { return field; }                                                                           \
+  Type& Name() {                                                                                           \
+    if (Name##Row.fill) Name##Row.fill(field);                                                             \
+    return field;                                                                                          \
+  }                                                                                                        \
   void Set##Name(const Type& value) { field = Name##Row.Kept(*this, value); }                              \
                                                                                                            \
  private:                                                                                                  \

@@ -43,10 +43,9 @@ constexpr auto EnumMembers(KTextureUsage) {
                                                            {KTextureUsage::Normal, "Normal"}});
 }
 
-/// The bounds a setter clamps a number to, declared once beside the field and passed with it to
-/// `VisitStored` (`v("opacity", opacity, kOpacityRange)`), so that the setter and every reader of
-/// the node's description agree. Either bound may be open. Values read from a stored graph are
-/// not clamped.
+/// The bounds a setter clamps a number to, declared once in the parameter's row
+/// (`.range = {0.0f, 1.0f}`), so that the setter and every reader of the node's description agree.
+/// Either bound may be open. Values read from a stored graph are not clamped.
 template <class T>
 struct KRange {
   T min = std::numeric_limits<T>::lowest();

@@ -17,13 +17,13 @@ class Texture;
 namespace Quorvel::Kiln {
 
 /// The steps every node kind's `Execute` shares, bound to one node and its execution's context,
-/// so that an `Execute` reads as the list of its own steps:
+/// so that an `Execute` reads as the list of its own steps (its parameter rows are bound by
+/// `PrepareMaterial`):
 ///
 ///   KNodeExecution run(*this, context);
 ///   auto target = run.Target(*outputSlot);
 ///   Engine::Material& material = PrepareMaterial();
 ///   run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
-///   material.SetFloat(KConst::POWER, power.value);
 ///   DrawFullQuad(target, KConst::PASS);
 class KNodeExecution {
  public:

@@ -70,7 +70,11 @@ TEST(NodesCommand, DescribesOneKindBySlotsAndParameters) {
   EXPECT_EQ(kind["title"], "Output");
   EXPECT_EQ(kind["slots"][1],
             Value::parse(R"({"id":1,"name":"Output","direction":"output","dataType":"RGBA"})"));
-  EXPECT_EQ(kind["parameters"][0], Value::parse(R"({"name":"outputId","type":"string","default":"output"})"));
+  // The text is the row's to word; that there is one is what the description promises.
+  Value outputId = kind["parameters"][0];
+  EXPECT_FALSE(outputId.value("text", "").empty());
+  outputId.erase("text");
+  EXPECT_EQ(outputId, Value::parse(R"({"name":"outputId","type":"string","default":"output"})"));
   EXPECT_EQ(kind["parameters"][1]["members"][3], Value::parse(R"({"name":"Normal","value":3})"));
 
   const auto unknown = RunKiln({"nodes", "Blurry"});

@@ -8,6 +8,7 @@
 
 #include "TextureSources.h"
 #include "engine/gpu/Material.h"
+#include "engine/gpu/Shader.h"
 #include "nodes/effects/KEmbossNode.h"
 #include "nodes/effects/KNormalNode.h"
 #include "nodes/effects/KWarpNode.h"
@@ -81,9 +82,11 @@ TEST(EffectsTest, EmbossBindsItsLightAsADirectionAndItsColours) {
   const auto& material = *emboss->GetMaterial();
   using K = KEmbossNode::KConst;
   EXPECT_EQ(material.GetVector(K::LIGHT_DIRECTION), Vector4(1, 0, 0, 0));
-  EXPECT_EQ(material.GetFloat(K::INTENSITY), 0.1f);
-  EXPECT_EQ(material.GetColor(K::HIGHTLIGHT_COLOR), Color::White());
-  EXPECT_EQ(material.GetColor(K::SHADOW_COLOR), Color::Black());
+  EXPECT_EQ(material.GetFloat(Engine::Shader::PropertyToID(KEmbossNode::IntensityRow.uniform)), 0.1f);
+  EXPECT_EQ(material.GetColor(Engine::Shader::PropertyToID(KEmbossNode::HighlightColorRow.uniform)),
+            Color::White());
+  EXPECT_EQ(material.GetColor(Engine::Shader::PropertyToID(KEmbossNode::ShadowColorRow.uniform)),
+            Color::Black());
 
   for (auto [degrees, direction] : {std::pair{360.0f, Vector2(1, 0)},
                                     {90.0f, Vector2(0, 1)},

@@ -6,6 +6,7 @@
 #include "GeneratorFormulas.h"
 #include "NodeTestSupport.h"
 #include "engine/gpu/Material.h"
+#include "engine/gpu/Shader.h"
 #include "nodes/gradients/KGradientAngularNode.h"
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
@@ -71,7 +72,7 @@ TEST(GradientsTest, TheBoundMatricesAreTheOnesOfTheirPoints) {
   using LC = KGradientLinearNode::KConst;
   EXPECT_TRUE(RowsAre(linear->GetMaterial()->GetMatrix(LC::UV_TO_GRADIENT_MATRIX),
                       {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
-  EXPECT_EQ(linear->GetMaterial()->GetFloat(LC::MID_POINT), 1.0f);
+  EXPECT_EQ(linear->GetMaterial()->GetFloat(Engine::Shader::PropertyToID("_MidPoint")), 1.0f);
   EXPECT_TRUE(RowsAre(turned->GetMaterial()->GetMatrix(LC::UV_TO_GRADIENT_MATRIX),
                       {{{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
 
@@ -82,8 +83,10 @@ TEST(GradientsTest, TheBoundMatricesAreTheOnesOfTheirPoints) {
   EXPECT_TRUE(MapsTo(level->GetMaterial()->GetMatrix(KGradientAxialNode::KConst::UV_TO_LINE_MATRIX),
                      {0.5f, 0.9f}, {0.5f, 0.4f / 0.6f}));
 
-  EXPECT_EQ(radial->GetMaterial()->GetVector(KGradientRadialNode::KConst::CENTER), Vector4(0.5f, 0.5f, 0, 0));
-  EXPECT_EQ(radial->GetMaterial()->GetVector(KGradientRadialNode::KConst::END_POINT), Vector4(1, 0.5f, 0, 0));
+  EXPECT_EQ(radial->GetMaterial()->GetVector(Engine::Shader::PropertyToID("_Center")),
+            Vector4(0.5f, 0.5f, 0, 0));
+  EXPECT_EQ(radial->GetMaterial()->GetVector(Engine::Shader::PropertyToID("_EndPoint")),
+            Vector4(1, 0.5f, 0, 0));
   EXPECT_TRUE(RowsAre(angular->GetMaterial()->GetMatrix(KGradientAngularNode::KConst::TRANSFORM_MATRIX),
                       {{{1, 0, 0, -0.5f}, {0, 1, 0, -0.5f}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
   Engine::EndOfFrame();

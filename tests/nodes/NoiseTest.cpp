@@ -9,6 +9,7 @@
 #include "NodeTestSupport.h"
 #include "NoiseReference.h"
 #include "engine/gpu/Material.h"
+#include "engine/gpu/Shader.h"
 #include "graph/KNodeDescription.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -144,8 +145,8 @@ TEST(NoiseTest, TheVariantMatrixTurnsAboutZAndIsTheIdentityAtZero) {
   auto node = Add<KPerlinNoiseNode>(*graph);
   graph->Execute();
   EXPECT_EQ(node->GetMaterial()->GetMatrix(KPerlinNoiseNode::KConst::VARIANT), Engine::Matrix4x4(1));
-  EXPECT_EQ(node->GetMaterial()->GetFloat(KPerlinNoiseNode::KConst::SCALE), 5.0f);
-  EXPECT_EQ(node->GetMaterial()->GetFloat(KPerlinNoiseNode::KConst::SEED), 1.0f);
+  EXPECT_EQ(node->GetMaterial()->GetFloat(Engine::Shader::PropertyToID("_Scale")), 5.0f);
+  EXPECT_EQ(node->GetMaterial()->GetFloat(Engine::Shader::PropertyToID("_Seed")), 1.0f);
   Engine::EndOfFrame();
 }
 

@@ -14,9 +14,12 @@
 #include "engine/AnimationCurve.h"
 #include "engine/gpu/Material.h"
 #include "graph/KNodeDescription.h"
+#include "nodes/KGraphHost.h"
+#include "nodes/KNodeExample.h"
 #include "nodes/KNodeLibrary.h"
 #include "nodes/adjust/KCurveNode.h"
 #include "nodes/adjust/KLevelsNode.h"
+#include "nodes/outputs/KOutputNode.h"
 #include "nodes/tone/KClampNode.h"
 #include "nodes/tone/KContrastBrightnessNode.h"
 #include "nodes/tone/KGrayscaleNode.h"
@@ -469,31 +472,31 @@ TEST(ToneTest, PropertiesAreBoundWithTheirConversions) {
          node->SetHue(KIntParameter(200));
          return node;
        },
-       KHslNode::KConst::HUE, 1.0f},
+       Engine::Shader::PropertyToID("_Hue"), 1.0f},
       {[] {
          auto node = std::make_shared<KHslNode>();
          node->SetHue(KIntParameter(-200));
          return node;
        },
-       KHslNode::KConst::HUE, -1.0f},
-      {hsl(R"({"hue":{"value":90}})"), KHslNode::KConst::HUE, 0.5f},
-      {hsl(R"({"saturation":{"value":-25}})"), KHslNode::KConst::SATURATION, -0.25f},
-      {hsl(R"({"lightness":{"value":75}})"), KHslNode::KConst::LIGHTNESS, 0.75f},
-      {threshold(KThresholdNode::KCompareMode::Exclusive), KThresholdNode::KConst::MODE, 0.0f},
-      {threshold(KThresholdNode::KCompareMode::Inclusive), KThresholdNode::KConst::MODE, 1.0f},
+       Engine::Shader::PropertyToID("_Hue"), -1.0f},
+      {hsl(R"({"hue":{"value":90}})"), Engine::Shader::PropertyToID("_Hue"), 0.5f},
+      {hsl(R"({"saturation":{"value":-25}})"), Engine::Shader::PropertyToID("_Saturation"), -0.25f},
+      {hsl(R"({"lightness":{"value":75}})"), Engine::Shader::PropertyToID("_Lightness"), 0.75f},
+      {threshold(KThresholdNode::KCompareMode::Exclusive), Engine::Shader::PropertyToID("_Mode"), 0.0f},
+      {threshold(KThresholdNode::KCompareMode::Inclusive), Engine::Shader::PropertyToID("_Mode"), 1.0f},
       {[] {
          auto node = std::make_shared<KStepNode>();
          node->SetStep(KIntParameter(7));
          return node;
        },
-       KStepNode::KConst::STEP, 7.0f},
+       Engine::Shader::PropertyToID("_Step"), 7.0f},
       {[] {
          auto node = std::make_shared<KClampNode>();
          node->SetApplyToAlpha(KBoolParameter(true));
          return node;
        },
-       KClampNode::KConst::APPLY_ALPHA, 1.0f},
-      {[] { return std::make_shared<KClampNode>(); }, KClampNode::KConst::APPLY_ALPHA, 0.0f},
+       Engine::Shader::PropertyToID("_ApplyToAlpha"), 1.0f},
+      {[] { return std::make_shared<KClampNode>(); }, Engine::Shader::PropertyToID("_ApplyToAlpha"), 0.0f},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
@@ -619,6 +622,48 @@ TEST(ToneTest, CurveFillsItsEmptyCurvesAndHandsItsLookupsToDeferredDestruction) 
   graph->Execute();
   EXPECT_NE(node->GetMaterial()->GetTexture(C::CURVE_RGB), lookups[0]);
   Engine::EndOfFrame();
+}
+
+/// Sets every row's example value on `node`, each kept as given; returns how many there are.
+int SetExamples(KAbstractTextureNode& node) {
+  int count = 0;
+  for (const KParameterDescription& p : DescribeNode(node).parameters) {
+    if (p.example.is_null()) continue;
+    ++count;
+    EXPECT_TRUE(SetParameter(node, p.name, p.example));
+    EXPECT_EQ(CurrentValues(node)[p.name], p.example) << p.name << "'s setter changes its example";
+  }
+  return count;
+}
+
+std::vector<float> Draw(const KNodeExample& example) {
+  KGraphHost host(example.graph);
+  host.Execute();
+  const auto pixels = ReadBack(host.OutputTexture(*example.output));
+  const auto samples = pixels->PixelsFloat();
+  return {samples.begin(), samples.end()};
+}
+
+// The documentation pictures are drawn from the example values on the sample pictures; at their
+// defaults these kinds (the tone filters and a few others that share the need) hand back the sample
+// or a plain fill, so the examples must be values the setters keep as they are and that visibly
+// change the picture.
+TEST(ToneTest, ExampleValuesAreKeptAndChangeThePicture) {
+  ResourceRoot resources;
+  for (const char* name :
+       {"Pow", "Clamp", "Contrast Brightness", "HSL", "Curve", "Levels", "Threshold", "Step", "Gradient Map",
+        "Gradient Map Dynamic", "Solid Color", "Channels Shuffle", "Blend Src Dst"}) {
+    SCOPED_TRACE(name);
+    const KNodeKind& kind = *KNodeLibrary::FindByName(name);
+    const KNodeExample plain(kind, 16), shown(kind, 16);
+    EXPECT_GT(SetExamples(*shown.node), 0);
+    const auto before = Draw(plain), after = Draw(shown);
+    ASSERT_EQ(before.size(), after.size());
+    float moved = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) moved = std::max(moved, std::abs(before[i] - after[i]));
+    EXPECT_GT(moved, 0.1f);
+    Engine::EndOfFrame();
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "TextureSources.h"
 #include "engine/Exceptions.h"
 #include "engine/gpu/Material.h"
+#include "engine/gpu/Shader.h"
 #include "graph/KNodeDescription.h"
+#include "nodes/KNodeLibrary.h"
 #include "nodes/transform/KCropNode.h"
 #include "nodes/transform/KMirrorNode.h"
 #include "nodes/transform/KQuadTransformNode.h"
@@ -174,8 +176,8 @@ TEST(TransformNodesTest, MirrorSetsAKeywordPerFlagOnEveryExecution) {
   EXPECT_TRUE(material->IsKeywordEnabled("MIRROR_X"));
   for (const char* off : {"FLIP_X", "MIRROR_Y", "FLIP_Y"})
     EXPECT_FALSE(material->IsKeywordEnabled(off)) << off;
-  EXPECT_EQ(material->GetFloat(KMirrorNode::KConst::OFFSET_X), 0.5f);
-  EXPECT_EQ(material->GetFloat(KMirrorNode::KConst::OFFSET_Y), 0.5f);
+  EXPECT_EQ(material->GetFloat(Engine::Shader::PropertyToID(KMirrorNode::OffsetXRow.uniform)), 0.5f);
+  EXPECT_EQ(material->GetFloat(Engine::Shader::PropertyToID(KMirrorNode::OffsetYRow.uniform)), 0.5f);
 
   mirror->SetMirrorX(KBoolParameter(false));
   mirror->SetFlipX(KBoolParameter(true));
@@ -442,6 +444,21 @@ TEST(TransformNodesTest, QuadCullsTheWindingItsCullModeNamesOverItsBackground) {
       const auto pixels = ExecuteAndRead(*graph, *quad);
       EXPECT_EQ(quad->GetMaterial()->GetFloat(KQuadTransformNode::KConst::CULL), static_cast<float>(c.cull));
       EXPECT_TRUE(PixelNear(*pixels, 1, 2, c.drawn ? kColor : stored, Tolerance(high)));
+    }
+  }
+}
+
+// A documentation picture drawn from an example the setter would refuse or clamp would show a node
+// no user can make.
+TEST(TransformNodesTest, EveryExampleValueIsOneTheSetterKeeps) {
+  for (const char* title : {"Transform 2D", "Crop", "Mirror", "Skew", "Quad Transform"}) {
+    const KNodeKind* kind = KNodeLibrary::FindByName(title);
+    ASSERT_NE(kind, nullptr) << title;
+    auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind->factory(nullptr));
+    for (const KParameterDescription& p : DescribeNodeKind(*kind).parameters) {
+      if (p.example.is_null()) continue;
+      ASSERT_TRUE(SetParameter(*node, p.name, p.example)) << title << "." << p.name;
+      EXPECT_EQ(CurrentValues(*node)[p.name], p.example) << title << "." << p.name;
     }
   }
 }

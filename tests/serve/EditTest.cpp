@@ -209,6 +209,61 @@ TEST_F(ServeTest, RefusedEditsLeaveTheGraphAsItWas) {
   });
 }
 
+// A refused edit is taken back from what it touched, not from a copy of the whole graph: the
+// graph comes back node for node (order, layout, parameters) and stores the same text.
+TEST_F(ServeTest, ARefusedEditComesBackExactlyAsItWas) {
+  const std::string file = (folder / kWorked).string();
+  auto shown = [](Value state) {
+    for (Value& node : state["nodes"]) {
+      node.erase("picture");
+      node.erase("ms");
+    }
+    return state;
+  };
+  const std::vector<std::pair<const char*, Value>> refusals = {
+      {"an operation", Op("AddNode", {{"type", "KNoSuchNode"}})},
+      {"a run", Op("AddEdge",
+                   {{"from", {{"node", kNoiseOut}, {"slot", 1}}}, {"to", {{"node", kNoise}, {"slot", 0}}}})},
+  };
+  WithClient([&] {
+    ASSERT_EQ(Post("/api/graph/save?graph=worked-example.kiln", Value::object()).status, 200);
+    const std::string stored = Engine::File::ReadAllText(file);
+    const Value before = shown(Get("/api/graph?graph=worked-example.kiln").json);
+    const std::string edge = before["edges"][1]["guid"];
+    for (const auto& [what, refused] : refusals) {
+      Reply reply =
+          Edit(kWorked, {Op("SetParameter", {{"node", kSolid},
+                                             {"name", "color"},
+                                             {"value", {{"r", 0.0}, {"g", 0.5}, {"b", 0.0}, {"a", 1.0}}}}),
+                         Op("MoveNodes", {{"nodes", {kInvert, kSolid}}, {"delta", {{"x", 0.1}, {"y", -7}}}}),
+                         Op("RemoveEdges", {{"edges", {edge}}}), Op("RemoveNodes", {{"nodes", {kOutput}}}),
+                         Op("AddNode", {{"type", "Invert"}, {"guid", kOutput}}),
+                         Op("SetParameter", {{"node", kSolid},
+                                             {"name", "color"},
+                                             {"value", {{"r", 1.0}, {"g", 0.0}, {"b", 0.0}, {"a", 1.0}}}}),
+                         Op("AddNode", {{"type", "Invert"}, {"guid", kNoise}}),
+                         Op("AddNode", {{"type", "Invert"}, {"guid", kNoiseOut}}),
+                         Op("AddEdge", {{"from", {{"node", kNoise}, {"slot", 1}}},
+                                        {"to", {{"node", kNoiseOut}, {"slot", 0}}}}),
+                         refused});
+      EXPECT_NE(reply.status, 200) << what;
+      const Value after = Get("/api/graph?graph=worked-example.kiln").json;
+      EXPECT_EQ(shown(after), before) << what;
+      for (const Value& node : after["nodes"]) EXPECT_GT(node["picture"].get<int>(), 0) << what;
+      ASSERT_EQ(Post("/api/graph/save?graph=worked-example.kiln", Value::object()).status, 200) << what;
+      EXPECT_EQ(Engine::File::ReadAllText(file), stored) << what;
+    }
+    // The white colour came back with the Solid Color node, and the Output drew it inverted: black.
+    const Reply output =
+        Get(std::string("/api/graph/thumbnail?graph=worked-example.kiln&size=4&node=") + kOutput);
+    ASSERT_EQ(output.status, 200);
+    Engine::File::WriteAllText(folder / "output.png", output.body);
+    const auto pixels = Engine::ImageConversion::Decode(folder / "output.png", Engine::PixelDepth::UInt8);
+    EXPECT_EQ(pixels.rgba8[0], 0);
+    EXPECT_EQ(pixels.rgba8[1], 0);
+  });
+}
+
 TEST_F(ServeTest, ThumbnailsShowTheOutputAtTheAskedSize) {
   WithClient([&] {
     ASSERT_EQ(Edit(kWorked, AddNoiseBranch()).status, 200);

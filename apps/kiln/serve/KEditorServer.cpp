@@ -231,6 +231,22 @@ KEditorSession& KEditorServer::Session(const std::string& name) {
   return session;
 }
 
+void KEditorServer::AnswerRun(const std::string& name, const Request& request, Response& response,
+                              const char* event,
+                              const std::function<std::vector<Guid>(KEditorSession&)>& run) {
+  Value result = gpu_.Run([&] {
+    KEditorSession& session = Session(name);
+    const Value executed = GuidsJson(run(session));
+    return Value{{"state", session.State()}, {"executed", executed}};
+  });
+  SendJson(response, result);
+  events_.Publish(name, Value{{"type", event},
+                              {"version", result["state"]["version"]},
+                              {"executed", result["executed"]},
+                              {"client", request.get_header_value(kClientHeader)}}
+                            .dump());
+}
+
 void KEditorServer::Route() {
   auto& http = *http_;
   http.set_pre_routing_handler([this](const Request& request, Response& response) {
@@ -313,17 +329,8 @@ void KEditorServer::Route() {
               const std::string name = GraphName(request);
               const Value body = Body(request);
               if (!body.contains("operations")) throw KApiError(400, "The edit lacks \"operations\".");
-              Value result = gpu_.Run([&] {
-                KEditorSession& session = Session(name);
-                const Value executed = GuidsJson(session.Apply(body["operations"]));
-                return Value{{"state", session.State()}, {"executed", executed}};
-              });
-              SendJson(response, result);
-              events_.Publish(name, Value{{"type", "edit"},
-                                          {"version", result["state"]["version"]},
-                                          {"executed", result["executed"]},
-                                          {"client", request.get_header_value(kClientHeader)}}
-                                        .dump());
+              AnswerRun(name, request, response, "edit",
+                        [&](KEditorSession& session) { return session.Apply(body["operations"]); });
             }));
 
   http.Post("/api/graph/execute", Guarded([this](const Request& request, Response& response) {
@@ -334,17 +341,8 @@ void KEditorServer::Route() {
                 if (!body["nodes"].is_array()) throw KApiError(400, "\"nodes\" is not a list of GUIDs.");
                 for (const Value& guid : body["nodes"]) nodes.push_back(ParseGuid(guid, "nodes"));
               }
-              Value result = gpu_.Run([&] {
-                KEditorSession& session = Session(name);
-                const Value executed = GuidsJson(session.Execute(nodes));
-                return Value{{"state", session.State()}, {"executed", executed}};
-              });
-              SendJson(response, result);
-              events_.Publish(name, Value{{"type", "execute"},
-                                          {"version", result["state"]["version"]},
-                                          {"executed", result["executed"]},
-                                          {"client", request.get_header_value(kClientHeader)}}
-                                        .dump());
+              AnswerRun(name, request, response, "execute",
+                        [&](KEditorSession& session) { return session.Execute(nodes); });
             }));
 
   http.Get("/api/graph/thumbnail", Guarded([this](const Request& request, Response& response) {

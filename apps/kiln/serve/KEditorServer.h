@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KEventHub.h"
 #include "KGpuQueue.h"
 #include "KGraphFolder.h"
+#include "engine/Guid.h"
 
 namespace httplib {
 class Server;
@@ -60,6 +63,10 @@ class KEditorServer {
   void Route();
   bool Allowed(const httplib::Request& request, httplib::Response& response) const;
   KEditorSession& Session(const std::string& name);
+  /// Answers an edit or a run with graph `name`'s state and the nodes that ran, and tells the other
+  /// tabs as `event`.
+  void AnswerRun(const std::string& name, const httplib::Request& request, httplib::Response& response,
+                 const char* event, const std::function<std::vector<Engine::Guid>(KEditorSession&)>& run);
 
   Options options_;
   KGraphFolder folder_;

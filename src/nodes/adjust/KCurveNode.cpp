@@ -23,9 +23,8 @@ struct Lookups {
 
 }  // namespace
 
-KCurveParameter& KCurveNode::Filled(KCurveParameter& parameter) {
+void KCurveNode::Fill(KCurveParameter& parameter) {
   if (!parameter.value) parameter.value = Engine::AnimationCurve::Linear(0, 0, 1, 1);
-  return parameter;
 }
 
 std::shared_ptr<Engine::Texture2D> KCurveNode::CreateCurveTexture(const Engine::AnimationCurve& curve) {

@@ -37,19 +37,25 @@ class KCurveNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  /// Each getter first stores the straight line from (0, 0) to (1, 1) into a parameter that holds
-  /// no curve, so an empty parameter acts as the identity and is filled on first use.
-  KCurveParameter& CurveRGB() { return Filled(curveRGB); }
-  KCurveParameter& CurveR() { return Filled(curveR); }
-  KCurveParameter& CurveG() { return Filled(curveG); }
-  KCurveParameter& CurveB() { return Filled(curveB); }
-  KCurveParameter& CurveA() { return Filled(curveA); }
-  /// The setters replace the parameter.
-  void SetCurveRGB(const KCurveParameter& value) { curveRGB = value; }
-  void SetCurveR(const KCurveParameter& value) { curveR = value; }
-  void SetCurveG(const KCurveParameter& value) { curveG = value; }
-  void SetCurveB(const KCurveParameter& value) { curveB = value; }
-  void SetCurveA(const KCurveParameter& value) { curveA = value; }
+  /// Stores the straight line from (0, 0) to (1, 1) into a parameter that holds no curve: a
+  /// curve left empty is the identity, and is filled with it when read or drawn.
+  static void Fill(KCurveParameter& parameter);
+
+  // A curve is drawn through a lookup texture `Execute` makes.
+#define KILN_CURVE_PARAMETERS(ROW)                                                                           \
+  ROW(KCurveParameter, curveRGB, CurveRGB, {},                                                               \
+      .text =                                                                                                \
+          "Output value of red, green and blue for each input value from 0 to 1, before their own curves",   \
+      .fill = &Fill, .example = Engine::AnimationCurve::EaseInOut(0.2f, 0, 0.8f, 1))                         \
+  ROW(KCurveParameter, curveR, CurveR, {}, .text = "Output value of red for each input value from 0 to 1",   \
+      .fill = &Fill)                                                                                         \
+  ROW(KCurveParameter, curveG, CurveG, {}, .text = "Output value of green for each input value from 0 to 1", \
+      .fill = &Fill)                                                                                         \
+  ROW(KCurveParameter, curveB, CurveB, {}, .text = "Output value of blue for each input value from 0 to 1",  \
+      .fill = &Fill)                                                                                         \
+  ROW(KCurveParameter, curveA, CurveA, {}, .text = "Output value of alpha for each input value from 0 to 1", \
+      .fill = &Fill)
+  KILN_PARAMETERS(KShaderNode, KILN_CURVE_PARAMETERS)
 
   /// The lookup texture of `curve`: 1024 x 1 linear float pixels, pixel i holding the curve's value
   /// at i / 1023 in all four channels, unclamped; uploaded, clamped at the edges, bilinear. The
@@ -58,27 +64,10 @@ class KCurveNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("curveRGB", curveRGB);
-    v("curveR", curveR);
-    v("curveG", curveG);
-    v("curveB", curveB);
-    v("curveA", curveA);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
 
  private:
-  static KCurveParameter& Filled(KCurveParameter& parameter);
-
-  KCurveParameter curveRGB;
-  KCurveParameter curveR;
-  KCurveParameter curveG;
-  KCurveParameter curveB;
-  KCurveParameter curveA;
 };
 
 }  // namespace Quorvel::Kiln

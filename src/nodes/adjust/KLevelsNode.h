@@ -55,11 +55,7 @@ class KLevelsNode : public KShaderNode {
     }
     friend bool operator==(const KLevelsControl&, const KLevelsControl&) = default;
   };
-  /// Holds a `KLevelsControl`.
-  class KLevelsControlParam final : public KGenericParameter<KLevelsControl> {
-   public:
-    using KGenericParameter::KGenericParameter;
-  };
+  using KLevelsControlParam = KGenericParameter<KLevelsControl>;
 
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
@@ -79,39 +75,30 @@ class KLevelsNode : public KShaderNode {
   // "Ouput" is the name this kind has always shown; hosts may look the slot up by it.
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Ouput", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  /// The getters return the parameter; the setters replace it.
-  KLevelsControlParam& LuminanceControl() { return luminanceControl; }
-  void SetLuminanceControl(const KLevelsControlParam& value) { luminanceControl = value; }
-  KLevelsControlParam& RedControl() { return redControl; }
-  void SetRedControl(const KLevelsControlParam& value) { redControl = value; }
-  KLevelsControlParam& GreenControl() { return greenControl; }
-  void SetGreenControl(const KLevelsControlParam& value) { greenControl = value; }
-  KLevelsControlParam& BlueControl() { return blueControl; }
-  void SetBlueControl(const KLevelsControlParam& value) { blueControl = value; }
-  KLevelsControlParam& AlphaControl() { return alphaControl; }
-  void SetAlphaControl(const KLevelsControlParam& value) { alphaControl = value; }
+  /// Leaves every value as it is. Spelt out: a control's own defaults cannot be read before this
+  /// class is complete.
+  static constexpr KLevelsControl kUnchanged{0.0f, 0.5f, 1.0f, 0.0f, 1.0f};
+
+  // A control is bound as the two vectors it computes, by `Execute`.
+#define KILN_LEVELS_PARAMETERS(ROW)                                                              \
+  ROW(KLevelsControlParam, luminanceControl, LuminanceControl, kUnchanged,                       \
+      .text =                                                                                    \
+          "Levels of red, green and blue together: the input's black, mid and white points and " \
+          "the output's black and white points",                                                 \
+      .example = KLevelsControl{0.2f, 0.4f, 0.8f, 0.0f, 1.0f})                                   \
+  ROW(KLevelsControlParam, redControl, RedControl, kUnchanged,                                   \
+      .text = "Levels of red, applied after the luminance levels")                               \
+  ROW(KLevelsControlParam, greenControl, GreenControl, kUnchanged,                               \
+      .text = "Levels of green, applied after the luminance levels")                             \
+  ROW(KLevelsControlParam, blueControl, BlueControl, kUnchanged,                                 \
+      .text = "Levels of blue, applied after the luminance levels")                              \
+  ROW(KLevelsControlParam, alphaControl, AlphaControl, kUnchanged, .text = "Levels of alpha")
+  KILN_PARAMETERS(KShaderNode, KILN_LEVELS_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("luminanceControl", luminanceControl);
-    v("redControl", redControl);
-    v("greenControl", greenControl);
-    v("blueControl", blueControl);
-    v("alphaControl", alphaControl);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KLevelsControlParam luminanceControl{KLevelsControl{}};
-  KLevelsControlParam redControl{KLevelsControl{}};
-  KLevelsControlParam greenControl{KLevelsControl{}};
-  KLevelsControlParam blueControl{KLevelsControl{}};
-  KLevelsControlParam alphaControl{KLevelsControl{}};
 };
 
 }  // namespace Quorvel::Kiln

@@ -86,7 +86,7 @@ class KBlendNode : public KShaderNode {
 
 #define KILN_BLEND_PARAMETERS(ROW)                                                                          \
   ROW(KBlendModeParameter, colorBlendMode, ColorBlendMode, KBlendMode::Normal,                              \
-      .text = "How the foreground's colour combines with the background's", .example = KBlendMode::Overlay) \
+      .text = "How the foreground's colour combines with the background's", .example = KBlendMode::Multiply) \
   ROW(KAlphaBlendModeParameter, alphaBlendMode, AlphaBlendMode, KAlphaBlendMode::One,                       \
       .text = "Where the output's alpha comes from, and whether the foreground's alpha weighs its colour",  \
       .uniform = "_AlphaMode")                                                                              \

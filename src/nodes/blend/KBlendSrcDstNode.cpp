@@ -23,13 +23,12 @@ bool KBlendSrcDstNode::BlendsInShader(BlendOp colorOp, BlendOp alphaOp, Engine::
 }
 
 void KBlendSrcDstNode::Execute(KGraphContext context) {
-  const auto number = [](std::string_view field, auto value) {
-    return static_cast<float>(RequireEnumMember(kDescriptor.title, field, value));
-  };
-  const float src = number("srcColor", srcColor.value), dst = number("dstColor", dstColor.value),
-              srcAlphaFactor = number("srcAlpha", srcAlpha.value),
-              dstAlphaFactor = number("dstAlpha", dstAlpha.value), ops = number("colorOps", colorOps.value),
-              opsAlpha = number("alphaOps", alphaOps.value);
+  RequireEnumMember(kDescriptor.title, "srcColor", srcColor.value);
+  RequireEnumMember(kDescriptor.title, "dstColor", dstColor.value);
+  RequireEnumMember(kDescriptor.title, "srcAlpha", srcAlpha.value);
+  RequireEnumMember(kDescriptor.title, "dstAlpha", dstAlpha.value);
+  RequireEnumMember(kDescriptor.title, "colorOps", colorOps.value);
+  RequireEnumMember(kDescriptor.title, "alphaOps", alphaOps.value);
 
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
@@ -48,12 +47,6 @@ void KBlendSrcDstNode::Execute(KGraphContext context) {
   DrawFullQuad(destination, KConst::PASS_COPY);
 
   run.BindInput(*foregroundSlot, material, KConst::MAIN_TEX, KConst::RRR);
-  material.SetFloat(KConst::SRC, src);
-  material.SetFloat(KConst::DST, dst);
-  material.SetFloat(KConst::SRC_ALPHA, srcAlphaFactor);
-  material.SetFloat(KConst::DST_ALPHA, dstAlphaFactor);
-  material.SetFloat(KConst::OPS, ops);
-  material.SetFloat(KConst::OPS_ALPHA, opsAlpha);
   if (!inShader) {
     DrawFullQuad(target, KConst::PASS_BLEND);
     return;

@@ -29,12 +29,6 @@ class KBlendSrcDstNode : public KShaderNode {
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
-    static inline const int SRC = Engine::Shader::PropertyToID("_SrcColor");
-    static inline const int DST = Engine::Shader::PropertyToID("_DstColor");
-    static inline const int SRC_ALPHA = Engine::Shader::PropertyToID("_SrcAlpha");
-    static inline const int DST_ALPHA = Engine::Shader::PropertyToID("_DstAlpha");
-    static inline const int OPS = Engine::Shader::PropertyToID("_ColorOps");
-    static inline const int OPS_ALPHA = Engine::Shader::PropertyToID("_AlphaOps");
     static constexpr std::string_view RRR = "RRR";
     /// Writes the bound texture unblended.
     static constexpr int PASS_COPY = 0;
@@ -52,30 +46,29 @@ class KBlendSrcDstNode : public KShaderNode {
       AddSlot("Foreground", KSlotType::Input, KSlotDataType::RGBA, 1);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 2);
 
-  KBlendModeParameter& SrcColor() { return srcColor; }
-  const KBlendModeParameter& SrcColor() const { return srcColor; }
-  /// Replaces the parameter.
-  void SetSrcColor(const KBlendModeParameter& value) { srcColor = value; }
-  KBlendModeParameter& DstColor() { return dstColor; }
-  const KBlendModeParameter& DstColor() const { return dstColor; }
-  /// Replaces the parameter.
-  void SetDstColor(const KBlendModeParameter& value) { dstColor = value; }
-  KBlendModeParameter& SrcAlpha() { return srcAlpha; }
-  const KBlendModeParameter& SrcAlpha() const { return srcAlpha; }
-  /// Replaces the parameter.
-  void SetSrcAlpha(const KBlendModeParameter& value) { srcAlpha = value; }
-  KBlendModeParameter& DstAlpha() { return dstAlpha; }
-  const KBlendModeParameter& DstAlpha() const { return dstAlpha; }
-  /// Replaces the parameter.
-  void SetDstAlpha(const KBlendModeParameter& value) { dstAlpha = value; }
-  KBlendOpParameter& ColorOps() { return colorOps; }
-  const KBlendOpParameter& ColorOps() const { return colorOps; }
-  /// Replaces the parameter.
-  void SetColorOps(const KBlendOpParameter& value) { colorOps = value; }
-  KBlendOpParameter& AlphaOps() { return alphaOps; }
-  const KBlendOpParameter& AlphaOps() const { return alphaOps; }
-  /// Replaces the parameter.
-  void SetAlphaOps(const KBlendOpParameter& value) { alphaOps = value; }
+  // Each factor and operation is bound as its number, which the blending pass's state and the
+  // shader read.
+#define KILN_BLEND_SRC_DST_PARAMETERS(ROW)                                                                  \
+  ROW(KBlendModeParameter, srcColor, SrcColor, Engine::BlendMode::SrcAlpha,                                 \
+      .text = "What the foreground's colour is multiplied by before the operation", .uniform = "_SrcColor", \
+      .example = Engine::BlendMode::DstColor)                                                               \
+  ROW(KBlendModeParameter, dstColor, DstColor, Engine::BlendMode::OneMinusSrcAlpha,                         \
+      .text = "What the background's colour is multiplied by before the operation", .uniform = "_DstColor", \
+      .example = Engine::BlendMode::Zero)                                                                   \
+  ROW(KBlendModeParameter, srcAlpha, SrcAlpha, Engine::BlendMode::SrcAlpha,                                 \
+      .text = "What the foreground's alpha is multiplied by before the alpha operation",                    \
+      .uniform = "_SrcAlpha")                                                                               \
+  ROW(KBlendModeParameter, dstAlpha, DstAlpha, Engine::BlendMode::OneMinusSrcAlpha,                         \
+      .text = "What the background's alpha is multiplied by before the alpha operation",                    \
+      .uniform = "_DstAlpha")                                                                               \
+  ROW(KBlendOpParameter, colorOps, ColorOps, Engine::BlendOp::Add,                                          \
+      .text =                                                                                               \
+          "How the two weighted colours combine: Add, Subtract, Min, Max, a logical or an advanced "        \
+          "operation",                                                                                      \
+      .uniform = "_ColorOps")                                                                               \
+  ROW(KBlendOpParameter, alphaOps, AlphaOps, Engine::BlendOp::Add,                                          \
+      .text = "How the two weighted alphas combine", .uniform = "_AlphaOps")
+  KILN_PARAMETERS(KShaderNode, KILN_BLEND_SRC_DST_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
@@ -87,28 +80,9 @@ class KBlendSrcDstNode : public KShaderNode {
   static bool BlendsInShader(Engine::BlendOp colorOp, Engine::BlendOp alphaOp,
                              Engine::RenderTextureFormat format);
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("srcColor", srcColor);
-    v("dstColor", dstColor);
-    v("srcAlpha", srcAlpha);
-    v("dstAlpha", dstAlpha);
-    v("colorOps", colorOps);
-    v("alphaOps", alphaOps);
-  }
-
  protected:
   /// Throws `ArgumentException` for a stored factor or operation outside its enumeration.
   void Execute(KGraphContext context) override;
-
- private:
-  KBlendModeParameter srcColor{Engine::BlendMode::SrcAlpha};
-  KBlendModeParameter dstColor{Engine::BlendMode::OneMinusSrcAlpha};
-  KBlendModeParameter srcAlpha{Engine::BlendMode::SrcAlpha};
-  KBlendModeParameter dstAlpha{Engine::BlendMode::OneMinusSrcAlpha};
-  KBlendOpParameter colorOps{Engine::BlendOp::Add};
-  KBlendOpParameter alphaOps{Engine::BlendOp::Add};
 };
 
 }  // namespace Quorvel::Kiln

@@ -32,11 +32,7 @@ class KChannelsShuffleNode : public KShaderNode {
                                                               {KChannelSource::B1, "B1"},
                                                               {KChannelSource::A1, "A1"}});
   }
-  /// Holds a `KChannelSource`.
-  class KChannelSourceParameter final : public KGenericParameter<KChannelSource> {
-   public:
-    using KGenericParameter::KGenericParameter;
-  };
+  using KChannelSourceParameter = KGenericParameter<KChannelSource>;
 
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
@@ -52,43 +48,24 @@ class KChannelsShuffleNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot1 = AddSlot("Input 1", KSlotType::Input, KSlotDataType::RGBA, 1);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 2);
 
-  KChannelSourceParameter& OutputRedSource() { return outputRedSource; }
-  const KChannelSourceParameter& OutputRedSource() const { return outputRedSource; }
-  /// Replaces the parameter.
-  void SetOutputRedSource(const KChannelSourceParameter& value) { outputRedSource = value; }
-  KChannelSourceParameter& OutputGreenSource() { return outputGreenSource; }
-  const KChannelSourceParameter& OutputGreenSource() const { return outputGreenSource; }
-  /// Replaces the parameter.
-  void SetOutputGreenSource(const KChannelSourceParameter& value) { outputGreenSource = value; }
-  KChannelSourceParameter& OutputBlueSource() { return outputBlueSource; }
-  const KChannelSourceParameter& OutputBlueSource() const { return outputBlueSource; }
-  /// Replaces the parameter.
-  void SetOutputBlueSource(const KChannelSourceParameter& value) { outputBlueSource = value; }
-  KChannelSourceParameter& OutputAlphaSource() { return outputAlphaSource; }
-  const KChannelSourceParameter& OutputAlphaSource() const { return outputAlphaSource; }
-  /// Replaces the parameter.
-  void SetOutputAlphaSource(const KChannelSourceParameter& value) { outputAlphaSource = value; }
+#define KILN_CHANNELS_SHUFFLE_PARAMETERS(ROW)                                                             \
+  ROW(KChannelSourceParameter, outputRedSource, OutputRedSource, KChannelSource::R0,                      \
+      .text = "Input channel the output's red is taken from: R0 to A0 of Input 0, R1 to A1 of Input 1",   \
+      .example = KChannelSource::B0)                                                                      \
+  ROW(KChannelSourceParameter, outputGreenSource, OutputGreenSource, KChannelSource::G0,                  \
+      .text = "Input channel the output's green is taken from: R0 to A0 of Input 0, R1 to A1 of Input 1") \
+  ROW(KChannelSourceParameter, outputBlueSource, OutputBlueSource, KChannelSource::B0,                    \
+      .text = "Input channel the output's blue is taken from: R0 to A0 of Input 0, R1 to A1 of Input 1",  \
+      .example = KChannelSource::R0)                                                                      \
+  ROW(KChannelSourceParameter, outputAlphaSource, OutputAlphaSource, KChannelSource::A0,                  \
+      .text = "Input channel the output's alpha is taken from: R0 to A0 of Input 0, R1 to A1 of Input 1")
+  KILN_PARAMETERS(KShaderNode, KILN_CHANNELS_SHUFFLE_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("outputRedSource", outputRedSource);
-    v("outputGreenSource", outputGreenSource);
-    v("outputBlueSource", outputBlueSource);
-    v("outputAlphaSource", outputAlphaSource);
-  }
 
  protected:
   /// Throws `ArgumentException` for a stored source outside `KChannelSource`.
   void Execute(KGraphContext context) override;
-
- private:
-  KChannelSourceParameter outputRedSource{KChannelSource::R0};
-  KChannelSourceParameter outputGreenSource{KChannelSource::G0};
-  KChannelSourceParameter outputBlueSource{KChannelSource::B0};
-  KChannelSourceParameter outputAlphaSource{KChannelSource::A0};
 };
 
 }  // namespace Quorvel::Kiln

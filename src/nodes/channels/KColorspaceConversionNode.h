@@ -28,11 +28,7 @@ class KColorspaceConversionNode : public KShaderNode {
         {{KConversionMode::GammaToLinear, "GammaToLinear"},
          {KConversionMode::LinearToGamma, "LinearToGamma"}});
   }
-  /// Holds a `KConversionMode`.
-  class KConversionModeParameter final : public KGenericParameter<KConversionMode> {
-   public:
-    using KGenericParameter::KGenericParameter;
-  };
+  using KConversionModeParameter = KGenericParameter<KConversionMode>;
 
   /// No `PASS`: the pass is the conversion mode's number.
   struct KConst {
@@ -44,25 +40,17 @@ class KColorspaceConversionNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  KConversionModeParameter& ConversionMode() { return conversionMode; }
-  const KConversionModeParameter& ConversionMode() const { return conversionMode; }
-  /// Replaces the parameter.
-  void SetConversionMode(const KConversionModeParameter& value) { conversionMode = value; }
+#define KILN_COLORSPACE_CONVERSION_PARAMETERS(ROW)                                              \
+  ROW(KConversionModeParameter, conversionMode, ConversionMode, KConversionMode::GammaToLinear, \
+      .text =                                                                                   \
+          "GammaToLinear decodes sRGB-encoded colour (it darkens the mid-tones), LinearToGamma encodes it")
+  KILN_PARAMETERS(KShaderNode, KILN_COLORSPACE_CONVERSION_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("conversionMode", conversionMode);
-  }
 
  protected:
   /// Throws `ArgumentException` for a stored mode outside `KConversionMode`.
   void Execute(KGraphContext context) override;
-
- private:
-  KConversionModeParameter conversionMode{KConversionMode::GammaToLinear};
 };
 
 }  // namespace Quorvel::Kiln

@@ -19,9 +19,6 @@ void KEmbossNode::Execute(KGraphContext context) {
   run.BindInput(*mainTextureSlot, material, KConst::MAIN_TEX, KConst::RRR);
   run.BindInput(*heightMapSlot, material, KConst::HEIGHT_MAP);
   material.SetVector(KConst::LIGHT_DIRECTION, LightDirection());
-  material.SetFloat(KConst::INTENSITY, intensity.value);
-  material.SetColor(KConst::HIGHTLIGHT_COLOR, highlightColor.value);
-  material.SetColor(KConst::SHADOW_COLOR, shadowColor.value);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -25,12 +25,7 @@ class KEmbossNode : public KShaderNode {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int HEIGHT_MAP = Engine::Shader::PropertyToID("_HeightMap");
     static inline const int LIGHT_DIRECTION = Engine::Shader::PropertyToID("_LightDirection");
-    static inline const int INTENSITY = Engine::Shader::PropertyToID("_Intensity");
-    static inline const int HIGHTLIGHT_COLOR = Engine::Shader::PropertyToID("_HighlightColor");
-    static inline const int SHADOW_COLOR = Engine::Shader::PropertyToID("_ShadowColor");
   };
-  static constexpr KRange<float> kLightAngleRange{0.0f, 360.0f};
-  static constexpr KRange<float> kIntensityRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> mainTextureSlot =
       AddSlot("Main Texture", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -38,41 +33,26 @@ class KEmbossNode : public KShaderNode {
       AddSlot("Height Map", KSlotType::Input, KSlotDataType::Gray, 1);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 2);
 
-  const KFloatParameter& LightAngle() const { return lightAngle; }
-  /// Copies the value, clamped to `kLightAngleRange` (degrees).
-  void SetLightAngle(const KFloatParameter& value) { lightAngle.value = kLightAngleRange.Clamp(value.value); }
-  const KFloatParameter& Intensity() const { return intensity; }
-  /// Copies the value, clamped to `kIntensityRange`.
-  void SetIntensity(const KFloatParameter& value) { intensity.value = kIntensityRange.Clamp(value.value); }
-  const KColorParameter& HighlightColor() const { return highlightColor; }
-  /// Replaces the parameter.
-  void SetHighlightColor(const KColorParameter& value) { highlightColor = value; }
-  const KColorParameter& ShadowColor() const { return shadowColor; }
-  /// Replaces the parameter.
-  void SetShadowColor(const KColorParameter& value) { shadowColor = value; }
+#define KILN_EMBOSS_PARAMETERS(ROW)                                                                       \
+  ROW(KFloatParameter, lightAngle, LightAngle, 0.0f,                                                      \
+      .text = "Direction the light comes from, in degrees: 0 from the right, 90 from the top",            \
+      .range = {0.0f, 360.0f})                                                                            \
+  ROW(KFloatParameter, intensity, Intensity, 0.1f,                                                        \
+      .text = "How strongly the slopes take the highlight and shadow colours, from none (0) to full (1)", \
+      .range = {0.0f, 1.0f}, .uniform = "_Intensity")                                                     \
+  ROW(KColorParameter, highlightColor, HighlightColor, Engine::Color::White(),                            \
+      .text = "Colour of the slopes that face the light", .uniform = "_HighlightColor")                   \
+  ROW(KColorParameter, shadowColor, ShadowColor, Engine::Color::Black(),                                  \
+      .text = "Colour of the slopes that face away from the light", .uniform = "_ShadowColor")
+  KILN_PARAMETERS(KShaderNode, KILN_EMBOSS_PARAMETERS)
 
   /// (cos a, sin a, 0, 0) of the light angle a: 0 degrees gives (1, 0), 90 gives (0, 1).
   Engine::Vector4 LightDirection() const;
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("lightAngle", lightAngle, kLightAngleRange);
-    v("intensity", intensity, kIntensityRange);
-    v("highlightColor", highlightColor);
-    v("shadowColor", shadowColor);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KFloatParameter lightAngle{0.0f};
-  KFloatParameter intensity{0.1f};
-  KColorParameter highlightColor{Engine::Color::White()};
-  KColorParameter shadowColor{Engine::Color::Black()};
 };
 
 }  // namespace Quorvel::Kiln

@@ -10,7 +10,6 @@ void KNormalNode::Execute(KGraphContext context) {
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterial();
   run.BindInput(*inputSlot, material, KConst::HEIGHT_MAP);
-  material.SetFloat(KConst::NORMAL_STRENGTH, strength.value);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -24,31 +24,23 @@ class KNormalNode : public KShaderNode {
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int HEIGHT_MAP = Engine::Shader::PropertyToID("_HeightMap");
-    static inline const int NORMAL_STRENGTH = Engine::Shader::PropertyToID("_Strength");
     static constexpr int PASS = 0;
   };
-  static constexpr KRange<float> kStrengthRange = KRange<float>::AtLeast(0.0f);
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::Gray, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KFloatParameter& Strength() const { return strength; }
-  /// Copies the value, at least `kStrengthRange.min`.
-  void SetStrength(const KFloatParameter& value) { strength.value = kStrengthRange.Clamp(value.value); }
+#define KILN_NORMAL_PARAMETERS(ROW)                                                                       \
+  ROW(KFloatParameter, strength, Strength, 1.0f,                                                          \
+      .text =                                                                                             \
+          "Steepness of the slopes: at 1 a rise of 1 across the whole width tilts 45 degrees; 0 is flat", \
+      .range = KAtLeast(0.0f), .uniform = "_Strength")
+  KILN_PARAMETERS(KShaderNode, KILN_NORMAL_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("strength", strength, kStrengthRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KFloatParameter strength{1.0f};
 };
 
 }  // namespace Quorvel::Kiln

@@ -12,7 +12,6 @@ void KWarpNode::Execute(KGraphContext context) {
   run.BindInput(*mainTextureSlot, material, KConst::MAIN_TEX);
   material.SetFloat(KConst::RRR, run.IsGrayInput(*mainTextureSlot) ? 1.0f : 0.0f);
   run.BindInput(*vectorMapSlot, material, KConst::VECTOR_MAP);
-  material.SetFloat(KConst::INTENSITY, intensity.value);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -23,12 +23,10 @@ class KWarpNode : public KShaderNode {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
     static inline const int VECTOR_MAP = Engine::Shader::PropertyToID("_VectorMap");
-    static inline const int INTENSITY = Engine::Shader::PropertyToID("_Intensity");
     /// A float property here, not a keyword: 1 when Main Texture comes from a Gray output.
     static inline const int RRR = Engine::Shader::PropertyToID("_RRR");
     static constexpr int PASS = 0;
   };
-  static constexpr KRange<float> kIntensityRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> mainTextureSlot =
       AddSlot("Main Texture", KSlotType::Input, KSlotDataType::RGBA, 0);
@@ -36,23 +34,16 @@ class KWarpNode : public KShaderNode {
       AddSlot("Vector Map", KSlotType::Input, KSlotDataType::RGBA, 1);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 2);
 
-  const KFloatParameter& Intensity() const { return intensity; }
-  /// Copies the value, clamped to `kIntensityRange`.
-  void SetIntensity(const KFloatParameter& value) { intensity.value = kIntensityRange.Clamp(value.value); }
+#define KILN_WARP_PARAMETERS(ROW)                                                                 \
+  ROW(KFloatParameter, intensity, Intensity, 0.0f,                                                \
+      .text = "How far the Vector Map moves each lookup: 0 not at all, 1 up to half the texture", \
+      .range = {0.0f, 1.0f}, .uniform = "_Intensity", .example = 0.2f)
+  KILN_PARAMETERS(KShaderNode, KILN_WARP_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("intensity", intensity, kIntensityRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KFloatParameter intensity{0.0f};
 };
 
 }  // namespace Quorvel::Kiln

@@ -29,12 +29,14 @@ class KGradientAngularNode : public KShaderNode {
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::Gray, 0);
 
-  const KVector2Parameter& CenterPoint() const { return centerPoint; }
-  /// Replaces the parameter.
-  void SetCenterPoint(const KVector2Parameter& value) { centerPoint = value; }
-  const KVector2Parameter& EndPoint() const { return endPoint; }
-  /// Replaces the parameter.
-  void SetEndPoint(const KVector2Parameter& value) { endPoint = value; }
+#define KILN_GRADIENT_ANGULAR_PARAMETERS(ROW)                                                               \
+  ROW(KVector2Parameter, centerPoint, CenterPoint, Engine::Vector2(0.5f, 0.5f),                             \
+      .text = "The point the ramp turns around, in the image's unit square with (0, 0) at the bottom-left") \
+  ROW(KVector2Parameter, endPoint, EndPoint, Engine::Vector2(1.0f, 0.5f),                                   \
+      .text =                                                                                               \
+          "Gives the direction from the centre where the ramp starts at 0, to come back to it at 1 "        \
+          "after a full counter-clockwise turn")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_GRADIENT_ANGULAR_PARAMETERS)
 
   /// The matrix bound to "_TransformMatrix": the centre maps to the origin and the end point onto
   /// +x at its distance. Points closer than 0.00001 keep +x as the start direction.
@@ -42,19 +44,8 @@ class KGradientAngularNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("centerPoint", centerPoint);
-    v("endPoint", endPoint);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KVector2Parameter centerPoint{Engine::Vector2(0.5f, 0.5f)};
-  KVector2Parameter endPoint{Engine::Vector2(1.0f, 0.5f)};
 };
 
 }  // namespace Quorvel::Kiln

@@ -13,12 +13,7 @@ Engine::Matrix4x4 KGradientAxialNode::UvToLineMatrix() const {
 void KGradientAxialNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  material.SetMatrix(KConst::UV_TO_LINE_MATRIX, UvToLineMatrix());
-  if (reflected.value)
-    material.EnableKeyword(KConst::REFLECTED);
-  else
-    material.DisableKeyword(KConst::REFLECTED);
+  PrepareMaterial().SetMatrix(KConst::UV_TO_LINE_MATRIX, UvToLineMatrix());
   DrawFullQuad(target, KConst::PASS);
 }
 

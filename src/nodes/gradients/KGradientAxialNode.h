@@ -23,21 +23,20 @@ class KGradientAxialNode : public KShaderNode {
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int UV_TO_LINE_MATRIX = Engine::Shader::PropertyToID("_UvToLineMatrix");
-    static constexpr std::string_view REFLECTED = "REFLECTED";
     static constexpr int PASS = 0;
   };
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::Gray, 0);
 
-  const KVector2Parameter& StartPoint() const { return startPoint; }
-  /// Replaces the parameter.
-  void SetStartPoint(const KVector2Parameter& value) { startPoint = value; }
-  const KVector2Parameter& EndPoint() const { return endPoint; }
-  /// Replaces the parameter.
-  void SetEndPoint(const KVector2Parameter& value) { endPoint = value; }
-  const KBoolParameter& Reflected() const { return reflected; }
-  /// Replaces the parameter.
-  void SetReflected(const KBoolParameter& value) { reflected = value; }
+#define KILN_GRADIENT_AXIAL_PARAMETERS(ROW)                                                     \
+  ROW(KVector2Parameter, startPoint, StartPoint, Engine::Vector2(0, 0),                         \
+      .text = "Where the ramp is 0, in the image's unit square with (0, 0) at the bottom-left") \
+  ROW(KVector2Parameter, endPoint, EndPoint, Engine::Vector2(1, 1),                             \
+      .text = "Where the ramp reaches 1, in the image's unit square")                           \
+  ROW(KBoolParameter, reflected, Reflected, false,                                              \
+      .text = "Mirrors the ramp about the start point, so that it rises on both sides of it",   \
+      .keyword = "REFLECTED")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_GRADIENT_AXIAL_PARAMETERS)
 
   /// The matrix bound to "_UvToLineMatrix": the start point maps to (0, 0), the end point to (1, 0).
   /// Points closer than 0.00001 map every point to (0, 0).
@@ -45,21 +44,8 @@ class KGradientAxialNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("startPoint", startPoint);
-    v("endPoint", endPoint);
-    v("reflected", reflected);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KVector2Parameter startPoint{Engine::Vector2(0, 0)};
-  KVector2Parameter endPoint{Engine::Vector2(1, 1)};
-  KBoolParameter reflected{false};
 };
 
 }  // namespace Quorvel::Kiln

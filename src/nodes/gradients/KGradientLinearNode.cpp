@@ -21,9 +21,7 @@ Engine::Matrix4x4 KGradientLinearNode::UvToGradientMatrix() const {
 void KGradientLinearNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  material.SetMatrix(KConst::UV_TO_GRADIENT_MATRIX, UvToGradientMatrix());
-  material.SetFloat(KConst::MID_POINT, midPoint.value);
+  PrepareMaterial().SetMatrix(KConst::UV_TO_GRADIENT_MATRIX, UvToGradientMatrix());
   DrawFullQuad(target, KConst::PASS);
 }
 

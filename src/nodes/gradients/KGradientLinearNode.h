@@ -29,32 +29,26 @@ class KGradientLinearNode : public KShaderNode {
                                                          {KRotation::Degree180, "Degree180"},
                                                          {KRotation::Degree270, "Degree270"}});
   }
-  /// Holds a `KRotation`.
-  class KRotationParameter final : public KGenericParameter<KRotation> {
-   public:
-    using KGenericParameter::KGenericParameter;
-  };
+  using KRotationParameter = KGenericParameter<KRotation>;
 
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int UV_TO_GRADIENT_MATRIX = Engine::Shader::PropertyToID("_UvToGradientMatrix");
-    static inline const int MID_POINT = Engine::Shader::PropertyToID("_MidPoint");
     static constexpr int PASS = 0;
   };
-  static constexpr KRange<int> kScaleRange = KRange<int>::AtLeast(1);
-  static constexpr KRange<float> kMidPointRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::Gray, 0);
 
-  const KRotationParameter& Rotation() const { return rotation; }
-  /// Replaces the parameter.
-  void SetRotation(const KRotationParameter& value) { rotation = value; }
-  const KIntParameter& Scale() const { return scale; }
-  /// Copies the value, at least 1.
-  void SetScale(const KIntParameter& value) { scale.value = kScaleRange.Clamp(value.value); }
-  const KFloatParameter& MidPoint() const { return midPoint; }
-  /// Copies the value, clamped to [0, 1].
-  void SetMidPoint(const KFloatParameter& value) { midPoint.value = kMidPointRange.Clamp(value.value); }
+#define KILN_GRADIENT_LINEAR_PARAMETERS(ROW)                                                                \
+  ROW(KRotationParameter, rotation, Rotation, KRotation::Degree0,                                           \
+      .text = "The direction the ramp rises in, turned counter-clockwise from rightwards")                  \
+  ROW(KIntParameter, scale, Scale, 1, .text = "Times the ramp repeats across the image",                    \
+      .range = KAtLeast(1))                                                                                 \
+  ROW(KFloatParameter, midPoint, MidPoint, 1.0f,                                                            \
+      .text =                                                                                               \
+          "Where along each repeat the ramp peaks: 1 rises all the way, 0.5 rises and falls back, 0 falls", \
+      .range = {0.0f, 1.0f}, .uniform = "_MidPoint")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_GRADIENT_LINEAR_PARAMETERS)
 
   /// The matrix bound to "_UvToGradientMatrix": the inverse of rotating by the rotation and then
   /// scaling x and y by 1 / scale, about the origin of texture coordinates.
@@ -62,21 +56,8 @@ class KGradientLinearNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("rotation", rotation);
-    v("scale", scale, kScaleRange);
-    v("midPoint", midPoint, kMidPointRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KRotationParameter rotation{KRotation::Degree0};
-  KIntParameter scale{1};
-  KFloatParameter midPoint{1.0f};
 };
 
 }  // namespace Quorvel::Kiln

@@ -1,6 +1,5 @@
 #include "nodes/gradients/KGradientRadialNode.h"
 
-#include "engine/gpu/Material.h"
 #include "nodes/KNodeExecution.h"
 
 namespace Quorvel::Kiln {
@@ -8,9 +7,7 @@ namespace Quorvel::Kiln {
 void KGradientRadialNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  material.SetVector(KConst::CENTER, {centerPoint.value.x, centerPoint.value.y, 0, 0});
-  material.SetVector(KConst::END_POINT, {endPoint.value.x, endPoint.value.y, 0, 0});
+  PrepareMaterial();
   DrawFullQuad(target, KConst::PASS);
 }
 

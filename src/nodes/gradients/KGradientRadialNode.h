@@ -22,35 +22,24 @@ class KGradientRadialNode : public KShaderNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int CENTER = Engine::Shader::PropertyToID("_Center");
-    static inline const int END_POINT = Engine::Shader::PropertyToID("_EndPoint");
     static constexpr int PASS = 0;
   };
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::Gray, 0);
 
-  const KVector2Parameter& CenterPoint() const { return centerPoint; }
-  /// Replaces the parameter.
-  void SetCenterPoint(const KVector2Parameter& value) { centerPoint = value; }
-  const KVector2Parameter& EndPoint() const { return endPoint; }
-  /// Replaces the parameter.
-  void SetEndPoint(const KVector2Parameter& value) { endPoint = value; }
+#define KILN_GRADIENT_RADIAL_PARAMETERS(ROW)                                                    \
+  ROW(KVector2Parameter, centerPoint, CenterPoint, Engine::Vector2(0.5f, 0.5f),                 \
+      .text = "Where the ramp is 0, in the image's unit square with (0, 0) at the bottom-left", \
+      .uniform = "_Center")                                                                     \
+  ROW(KVector2Parameter, endPoint, EndPoint, Engine::Vector2(1.0f, 0.5f),                       \
+      .text = "A point of the circle on which the ramp reaches 1, in the image's unit square",  \
+      .uniform = "_EndPoint")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_GRADIENT_RADIAL_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("centerPoint", centerPoint);
-    v("endPoint", endPoint);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KVector2Parameter centerPoint{Engine::Vector2(0.5f, 0.5f)};
-  KVector2Parameter endPoint{Engine::Vector2(1.0f, 0.5f)};
 };
 
 }  // namespace Quorvel::Kiln

@@ -18,7 +18,6 @@ void KGradientMapDynamicNode::Execute(KGraphContext context) {
   Engine::Material& material = PrepareMaterial();
   run.BindInput(*mainTextureSlot, material, KConst::MAIN_TEX);
   run.BindInput(*gradientSlot, material, KConst::GRADIENT_TEX, KConst::RRR);
-  material.SetFloat(KConst::SLICE, slice.value);
   DrawFullQuad(target, Pass());
 }
 

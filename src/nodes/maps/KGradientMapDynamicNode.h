@@ -24,23 +24,23 @@ class KGradientMapDynamicNode : public KShaderNode {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
     static inline const int GRADIENT_TEX = Engine::Shader::PropertyToID("_GradientTex");
-    static inline const int SLICE = Engine::Shader::PropertyToID("_Slice");
     /// Flags a single-channel Gradient input.
     static constexpr std::string_view RRR = "RRR";
   };
-  static constexpr KRange<float> kSliceRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> mainTextureSlot =
       AddSlot("Main Texture", KSlotType::Input, KSlotDataType::Gray, 0);
   const std::shared_ptr<KSlot> gradientSlot = AddSlot("Gradient", KSlotType::Input, KSlotDataType::RGBA, 1);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 2);
 
-  const KAxisParameter& Axis() const { return axis; }
-  /// Replaces the parameter.
-  void SetAxis(const KAxisParameter& value) { axis = value; }
-  const KFloatParameter& Slice() const { return slice; }
-  /// Copies the value, clamped to `kSliceRange`.
-  void SetSlice(const KFloatParameter& value) { slice.value = kSliceRange.Clamp(value.value); }
+#define KILN_GRADIENT_MAP_DYNAMIC_PARAMETERS(ROW)                                                         \
+  ROW(KAxisParameter, axis, Axis, KAxis::Horizontal,                                                      \
+      .text =                                                                                             \
+          "Whether the colours are read along a row (Horizontal) or a column (Vertical) of the Gradient") \
+  ROW(KFloatParameter, slice, Slice, 0.0f,                                                                \
+      .text = "Which row (0 bottom, 1 top) or column (0 left, 1 right) of the Gradient is read",          \
+      .range = {0.0f, 1.0f}, .uniform = "_Slice", .example = 0.5f)
+  KILN_PARAMETERS(KShaderNode, KILN_GRADIENT_MAP_DYNAMIC_PARAMETERS)
 
   /// The pass the axis draws with: 0 Horizontal, 1 Vertical. A stored number that names neither
   /// draws as the nearer of the two.
@@ -48,19 +48,8 @@ class KGradientMapDynamicNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("axis", axis);
-    v("slice", slice, kSliceRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KAxisParameter axis{KAxis::Horizontal};
-  KFloatParameter slice{0.0f};
 };
 
 }  // namespace Quorvel::Kiln

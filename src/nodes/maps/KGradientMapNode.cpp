@@ -9,9 +9,17 @@
 
 namespace Quorvel::Kiln {
 
-KGradientParameter& KGradientMapNode::Gradient() {
-  if (!gradient.value) gradient.value = KUtilities::CreateLinearBWGradient();
-  return gradient;
+Engine::Gradient KGradientMapNode::ExampleGradient() {
+  Engine::Gradient g;
+  g.SetKeys({{Engine::Color(0.1f, 0.05f, 0.3f, 1), 0},
+             {Engine::Color(0.9f, 0.3f, 0.1f, 1), 0.5f},
+             {Engine::Color(1, 0.95f, 0.6f, 1), 1}},
+            {{1, 0}, {1, 1}});
+  return g;
+}
+
+void KGradientMapNode::Fill(KGradientParameter& parameter) {
+  if (!parameter.value) parameter.value = KUtilities::CreateLinearBWGradient();
 }
 
 std::shared_ptr<Engine::Texture2D> KGradientMapNode::CreateGradientTex() {
@@ -41,7 +49,6 @@ void KGradientMapNode::Execute(KGraphContext context) {
     ~DestroyLater() { KUtilities::DestroyObject(texture); }
   } destroyLater{lookup};
   material.SetTexture(KConst::GRADIENT_TEX, lookup);
-  material.SetFloat(KConst::SCALE, scale.value);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -27,7 +27,6 @@ class KGradientMapNode : public KShaderNode {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
     static inline const int GRADIENT_TEX = Engine::Shader::PropertyToID("_GradientTex");
-    static inline const int SCALE = Engine::Shader::PropertyToID("_Scale");
     static constexpr int PASS = 0;
   };
   /// Samples in the lookup texture.
@@ -36,16 +35,27 @@ class KGradientMapNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::Gray, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  /// The gradient; a parameter that holds none is first given the linear black-to-white one.
-  KGradientParameter& Gradient();
-  /// Replaces the parameter.
-  void SetGradient(const KGradientParameter& value) { gradient = value; }
-  const KFloatParameter& Scale() const { return scale; }
-  /// Replaces the parameter.
-  void SetScale(const KFloatParameter& value) { scale = value; }
-  const KTextureWrapModeParameter& WrapMode() const { return wrapMode; }
-  /// Replaces the parameter.
-  void SetWrapMode(const KTextureWrapModeParameter& value) { wrapMode = value; }
+  /// The colours the documentation shows the kind with.
+  static Engine::Gradient ExampleGradient();
+
+  /// Gives a parameter that holds no gradient the linear black-to-white one, which it stands for.
+  static void Fill(KGradientParameter& parameter);
+
+  // The gradient is drawn through a lookup texture `Execute` makes.
+#define KILN_GRADIENT_MAP_PARAMETERS(ROW)                                                                \
+  ROW(KGradientParameter, gradient, Gradient, {},                                                        \
+      .text =                                                                                            \
+          "Colours the gray values map to, from 0 at its left end to 1 at its right; none is black to "  \
+          "white",                                                                                       \
+      .fill = &Fill, .example = ExampleGradient())                                                       \
+  ROW(KFloatParameter, scale, Scale, 1.0f,                                                               \
+      .text = "Multiplies the gray value before it is looked up; above 1 runs past the gradient's end",  \
+      .uniform = "_Scale")                                                                               \
+  ROW(KTextureWrapModeParameter, wrapMode, WrapMode, Engine::TextureWrapMode::Clamp,                     \
+      .text =                                                                                            \
+          "What lies past the gradient's ends: Clamp holds the end colours, Repeat starts over, Mirror " \
+          "runs back")
+  KILN_PARAMETERS(KShaderNode, KILN_GRADIENT_MAP_PARAMETERS)
 
   /// A new 1024 x 1 linear float texture of the gradient sampled at t = i / 1023, filtered
   /// bilinearly and wrapped as `WrapMode` says (a number that names no mode clamps). The caller
@@ -54,21 +64,8 @@ class KGradientMapNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("gradient", gradient);
-    v("scale", scale);
-    v("wrapMode", wrapMode);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KGradientParameter gradient;
-  KFloatParameter scale{1.0f};
-  KTextureWrapModeParameter wrapMode{Engine::TextureWrapMode::Clamp};
 };
 
 }  // namespace Quorvel::Kiln

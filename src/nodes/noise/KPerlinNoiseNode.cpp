@@ -18,8 +18,6 @@ void KPerlinNoiseNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterial();
-  material.SetFloat(KConst::SCALE, static_cast<float>(scale.value));
-  material.SetFloat(KConst::SEED, static_cast<float>(seed.value));
   material.SetMatrix(KConst::VARIANT, VariantMatrix(variant.value));
   DrawFullQuad(target, ShaderPass());
 }

@@ -22,25 +22,25 @@ class KPerlinNoiseNode : public KShaderNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int SCALE = Engine::Shader::PropertyToID("_Scale");
-    static inline const int SEED = Engine::Shader::PropertyToID("_Seed");
     static inline const int VARIANT = Engine::Shader::PropertyToID("_VariantMatrix");
   };
-  static constexpr KRange<int> kScaleRange = KRange<int>::AtLeast(1);
-  static constexpr KRange<int> kSeedRange = KRange<int>::AtLeast(1);
-  static constexpr KRange<float> kVariantRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Noise Map", KSlotType::Output, KSlotDataType::Gray, 0);
 
-  const KIntParameter& Scale() const { return scale; }
-  /// Copies the value, at least 1.
-  void SetScale(const KIntParameter& value) { scale.value = kScaleRange.Clamp(value.value); }
-  const KIntParameter& Seed() const { return seed; }
-  /// Copies the value, at least 1.
-  void SetSeed(const KIntParameter& value) { seed.value = kSeedRange.Clamp(value.value); }
-  const KFloatParameter& Variant() const { return variant; }
-  /// Copies the value, clamped to [0, 1].
-  void SetVariant(const KFloatParameter& value) { variant.value = kVariantRange.Clamp(value.value); }
+#define KILN_PERLIN_NOISE_PARAMETERS(ROW)                                                                  \
+  ROW(KIntParameter, scale, Scale, 5,                                                                      \
+      .text = "Noise cells across the image and up it; more gives finer noise", .range = KAtLeast(1),      \
+      .uniform = "_Scale")                                                                                 \
+  ROW(KIntParameter, seed, Seed, 1,                                                                        \
+      .text = "Picks the random pattern; every whole number gives another one", .range = KAtLeast(1),      \
+      .uniform = "_Seed")                                                                                  \
+  ROW(KFloatParameter, variant, Variant, 0.0f,                                                             \
+      .text =                                                                                              \
+          "Turns every gradient of the noise by this part of a full turn, morphing the pattern smoothly; " \
+          "0 and 1 give the same pattern",                                                                 \
+      .range = {0.0f, 1.0f})
+  KILN_PARAMETERS(KShaderNode, KILN_PERLIN_NOISE_PARAMETERS)
+
   /// The pass of the shader this kind draws with: 0 Perlin, 1 Billow, 2 Ridged.
   virtual int ShaderPass() const { return 0; }
 
@@ -50,21 +50,8 @@ class KPerlinNoiseNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("scale", scale, kScaleRange);
-    v("seed", seed, kSeedRange);
-    v("variant", variant, kVariantRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KIntParameter scale{5};
-  KIntParameter seed{1};
-  KFloatParameter variant{0.0f};
 };
 
 }  // namespace Quorvel::Kiln

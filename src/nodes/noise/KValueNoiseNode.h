@@ -21,37 +21,24 @@ class KValueNoiseNode : public KShaderNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int SCALE = Engine::Shader::PropertyToID("_Scale");
-    static inline const int SEED = Engine::Shader::PropertyToID("_Seed");
     static constexpr int PASS = 0;
   };
-  static constexpr KRange<int> kScaleRange = KRange<int>::AtLeast(1);
-  static constexpr KRange<int> kSeedRange = KRange<int>::AtLeast(1);
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Noise Map", KSlotType::Output, KSlotDataType::Gray, 0);
 
-  const KIntParameter& Scale() const { return scale; }
-  /// Copies the value, at least 1.
-  void SetScale(const KIntParameter& value) { scale.value = kScaleRange.Clamp(value.value); }
-  const KIntParameter& Seed() const { return seed; }
-  /// Copies the value, at least 1.
-  void SetSeed(const KIntParameter& value) { seed.value = kSeedRange.Clamp(value.value); }
+#define KILN_VALUE_NOISE_PARAMETERS(ROW)                                                                  \
+  ROW(KIntParameter, scale, Scale, 5,                                                                     \
+      .text = "Lattice cells across the image and up it; more gives smaller blobs", .range = KAtLeast(1), \
+      .uniform = "_Scale")                                                                                \
+  ROW(KIntParameter, seed, Seed, 1,                                                                       \
+      .text = "Picks the random values; every whole number gives another pattern", .range = KAtLeast(1),  \
+      .uniform = "_Seed")
+  KILN_PARAMETERS(KShaderNode, KILN_VALUE_NOISE_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("scale", scale, kScaleRange);
-    v("seed", seed, kSeedRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KIntParameter scale{5};
-  KIntParameter seed{1};
 };
 
 }  // namespace Quorvel::Kiln

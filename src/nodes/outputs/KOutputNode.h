@@ -44,14 +44,13 @@ class KOutputNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  /// The host's identifier of this output; nothing in the engine reads it.
-  KStringParameter& OutputId() { return outputId; }
-  const KStringParameter& OutputId() const { return outputId; }
-  void SetOutputId(const KStringParameter& value) { outputId = value; }
-  /// Which preview map the output feeds.
-  KTextureUsageParameter& Usage() { return usage; }
-  const KTextureUsageParameter& Usage() const { return usage; }
-  void SetUsage(const KTextureUsageParameter& value) { usage = value; }
+#define KILN_OUTPUT_PARAMETERS(ROW)                                                                       \
+  ROW(KStringParameter, outputId, OutputId, "output",                                                     \
+      .text =                                                                                             \
+          "Name the host knows this output by; the kiln command saves the output as a file of this name") \
+  ROW(KTextureUsageParameter, usage, Usage, KTextureUsage::None,                                          \
+      .text = "Map of the 3D preview this output feeds: Albedo colour, Height or Normal; None feeds none")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_OUTPUT_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
@@ -86,19 +85,8 @@ class KOutputNode : public KShaderNode {
   std::optional<KEncodedImage> EncodeImage(const KGraphContext& context, KImageExtension ext,
                                            const KImageEncoding& encoding = {}) const;
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("outputId", outputId);
-    v("usage", usage);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KStringParameter outputId{"output"};
-  KTextureUsageParameter usage{KTextureUsage::None};
 };
 
 }  // namespace Quorvel::Kiln

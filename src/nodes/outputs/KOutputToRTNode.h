@@ -30,25 +30,18 @@ class KOutputToRTNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Texture", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  /// The stored path of the asset, "Resources/" followed by its resource path.
-  KStringParameter& FilePath() { return filePath; }
-  const KStringParameter& FilePath() const { return filePath; }
+#define KILN_OUTPUT_TO_RT_PARAMETERS(ROW)       \
+  ROW(KStringParameter, filePath, FilePath, {}, \
+      .text = "Render-texture asset drawn into, as \"Resources/\" and its resource path")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_OUTPUT_TO_RT_PARAMETERS)
+
   /// Stores a path the user chose in its resource form, as `KLoadTextureNode::SetPath` does.
   void SetPath(std::string_view path);
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("filePath", filePath);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KStringParameter filePath;
 };
 
 }  // namespace Quorvel::Kiln

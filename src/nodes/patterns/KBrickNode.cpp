@@ -15,10 +15,7 @@ Engine::Matrix4x4 KBrickNode::UvToCellMatrix() const {
 void KBrickNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  material.SetMatrix(KConst::UV_TO_CELL_MATRIX, UvToCellMatrix());
-  material.SetFloat(KConst::GAP_SIZE, gapSize.value);
-  material.SetFloat(KConst::INNER_SIZE, innerSize.value);
+  PrepareMaterial().SetMatrix(KConst::UV_TO_CELL_MATRIX, UvToCellMatrix());
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -22,42 +22,25 @@ class KCheckerboardNode : public KShaderNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int SCALE = Engine::Shader::PropertyToID("_Scale");
-    static inline const int COLOR_0 = Engine::Shader::PropertyToID("_Color0");
-    static inline const int COLOR_1 = Engine::Shader::PropertyToID("_Color1");
     static constexpr int PASS = 0;
   };
-  static constexpr KRange<int> kScaleRange = KRange<int>::AtLeast(1);
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 0);
 
-  const KIntParameter& Scale() const { return scale; }
-  /// Copies the value, at least 1.
-  void SetScale(const KIntParameter& value) { scale.value = kScaleRange.Clamp(value.value); }
-  const KColorParameter& Color0() const { return color0; }
-  /// Replaces the parameter.
-  void SetColor0(const KColorParameter& value) { color0 = value; }
-  const KColorParameter& Color1() const { return color1; }
-  /// Replaces the parameter.
-  void SetColor1(const KColorParameter& value) { color1 = value; }
+#define KILN_CHECKERBOARD_PARAMETERS(ROW)                                                                  \
+  ROW(KIntParameter, scale, Scale, 2,                                                                      \
+      .text = "Pairs of squares across the image and up it; 2 gives 4 x 4 squares", .range = KAtLeast(1),  \
+      .uniform = "_Scale")                                                                                 \
+  ROW(KColorParameter, color0, Color0, Engine::Color::White(),                                             \
+      .text = "Colour of the bottom-left square and of every other square from it", .uniform = "_Color0")  \
+  ROW(KColorParameter, color1, Color1, Engine::Color::Black(), .text = "Colour of the squares in between", \
+      .uniform = "_Color1")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_CHECKERBOARD_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("scale", scale, kScaleRange);
-    v("color0", color0);
-    v("color1", color1);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KIntParameter scale{2};
-  KColorParameter color0{Engine::Color::White()};
-  KColorParameter color1{Engine::Color::Black()};
 };
 
 }  // namespace Quorvel::Kiln

@@ -47,32 +47,30 @@ class KShapeNode : public KShaderNode {
                                                       {KShape::Brick, "Brick"},
                                                       {KShape::Torus, "Torus"}});
   }
-  /// Holds a `KShape`.
-  class KShapeParameter final : public KGenericParameter<KShape> {
-   public:
-    using KGenericParameter::KGenericParameter;
-  };
+  using KShapeParameter = KGenericParameter<KShape>;
 
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int UV_TO_SHAPE_MATRIX = Engine::Shader::PropertyToID("_UvToShapeMatrix");
-    static inline const int INNER_SIZE = Engine::Shader::PropertyToID("_InnerSize");
   };
-  static constexpr KRange<float> kScaleRange = KRange<float>::AtLeast(0.001f);
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::Gray, 0);
 
-  const KShapeParameter& Shape() const { return shape; }
-  /// Replaces the parameter.
-  void SetShape(const KShapeParameter& value) { shape = value; }
-  const KVector2Parameter& Scale() const { return scale; }
-  /// Copies the value, each component at least 0.001.
-  void SetScale(const KVector2Parameter& value) {
-    scale.value = {kScaleRange.Clamp(value.value.x), kScaleRange.Clamp(value.value.y)};
-  }
-  const KFloatParameter& InnerSize() const { return innerSize; }
-  /// Replaces the parameter.
-  void SetInnerSize(const KFloatParameter& value) { innerSize = value; }
+#define KILN_SHAPE_PARAMETERS(ROW)                                                                      \
+  ROW(KShapeParameter, shape, Shape, KShape::Square,                                                    \
+      .text =                                                                                           \
+          "The shape drawn: Square and Disc are flat, Hemisphere to Pyramid fall from 1 at the centre " \
+          "to 0 at the edge, Brick is bevelled and Torus is a ring",                                    \
+      .example = KShape::Torus)                                                                         \
+  ROW(KVector2Parameter, scale, Scale, Engine::Vector2(1, 1),                                           \
+      .text = "Width and height of the shape as parts of the image's; (1, 1) fills the image",          \
+      .range = KAtLeast(0.001f), .example = Engine::Vector2(0.8f, 0.8f))                                \
+  ROW(KFloatParameter, innerSize, InnerSize, 0.5f,                                                      \
+      .text =                                                                                           \
+          "Brick: its flat top, as a part of its width; Torus: its hole, as a part of its radius; "     \
+          "from 0 to 1, ignored by the other shapes",                                                   \
+      .uniform = "_InnerSize")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_SHAPE_PARAMETERS)
 
   /// The matrix bound to "_UvToShapeMatrix": (u, v) to ((u - 0.5) / scale.x, (v - 0.5) / scale.y),
   /// each scale taken as at least 0.001.
@@ -80,21 +78,8 @@ class KShapeNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("shape", shape);
-    v("scale", scale, kScaleRange);
-    v("innerSize", innerSize);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KShapeParameter shape{KShape::Square};
-  KVector2Parameter scale{Engine::Vector2(1, 1)};
-  KFloatParameter innerSize{0.5f};
 };
 
 }  // namespace Quorvel::Kiln

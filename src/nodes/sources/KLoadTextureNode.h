@@ -26,9 +26,13 @@ class KLoadTextureNode : public KAbstractTextureNode {
 
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Texture", KSlotType::Output, KSlotDataType::RGBA, 0);
 
-  /// The stored path, "Resources/" followed by a resource path without extension.
-  KStringParameter& FilePath() { return filePath; }
-  const KStringParameter& FilePath() const { return filePath; }
+#define KILN_LOAD_TEXTURE_PARAMETERS(ROW)                                                                 \
+  ROW(KStringParameter, filePath, FilePath, {},                                                           \
+      .text =                                                                                             \
+          "Image to load, as \"Resources/\" and its resource path without extension; a texture the host " \
+          "supplies comes first")
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_LOAD_TEXTURE_PARAMETERS)
+
   /// Stores a path the user chose in its resource form: from the last "Resources/" on, without
   /// the file's extension; a path without "Resources/" is stored unchanged.
   void SetPath(std::string_view path);
@@ -39,12 +43,6 @@ class KLoadTextureNode : public KAbstractTextureNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("filePath", filePath);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
 
@@ -53,7 +51,6 @@ class KLoadTextureNode : public KAbstractTextureNode {
   /// neither gives one.
   std::shared_ptr<Engine::Texture> SourceTexture() const;
 
-  KStringParameter filePath;
   std::shared_ptr<Engine::Texture> customTexture;
 };
 

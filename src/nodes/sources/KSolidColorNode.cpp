@@ -8,7 +8,7 @@ namespace Quorvel::Kiln {
 void KSolidColorNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  PrepareMaterialOnce().SetColor(KConst::COLOR, color.value);
+  PrepareMaterialOnce();
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -17,31 +17,22 @@ class KSolidColorNode : public KShaderNode {
  public:
   struct KConst {
     static constexpr std::string_view SHADER_NAME = kDescriptor.shader;
-    static inline const int COLOR = Engine::Shader::PropertyToID("_Color");
     static constexpr int PASS = 0;
   };
 
   const std::shared_ptr<KSlot> outputSlot =
       AddSlot("Output Color", KSlotType::Output, KSlotDataType::RGBA, 0);
 
-  KColorParameter& Color() { return color; }
-  const KColorParameter& Color() const { return color; }
-  /// Replaces the parameter.
-  void SetColor(const KColorParameter& value) { color = value; }
+#define KILN_SOLID_COLOR_PARAMETERS(ROW)                                         \
+  ROW(KColorParameter, color, Color, Engine::Color::White(),                     \
+      .text = "The colour, alpha included, of every pixel", .uniform = "_Color", \
+      .example = Engine::Color(0.9f, 0.45f, 0.1f, 1.0f))
+  KILN_PARAMETERS(KAbstractTextureNode, KILN_SOLID_COLOR_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KAbstractTextureNode::VisitStored(v);
-    v("color", color);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KColorParameter color{Engine::Color::White()};
 };
 
 }  // namespace Quorvel::Kiln

@@ -1,18 +1,24 @@
 #include "nodes/tone/KClampNode.h"
 
+#include <algorithm>
+
 #include "engine/gpu/Material.h"
 #include "nodes/KNodeExecution.h"
 
 namespace Quorvel::Kiln {
 
+void KClampNode::KeepBelowMax(const KAbstractTextureNode& node, KFloatParameter& value) {
+  value.value = std::min(value.value, static_cast<const KClampNode&>(node).max.value);
+}
+
+void KClampNode::KeepAboveMin(const KAbstractTextureNode& node, KFloatParameter& value) {
+  value.value = std::max(value.value, static_cast<const KClampNode&>(node).min.value);
+}
+
 void KClampNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
-  material.SetFloat(KConst::MIN, min.value);
-  material.SetFloat(KConst::MAX, max.value);
-  material.SetFloat(KConst::APPLY_ALPHA, applyToAlpha.value ? 1.0f : 0.0f);
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -20,46 +19,28 @@ class KClampNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int MIN = Engine::Shader::PropertyToID("_Min");
-    static inline const int MAX = Engine::Shader::PropertyToID("_Max");
-    static inline const int APPLY_ALPHA = Engine::Shader::PropertyToID("_ApplyToAlpha");
   };
-  static constexpr KRange<float> kBoundRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KFloatParameter& Min() const { return min; }
-  /// Copies the value, no higher than the current max, then clamped to [0, 1].
-  void SetMin(const KFloatParameter& value) {
-    min.value = kBoundRange.Clamp(std::min(value.value, max.value));
-  }
-  const KFloatParameter& Max() const { return max; }
-  /// Copies the value, no lower than the current min, then clamped to [0, 1].
-  void SetMax(const KFloatParameter& value) {
-    max.value = kBoundRange.Clamp(std::max(value.value, min.value));
-  }
-  const KBoolParameter& ApplyToAlpha() const { return applyToAlpha; }
-  /// Replaces the parameter.
-  void SetApplyToAlpha(const KBoolParameter& value) { applyToAlpha = value; }
+  /// Keep Min no higher than Max and Max no lower than Min.
+  static void KeepBelowMax(const KAbstractTextureNode& node, KFloatParameter& value);
+  static void KeepAboveMin(const KAbstractTextureNode& node, KFloatParameter& value);
+
+#define KILN_CLAMP_PARAMETERS(ROW)                                                                          \
+  ROW(KFloatParameter, min, Min, 0.0f, .text = "Lowest value a channel keeps; darker values rise to it",    \
+      .range = {0.0f, 1.0f}, .uniform = "_Min", .adjust = &KClampNode::KeepBelowMax, .example = 0.3f)       \
+  ROW(KFloatParameter, max, Max, 1.0f, .text = "Highest value a channel keeps; brighter values fall to it", \
+      .range = {0.0f, 1.0f}, .uniform = "_Max", .adjust = &KClampNode::KeepAboveMin, .example = 0.7f)       \
+  ROW(KBoolParameter, applyToAlpha, ApplyToAlpha, false,                                                    \
+      .text = "Limits alpha to the same range too; off keeps alpha as it is", .uniform = "_ApplyToAlpha")
+  KILN_PARAMETERS(KShaderNode, KILN_CLAMP_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("min", min, kBoundRange, &KClampNode::SetMin);
-    v("max", max, kBoundRange, &KClampNode::SetMax);
-    v("applyToAlpha", applyToAlpha);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KFloatParameter min{0.0f};
-  KFloatParameter max{1.0f};
-  KBoolParameter applyToAlpha{false};
 };
 
 }  // namespace Quorvel::Kiln

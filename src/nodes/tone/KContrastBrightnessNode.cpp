@@ -8,11 +8,7 @@ namespace Quorvel::Kiln {
 void KContrastBrightnessNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
-  // Stored values outside [-1, 1] are bound as stored; the shader clamps them.
-  material.SetFloat(KConst::CONTRAST, contrast.value);
-  material.SetFloat(KConst::BRIGHTNESS, brightness.value);
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
   DrawFullQuad(target, KConst::PASS);
 }
 

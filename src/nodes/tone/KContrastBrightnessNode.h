@@ -22,36 +22,25 @@ class KContrastBrightnessNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int CONTRAST = Engine::Shader::PropertyToID("_Contrast");
-    static inline const int BRIGHTNESS = Engine::Shader::PropertyToID("_Brightness");
   };
-  static constexpr KRange<float> kAmountRange{-1.0f, 1.0f};
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KFloatParameter& Contrast() const { return contrast; }
-  /// Copies the value, clamped to [-1, 1].
-  void SetContrast(const KFloatParameter& value) { contrast.value = kAmountRange.Clamp(value.value); }
-  const KFloatParameter& Brightness() const { return brightness; }
-  /// Copies the value, clamped to [-1, 1].
-  void SetBrightness(const KFloatParameter& value) { brightness.value = kAmountRange.Clamp(value.value); }
+  // Stored values outside [-1, 1] are bound as stored; the shader clamps them.
+#define KILN_CONTRAST_BRIGHTNESS_PARAMETERS(ROW)                                                             \
+  ROW(KFloatParameter, contrast, Contrast, 0.0f,                                                             \
+      .text = "Spread of the values around mid-gray: -1 flattens them to gray, 1 cuts them hard at 0.5",     \
+      .range = {-1.0f, 1.0f}, .uniform = "_Contrast", .example = 0.5f)                                       \
+  ROW(KFloatParameter, brightness, Brightness, 0.0f,                                                         \
+      .text = "Moves the values toward black (-1, half way) or white (1, half way)", .range = {-1.0f, 1.0f}, \
+      .uniform = "_Brightness", .example = 0.2f)
+  KILN_PARAMETERS(KShaderNode, KILN_CONTRAST_BRIGHTNESS_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("contrast", contrast, kAmountRange);
-    v("brightness", brightness, kAmountRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KFloatParameter contrast{0.0f};
-  KFloatParameter brightness{0.0f};
 };
 
 }  // namespace Quorvel::Kiln

@@ -21,46 +21,28 @@ class KHslNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int HUE = Engine::Shader::PropertyToID("_Hue");
-    static inline const int SATURATION = Engine::Shader::PropertyToID("_Saturation");
-    static inline const int LIGHTNESS = Engine::Shader::PropertyToID("_Lightness");
   };
-  static constexpr KRange<int> kHueRange{-180, 180};
-  static constexpr KRange<int> kPercentRange{-100, 100};
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  /// Degrees.
-  const KIntParameter& Hue() const { return hue; }
-  /// Copies the value, clamped to [-180, 180].
-  void SetHue(const KIntParameter& value) { hue.value = kHueRange.Clamp(value.value); }
-  /// Percent.
-  const KIntParameter& Saturation() const { return saturation; }
-  /// Copies the value, clamped to [-100, 100].
-  void SetSaturation(const KIntParameter& value) { saturation.value = kPercentRange.Clamp(value.value); }
-  /// Percent.
-  const KIntParameter& Lightness() const { return lightness; }
-  /// Copies the value, clamped to [-100, 100].
-  void SetLightness(const KIntParameter& value) { lightness.value = kPercentRange.Clamp(value.value); }
+  // Bound as fractions in [-1, 1] for values within the ranges; the shader wraps the hue and
+  // clamps the other two, so stored values beyond the ranges are safe.
+#define KILN_HSL_PARAMETERS(ROW)                                                                            \
+  ROW(KIntParameter, hue, Hue, 0, .text = "Turn of the hue round the colour wheel, in degrees",             \
+      .range = {-180, 180}, .uniform = "_Hue", .scale = 1.0f / 180.0f, .example = 120)                      \
+  ROW(KIntParameter, saturation, Saturation, 0,                                                             \
+      .text = "Change of the saturation, in percent: -100 turns the colour gray, 100 doubles it",           \
+      .range = {-100, 100}, .uniform = "_Saturation", .scale = 1.0f / 100.0f, .example = 30)                \
+  ROW(KIntParameter, lightness, Lightness, 0,                                                               \
+      .text = "Move of the lightness toward black (-100) or white (100), in percent", .range = {-100, 100}, \
+      .uniform = "_Lightness", .scale = 1.0f / 100.0f)
+  KILN_PARAMETERS(KShaderNode, KILN_HSL_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("hue", hue, kHueRange);
-    v("saturation", saturation, kPercentRange);
-    v("lightness", lightness, kPercentRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KIntParameter hue{0};
-  KIntParameter saturation{0};
-  KIntParameter lightness{0};
 };
 
 }  // namespace Quorvel::Kiln

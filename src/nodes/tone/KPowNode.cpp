@@ -8,9 +8,7 @@ namespace Quorvel::Kiln {
 void KPowNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
-  material.SetFloat(KConst::POWER, power);
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -18,29 +18,23 @@ class KPowNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int POWER = Engine::Shader::PropertyToID("_Power");
   };
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  float Power() const { return power; }
-  /// Any value, 0 and negative ones included, is kept as given.
-  void SetPower(float value) { power = value; }
+  // Any power, 0 and negative ones included, is kept as given.
+#define KILN_POW_PARAMETERS(ROW)                                                                          \
+  ROW(float, power, Power, 1.0f,                                                                          \
+      .text =                                                                                             \
+          "The exponent each channel is raised to: above 1 darkens the mid-tones, below 1 lightens them", \
+      .uniform = "_Power", .example = 2.2f)
+  KILN_PARAMETERS(KShaderNode, KILN_POW_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("power", power);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  float power = 1.0f;
 };
 
 }  // namespace Quorvel::Kiln

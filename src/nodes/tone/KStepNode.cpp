@@ -8,10 +8,7 @@ namespace Quorvel::Kiln {
 void KStepNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
-  // A stored count below 2 is bound as stored; the shader counts it as 2.
-  material.SetFloat(KConst::STEP, static_cast<float>(step.value));
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX, KConst::RRR);
   DrawFullQuad(target, KConst::PASS);
 }
 

@@ -19,31 +19,22 @@ class KStepNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int STEP = Engine::Shader::PropertyToID("_Step");
   };
-  /// Fewer than two levels would leave nothing to quantise between.
-  static constexpr auto kStepRange = KRange<int>::AtLeast(2);
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KIntParameter& Step() const { return step; }
-  /// Copies the count, at least 2.
-  void SetStep(const KIntParameter& value) { step.value = kStepRange.Clamp(value.value); }
+  // At least two levels, or there is nothing to quantise between; a stored count below 2 is bound
+  // as stored and the shader counts it as 2.
+#define KILN_STEP_PARAMETERS(ROW)                                                                    \
+  ROW(KIntParameter, step, Step, 25, .text = "Number of levels each channel is cut into, from 2 up", \
+      .range = KAtLeast(2), .uniform = "_Step", .example = 4)
+  KILN_PARAMETERS(KShaderNode, KILN_STEP_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("step", step, kStepRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KIntParameter step{25};
 };
 
 }  // namespace Quorvel::Kiln

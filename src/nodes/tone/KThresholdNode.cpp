@@ -1,20 +1,24 @@
 #include "nodes/tone/KThresholdNode.h"
 
+#include <algorithm>
+
 #include "engine/gpu/Material.h"
 #include "nodes/KNodeExecution.h"
 
 namespace Quorvel::Kiln {
 
+void KThresholdNode::KeepBelowHigh(const KAbstractTextureNode& node, KFloatParameter& value) {
+  value.value = std::min(value.value, static_cast<const KThresholdNode&>(node).thresholdHigh.value);
+}
+
+void KThresholdNode::KeepAboveLow(const KAbstractTextureNode& node, KFloatParameter& value) {
+  value.value = std::max(value.value, static_cast<const KThresholdNode&>(node).thresholdLow.value);
+}
+
 void KThresholdNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  Engine::Material& material = PrepareMaterial();
-  run.BindInput(*inputSlot, material, KConst::MAIN_TEX);
-  material.SetFloat(KConst::THRESHOLD_LOW, thresholdLow.value);
-  material.SetFloat(KConst::THRESHOLD_HIGH, thresholdHigh.value);
-  // A stored number outside the enumeration is bound as it is; the shader reads any nonzero mode
-  // as Inclusive.
-  material.SetFloat(KConst::MODE, static_cast<float>(mode.value));
+  run.BindInput(*inputSlot, PrepareMaterial(), KConst::MAIN_TEX);
   DrawFullQuad(target, KConst::PASS);
 }
 

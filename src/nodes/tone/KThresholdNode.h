@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
@@ -28,57 +27,40 @@ class KThresholdNode : public KShaderNode {
     return std::to_array<Engine::EnumMember<KCompareMode>>(
         {{KCompareMode::Exclusive, "Exclusive"}, {KCompareMode::Inclusive, "Inclusive"}});
   }
-  /// Holds a `KCompareMode`.
-  class KCompareModeParameter final : public KGenericParameter<KCompareMode> {
-   public:
-    using KGenericParameter::KGenericParameter;
-  };
+  using KCompareModeParameter = KGenericParameter<KCompareMode>;
 
   /// The input is declared Gray and always read as such, so there is no "RRR" keyword.
   struct KConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int MAIN_TEX = Engine::Shader::PropertyToID("_MainTex");
-    static inline const int THRESHOLD_LOW = Engine::Shader::PropertyToID("_ThresholdLow");
-    static inline const int THRESHOLD_HIGH = Engine::Shader::PropertyToID("_ThresholdHigh");
-    static inline const int MODE = Engine::Shader::PropertyToID("_Mode");
     static constexpr int PASS = 0;
   };
-  static constexpr KRange<float> kBoundRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::Gray, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::Gray, 1);
 
-  const KFloatParameter& ThresholdLow() const { return thresholdLow; }
-  /// Copies the value, no higher than the current high bound, then clamped to [0, 1].
-  void SetThresholdLow(const KFloatParameter& value) {
-    thresholdLow.value = kBoundRange.Clamp(std::min(value.value, thresholdHigh.value));
-  }
-  const KFloatParameter& ThresholdHigh() const { return thresholdHigh; }
-  /// Copies the value, no lower than the current low bound, then clamped to [0, 1].
-  void SetThresholdHigh(const KFloatParameter& value) {
-    thresholdHigh.value = kBoundRange.Clamp(std::max(value.value, thresholdLow.value));
-  }
-  const KCompareModeParameter& Mode() const { return mode; }
-  /// Replaces the parameter.
-  void SetMode(const KCompareModeParameter& value) { mode = value; }
+  /// Keep the low bound no higher than the high one and the high bound no lower than the low one.
+  static void KeepBelowHigh(const KAbstractTextureNode& node, KFloatParameter& value);
+  static void KeepAboveLow(const KAbstractTextureNode& node, KFloatParameter& value);
+
+  // A stored mode outside the enumeration is bound as it is; the shader reads any nonzero mode as
+  // Inclusive.
+#define KILN_THRESHOLD_PARAMETERS(ROW)                                                                      \
+  ROW(KFloatParameter, thresholdLow, ThresholdLow, 0.0f,                                                    \
+      .text = "Lower end of the range that turns white; darker values turn black", .range = {0.0f, 1.0f},   \
+      .uniform = "_ThresholdLow", .adjust = &KThresholdNode::KeepBelowHigh, .example = 0.5f)                \
+  ROW(KFloatParameter, thresholdHigh, ThresholdHigh, 1.0f,                                                  \
+      .text = "Upper end of the range that turns white; brighter values turn black", .range = {0.0f, 1.0f}, \
+      .uniform = "_ThresholdHigh", .adjust = &KThresholdNode::KeepAboveLow)                                 \
+  ROW(KCompareModeParameter, mode, Mode, KCompareMode::Exclusive,                                           \
+      .text = "Whether a value equal to either end counts as inside (Inclusive) or outside (Exclusive)",    \
+      .uniform = "_Mode")
+  KILN_PARAMETERS(KShaderNode, KILN_THRESHOLD_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("thresholdLow", thresholdLow, kBoundRange, &KThresholdNode::SetThresholdLow);
-    v("thresholdHigh", thresholdHigh, kBoundRange, &KThresholdNode::SetThresholdHigh);
-    v("mode", mode);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KFloatParameter thresholdLow{0.0f};
-  KFloatParameter thresholdHigh{1.0f};
-  KCompareModeParameter mode{KCompareMode::Exclusive};
 };
 
 }  // namespace Quorvel::Kiln

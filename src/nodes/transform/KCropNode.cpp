@@ -6,14 +6,6 @@
 
 namespace Quorvel::Kiln {
 
-void KCropNode::SetRectCenter(const KVector2Parameter& value) {
-  rectCenter.value = {kRectCenterRange.Clamp(value.value.x), kRectCenterRange.Clamp(value.value.y)};
-}
-
-void KCropNode::SetRectSize(const KVector2Parameter& value) {
-  rectSize.value = {kRectSizeRange.Clamp(value.value.x), kRectSizeRange.Clamp(value.value.y)};
-}
-
 Engine::Matrix4x4 KCropNode::GetRectToUvMatrix() const {
   return TranslationRotationScale(Engine::Vector3(rectCenter.value / 100.0f, 0.0f),
                                   rectRotation.value * kDegreesToRadians,
@@ -35,7 +27,6 @@ void KCropNode::Execute(KGraphContext context) {
   auto target = run.Target(*outputSlot);
   Engine::Material& material = PrepareMaterial();
   run.BindInput(*inputSlot, material, KConst::MAIN_TEX, KConst::RRR);
-  material.SetColor(KConst::BACKGROUND_COLOR, backgroundColor.value);
   material.SetMatrix(KConst::UV_TO_RECT, UvToRectMatrix());
   DrawFullQuad(target, KConst::PASS);
 }

@@ -22,27 +22,24 @@ class KCropNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int BACKGROUND_COLOR = Engine::Shader::PropertyToID("_BackgroundColor");
     static inline const int UV_TO_RECT = Engine::Shader::PropertyToID("_UvToRectMatrix");
   };
-  static constexpr KRange<float> kRectCenterRange{0.0f, 100.0f};
-  static constexpr KRange<float> kRectSizeRange = KRange<float>::AtLeast(0.001f);
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KVector2Parameter& RectCenter() const { return rectCenter; }
-  /// Copies the value, each component clamped to `kRectCenterRange`.
-  void SetRectCenter(const KVector2Parameter& value);
-  const KFloatParameter& RectRotation() const { return rectRotation; }
-  /// Replaces the parameter.
-  void SetRectRotation(const KFloatParameter& value) { rectRotation = value; }
-  const KVector2Parameter& RectSize() const { return rectSize; }
-  /// Copies the value, each component at least `kRectSizeRange.min`.
-  void SetRectSize(const KVector2Parameter& value);
-  const KColorParameter& BackgroundColor() const { return backgroundColor; }
-  /// Replaces the parameter.
-  void SetBackgroundColor(const KColorParameter& value) { backgroundColor = value; }
+#define KILN_CROP_PARAMETERS(ROW)                                                                       \
+  ROW(KVector2Parameter, rectCenter, RectCenter, Engine::Vector2(50, 50),                               \
+      .text = "Centre of the kept rectangle, in percent of the texture from its bottom-left corner",    \
+      .range = {0.0f, 100.0f})                                                                          \
+  ROW(KFloatParameter, rectRotation, RectRotation, 0.0f,                                                \
+      .text = "Turn of the rectangle about its centre, in degrees counter-clockwise", .example = 20.0f) \
+  ROW(KVector2Parameter, rectSize, RectSize, Engine::Vector2(100, 100),                                 \
+      .text = "Width and height of the kept rectangle, in percent of the texture",                      \
+      .range = KAtLeast(0.001f), .example = Engine::Vector2(60, 40))                                    \
+  ROW(KColorParameter, backgroundColor, BackgroundColor, Engine::Color::Black(),                        \
+      .text = "Colour painted outside the rectangle", .uniform = "_BackgroundColor")
+  KILN_PARAMETERS(KShaderNode, KILN_CROP_PARAMETERS)
 
   /// Maps the rectangle's own space, where it is the unit square centred on the origin, to
   /// texture coordinates: translation (center / 100), rotation (degrees), scale (size / 100).
@@ -54,23 +51,8 @@ class KCropNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("rectCenter", rectCenter, kRectCenterRange);
-    v("rectRotation", rectRotation);
-    v("rectSize", rectSize, kRectSizeRange);
-    v("backgroundColor", backgroundColor);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KVector2Parameter rectCenter{Engine::Vector2(50, 50)};
-  KFloatParameter rectRotation{0.0f};
-  KVector2Parameter rectSize{Engine::Vector2(100, 100)};
-  KColorParameter backgroundColor{Engine::Color::Black()};
 };
 
 }  // namespace Quorvel::Kiln

@@ -22,60 +22,32 @@ class KMirrorNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
-    static inline const int OFFSET_X = Engine::Shader::PropertyToID("_OffsetX");
-    static inline const int OFFSET_Y = Engine::Shader::PropertyToID("_OffsetY");
-    static constexpr std::string_view MIRROR_X = "MIRROR_X";
-    static constexpr std::string_view FLIP_X = "FLIP_X";
-    static constexpr std::string_view MIRROR_Y = "MIRROR_Y";
-    static constexpr std::string_view FLIP_Y = "FLIP_Y";
   };
-  static constexpr KRange<float> kOffsetRange{0.0f, 1.0f};
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KBoolParameter& MirrorX() const { return mirrorX; }
-  /// Replaces the parameter.
-  void SetMirrorX(const KBoolParameter& value) { mirrorX = value; }
-  const KBoolParameter& FlipX() const { return flipX; }
-  /// Replaces the parameter.
-  void SetFlipX(const KBoolParameter& value) { flipX = value; }
-  const KFloatParameter& OffsetX() const { return offsetX; }
-  /// Copies the value, clamped to `kOffsetRange`.
-  void SetOffsetX(const KFloatParameter& value) { offsetX.value = kOffsetRange.Clamp(value.value); }
-  const KBoolParameter& MirrorY() const { return mirrorY; }
-  /// Replaces the parameter.
-  void SetMirrorY(const KBoolParameter& value) { mirrorY = value; }
-  const KBoolParameter& FlipY() const { return flipY; }
-  /// Replaces the parameter.
-  void SetFlipY(const KBoolParameter& value) { flipY = value; }
-  const KFloatParameter& OffsetY() const { return offsetY; }
-  /// Copies the value, clamped to `kOffsetRange`.
-  void SetOffsetY(const KFloatParameter& value) { offsetY.value = kOffsetRange.Clamp(value.value); }
+#define KILN_MIRROR_PARAMETERS(ROW)                                                                        \
+  ROW(KBoolParameter, mirrorX, MirrorX, true, .text = "Reflects the part left of the line onto the right", \
+      .keyword = "MIRROR_X")                                                                               \
+  ROW(KBoolParameter, flipX, FlipX, false,                                                                 \
+      .text = "Turns the input left for right first, so that the right part is kept", .keyword = "FLIP_X") \
+  ROW(KFloatParameter, offsetX, OffsetX, 0.5f,                                                             \
+      .text = "Where the vertical mirror line stands, from the left edge (0) to the right (1)",            \
+      .range = {0.0f, 1.0f}, .uniform = "_OffsetX")                                                        \
+  ROW(KBoolParameter, mirrorY, MirrorY, false, .text = "Reflects the part below the line onto the top",    \
+      .keyword = "MIRROR_Y")                                                                               \
+  ROW(KBoolParameter, flipY, FlipY, false,                                                                 \
+      .text = "Turns the input upside down first, so that the top part is kept", .keyword = "FLIP_Y")      \
+  ROW(KFloatParameter, offsetY, OffsetY, 0.5f,                                                             \
+      .text = "Where the horizontal mirror line stands, from the bottom edge (0) to the top (1)",          \
+      .range = {0.0f, 1.0f}, .uniform = "_OffsetY")
+  KILN_PARAMETERS(KShaderNode, KILN_MIRROR_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("mirrorX", mirrorX);
-    v("flipX", flipX);
-    v("offsetX", offsetX, kOffsetRange);
-    v("mirrorY", mirrorY);
-    v("flipY", flipY);
-    v("offsetY", offsetY, kOffsetRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KBoolParameter mirrorX{true};
-  KBoolParameter flipX{false};
-  KFloatParameter offsetX{0.5f};
-  KBoolParameter mirrorY{false};
-  KBoolParameter flipY{false};
-  KFloatParameter offsetY{0.5f};
 };
 
 }  // namespace Quorvel::Kiln

@@ -16,9 +16,9 @@ constexpr char kFourPoints[] = "The quad must have exact 4 points";
 
 }  // namespace
 
-void KQuadTransformNode::SetQuad(const std::vector<KVector2Parameter>& value) {
-  if (value.size() != 4) throw Engine::ArgumentException(kFourPoints, "value");
-  quad = value;
+void KQuadTransformNode::RequireFourPoints(const KAbstractTextureNode&,
+                                           std::vector<KVector2Parameter>& points) {
+  if (points.size() != 4) throw Engine::ArgumentException(kFourPoints, "value");
 }
 
 void KQuadTransformNode::Execute(KGraphContext context) {

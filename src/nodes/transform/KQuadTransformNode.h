@@ -23,48 +23,43 @@ class KQuadTransformNode : public KShaderNode {
  public:
   struct KConst : KMainInputConst {
     static constexpr std::string_view SHADER = kDescriptor.shader;
+    /// A render state the shader's `#cull` reads rather than a uniform, so the kind sets it itself.
     static inline const int CULL = Engine::Shader::PropertyToID("_Cull");
   };
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const std::vector<KVector2Parameter>& Quad() const { return quad; }
-  /// Replaces the points. Throws `ArgumentException` "The quad must have exact 4 points" for any
-  /// other number of points, leaving the node's points as they were.
-  void SetQuad(const std::vector<KVector2Parameter>& value);
-  const KColorParameter& BackgroundColor() const { return backgroundColor; }
-  /// Replaces the parameter.
-  void SetBackgroundColor(const KColorParameter& value) { backgroundColor = value; }
-  const KCullModeParameter& CullMode() const { return cullMode; }
-  /// Replaces the parameter.
-  void SetCullMode(const KCullModeParameter& value) { cullMode = value; }
-  const KBoolParameter& FlipOrder() const { return flipOrder; }
-  /// Replaces the parameter.
-  void SetFlipOrder(const KBoolParameter& value) { flipOrder = value; }
+  /// Refuses a list of other than 4 points by throwing `ArgumentException` "The quad must have
+  /// exact 4 points", which leaves the node's points as they were.
+  static void RequireFourPoints(const KAbstractTextureNode& node, std::vector<KVector2Parameter>& points);
+
+#define KILN_QUAD_TRANSFORM_PARAMETERS(ROW)                                                           \
+  ROW(std::vector<KVector2Parameter>, quad, Quad,                                                     \
+      (std::vector{KVector2Parameter({0, 0}), KVector2Parameter({0, 1}), KVector2Parameter({1, 1}),   \
+                   KVector2Parameter({1, 0})}),                                                       \
+      .text =                                                                                         \
+          "Where the input's bottom-left, top-left, top-right and bottom-right corners land, 0 to 1 " \
+          "across the output from its bottom-left",                                                   \
+      .adjust = &KQuadTransformNode::RequireFourPoints,                                               \
+      .example = (std::vector{KVector2Parameter({0.1f, 0.05f}), KVector2Parameter({0.3f, 0.9f}),      \
+                              KVector2Parameter({0.75f, 0.8f}), KVector2Parameter({0.95f, 0.15f})}))  \
+  ROW(KColorParameter, backgroundColor, BackgroundColor, Engine::Color::Black(),                      \
+      .text = "Colour of the output outside the shape")                                               \
+  ROW(KCullModeParameter, cullMode, CullMode, Engine::CullMode::Off,                                  \
+      .text =                                                                                         \
+          "Leaves out triangles by their winding: Front those whose points run clockwise, Back "      \
+          "counter-clockwise, Off none")                                                              \
+  ROW(KBoolParameter, flipOrder, FlipOrder, false,                                                    \
+      .text = "Draws the triangle on the first three points last, so that it shows where the two overlap")
+  KILN_PARAMETERS(KShaderNode, KILN_QUAD_TRANSFORM_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("quad", quad, &KQuadTransformNode::SetQuad);
-    v("backgroundColor", backgroundColor);
-    v("cullMode", cullMode);
-    v("flipOrder", flipOrder);
-  }
 
  protected:
   /// Throws `InvalidOperationException` before drawing anything when a stored quad has fewer than
   /// four points; of more, the first four are drawn.
   void Execute(KGraphContext context) override;
-
- private:
-  std::vector<KVector2Parameter> quad{KVector2Parameter({0, 0}), KVector2Parameter({0, 1}),
-                                      KVector2Parameter({1, 1}), KVector2Parameter({1, 0})};
-  KColorParameter backgroundColor{Engine::Color::Black()};
-  KCullModeParameter cullMode{Engine::CullMode::Off};
-  KBoolParameter flipOrder{false};
 };
 
 }  // namespace Quorvel::Kiln

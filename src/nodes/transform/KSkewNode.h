@@ -28,17 +28,18 @@ class KSkewNode : public KShaderNode {
     static constexpr std::array<Engine::Vector2, 4> UVS = {Engine::Vector2(-1, -1), Engine::Vector2(-1, 1),
                                                            Engine::Vector2(1, 1), Engine::Vector2(1, -1)};
   };
-  static constexpr KRange<float> kSkewAmountRange{-1.0f, 1.0f};
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  const KAxisParameter& SkewAxis() const { return skewAxis; }
-  /// Replaces the parameter.
-  void SetSkewAxis(const KAxisParameter& value) { skewAxis = value; }
-  const KFloatParameter& SkewAmount() const { return skewAmount; }
-  /// Copies the value, clamped to `kSkewAmountRange`.
-  void SetSkewAmount(const KFloatParameter& value) { skewAmount.value = kSkewAmountRange.Clamp(value.value); }
+#define KILN_SKEW_PARAMETERS(ROW)                                                                           \
+  ROW(KAxisParameter, skewAxis, SkewAxis, KAxis::Horizontal,                                                \
+      .text =                                                                                               \
+          "Horizontal leans the image sideways (rows slide), Vertical leans it up or down (columns slide)") \
+  ROW(KFloatParameter, skewAmount, SkewAmount, 0.0f,                                                        \
+      .text = "Lean as a fraction of a quarter turn: 0.5 leans 45 degrees, the sign picks the direction",   \
+      .range = {-1.0f, 1.0f}, .example = 0.25f)
+  KILN_PARAMETERS(KShaderNode, KILN_SKEW_PARAMETERS)
 
   /// N * S: the shear S, x' = x + k y (Horizontal) or y' = y + k x (Vertical) with
   /// k = tan(amount * pi / 2), followed by N, which maps [-1, 1] onto [0, 1]. The amount is held
@@ -49,19 +50,8 @@ class KSkewNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("skewAxis", skewAxis);
-    v("skewAmount", skewAmount, kSkewAmountRange);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KAxisParameter skewAxis{KAxis::Horizontal};
-  KFloatParameter skewAmount{0.0f};
 };
 
 }  // namespace Quorvel::Kiln

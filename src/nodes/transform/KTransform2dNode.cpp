@@ -31,7 +31,6 @@ void KTransform2dNode::Execute(KGraphContext context) {
   else
     material.DisableKeyword(KConst::TILE_Y);
   material.SetMatrix(KConst::TRANSFORM_MATRIX, TransformMatrix());
-  material.SetColor(KConst::BACKGROUND_COLOR, backgroundColor.value);
   KDrawing::DrawQuad(target, KDrawing::fullRectUvPoints, KConst::UVS, material, KConst::PASS);
 }
 

@@ -25,7 +25,6 @@ class KTransform2dNode : public KShaderNode {
   struct KConst : KMainInputConst {  // MAIN_TEX ("_MainTex"), RRR ("RRR"), PASS (0)
     static constexpr std::string_view SHADER = kDescriptor.shader;
     static inline const int TRANSFORM_MATRIX = Engine::Shader::PropertyToID("_TransformMatrix");
-    static inline const int BACKGROUND_COLOR = Engine::Shader::PropertyToID("_BackgroundColor");
     static constexpr std::string_view TILE_X = "TILE_X";
     static constexpr std::string_view TILE_Y = "TILE_Y";
     /// The quad's texture coordinates: the centred position, (0, 0) at the target's centre.
@@ -36,26 +35,19 @@ class KTransform2dNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  KTilingModeParameter& TilingMode() { return tilingMode; }
-  const KTilingModeParameter& TilingMode() const { return tilingMode; }
-  /// Replaces the parameter.
-  void SetTilingMode(const KTilingModeParameter& value) { tilingMode = value; }
-  KVector2Parameter& Offset() { return offset; }
-  const KVector2Parameter& Offset() const { return offset; }
-  /// Replaces the parameter.
-  void SetOffset(const KVector2Parameter& value) { offset = value; }
-  KFloatParameter& Rotation() { return rotation; }
-  const KFloatParameter& Rotation() const { return rotation; }
-  /// Replaces the parameter.
-  void SetRotation(const KFloatParameter& value) { rotation = value; }
-  KVector2Parameter& Scale() { return scale; }
-  const KVector2Parameter& Scale() const { return scale; }
-  /// Replaces the parameter.
-  void SetScale(const KVector2Parameter& value) { scale = value; }
-  KColorParameter& BackgroundColor() { return backgroundColor; }
-  const KColorParameter& BackgroundColor() const { return backgroundColor; }
-  /// Replaces the parameter.
-  void SetBackgroundColor(const KColorParameter& value) { backgroundColor = value; }
+#define KILN_TRANSFORM2D_PARAMETERS(ROW)                                                                 \
+  ROW(KTilingModeParameter, tilingMode, TilingMode, KTilingMode::TileXY,                                 \
+      .text = "Which directions the moved image repeats in; elsewhere the background shows")             \
+  ROW(KVector2Parameter, offset, Offset, Engine::Vector2(0, 0),                                          \
+      .text = "Move across and up, in percent of half the image: 100 moves by half its width or height") \
+  ROW(KFloatParameter, rotation, Rotation, 0.0f,                                                         \
+      .text = "Turn about the image centre, in degrees counter-clockwise", .example = 30.0f)             \
+  ROW(KVector2Parameter, scale, Scale, Engine::Vector2(100, 100),                                        \
+      .text = "Size across and up, in percent; a negative size flips the image",                         \
+      .example = Engine::Vector2(60, 60))                                                                \
+  ROW(KColorParameter, backgroundColor, BackgroundColor, Engine::Color::Black(),                         \
+      .text = "Colour shown where the image does not repeat", .uniform = "_BackgroundColor")
+  KILN_PARAMETERS(KShaderNode, KILN_TRANSFORM2D_PARAMETERS)
 
   /// What "_TransformMatrix" receives: the map from the centred position of a target pixel to the
   /// input's texture coordinate, N * inverse(T * R * S). The zero matrix when that has no finite
@@ -64,25 +56,8 @@ class KTransform2dNode : public KShaderNode {
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
 
-  template <class V>
-  void VisitStored(V& v) {
-    KShaderNode::VisitStored(v);
-    v("tilingMode", tilingMode);
-    v("offset", offset);
-    v("rotation", rotation);
-    v("scale", scale);
-    v("backgroundColor", backgroundColor);
-  }
-
  protected:
   void Execute(KGraphContext context) override;
-
- private:
-  KTilingModeParameter tilingMode{KTilingMode::TileXY};
-  KVector2Parameter offset{Engine::Vector2(0, 0)};
-  KFloatParameter rotation{0.0f};
-  KVector2Parameter scale{Engine::Vector2(100, 100)};
-  KColorParameter backgroundColor{Engine::Color::Black()};
 };
 
 }  // namespace Quorvel::Kiln

@@ -2,7 +2,7 @@
 // colour key there; keys are dragged along the bar, chosen to edit, and removed with the button.
 import { useEffect, useRef, useState } from "react";
 import type { Json } from "./api";
-import { ColorControl, colorToHex, type Color } from "./ParameterPanel";
+import { ColorControl, colorToHex, type Color } from "./ColorControl";
 
 interface ColorKey {
   color: Color;

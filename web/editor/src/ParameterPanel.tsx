@@ -2,32 +2,11 @@
 // new node kind needs no change here.
 import { useEffect, useState } from "react";
 import type { Json, NodeKind, ParameterDescription, GraphNode } from "./api";
+import { ColorControl, type Color } from "./ColorControl";
 import { CurveEditor } from "./CurveEditor";
 import { GradientEditor } from "./GradientEditor";
 
 type Change = (value: Json, gesture?: boolean) => void;
-
-export interface Color {
-  r: number;
-  g: number;
-  b: number;
-  a: number;
-}
-
-const clamp01 = (v: number) => Math.min(1, Math.max(0, v));
-
-export function colorToHex(c: Color): string {
-  const hex = (v: number) =>
-    Math.round(clamp01(v) * 255)
-      .toString(16)
-      .padStart(2, "0");
-  return `#${hex(c.r)}${hex(c.g)}${hex(c.b)}`;
-}
-
-export function hexToColor(hex: string, a: number): Color {
-  const n = parseInt(hex.slice(1), 16);
-  return { r: ((n >> 16) & 255) / 255, g: ((n >> 8) & 255) / 255, b: (n & 255) / 255, a };
-}
 
 /// A number field that sends its value on Enter or when it loses focus, not at every key.
 function NumberField({ value, onCommit, step, label }: { value: number; onCommit: (v: number) => void; step: number; label: string }) {
@@ -82,26 +61,6 @@ function FieldsControl({ p, value, keys, onChange }: { p: ParameterDescription; 
           <NumberField label={`${p.name} ${k}`} value={value?.[k] ?? 0} step={0.01} onCommit={(v) => onChange({ ...value, [k]: v })} />
         </label>
       ))}
-    </div>
-  );
-}
-
-export function ColorControl({ value, onChange, label }: { value: Color; onChange: Change; label: string }) {
-  return (
-    <div className="color-control">
-      <input type="color" aria-label={label} value={colorToHex(value)} onChange={(e) => onChange({ ...hexToColor(e.target.value, value.a) }, true)} />
-      <label>
-        alpha
-        <input
-          type="range"
-          aria-label={`${label} alpha`}
-          min={0}
-          max={1}
-          step={0.001}
-          value={value.a}
-          onChange={(e) => onChange({ ...value, a: Number(e.target.value) }, true)}
-        />
-      </label>
     </div>
   );
 }
@@ -193,7 +152,7 @@ export function ParameterPanel({ node, kind, onChange }: PanelProps) {
       {parameters.length === 0 && <p className="muted">No parameters.</p>}
       {parameters.map((p) => (
         <div className={`parameter parameter-${p.type.replace("[]", "-list")}`} key={p.name} data-parameter={p.name}>
-          <div className="parameter-name" title={`${p.type}${p.min !== undefined ? ` from ${p.min}` : ""}${p.max !== undefined ? ` to ${p.max}` : ""}`}>
+          <div className="parameter-name" title={`${p.text ? `${p.text}\n` : ""}${p.type}${p.min !== undefined ? ` from ${p.min}` : ""}${p.max !== undefined ? ` to ${p.max}` : ""}`}>
             {p.name}
           </div>
           <Control p={p} value={node.parameters[p.name] ?? p.default} onChange={(v, gesture) => onChange(p.name, v, gesture ?? false)} />

@@ -22,6 +22,8 @@ export interface ParameterDescription {
   min?: number;
   max?: number;
   members?: EnumMember[];
+  /** What the parameter does, in one line; absent where the kind has none. */
+  text?: string;
 }
 
 export interface NodeKind {

@@ -1,0 +1,159 @@
+// The node canvas: React Flow's nodes and edges made from the graph's state, and the gestures on
+// it (dragging nodes, connecting slots, the canvas's own menu) turned into edits.
+import { useCallback, useEffect, useRef, useState, type MutableRefObject, type RefObject } from "react";
+import {
+  Background,
+  Controls,
+  ReactFlow,
+  applyEdgeChanges,
+  applyNodeChanges,
+  type Connection,
+  type Edge,
+  type EdgeChange,
+  type NodeChange,
+} from "@xyflow/react";
+import { newGuid, type GraphState, type NodeKind, type Operation } from "./api";
+import { NodeView, type KilnFlowNode } from "./NodeView";
+import type { GraphSession, Point } from "./useGraphSession";
+
+const nodeTypes = { kiln: NodeView };
+
+const slotOf = (handle: string | null | undefined) => Number((handle ?? "").split("-")[1]);
+
+export interface CanvasElements {
+  nodes: KilnFlowNode[];
+  edges: Edge[];
+  onNodesChange: (changes: NodeChange<KilnFlowNode>[]) => void;
+  onEdgesChange: (changes: EdgeChange[]) => void;
+  /// Nodes to select once the next state arrives (nodes just added or pasted).
+  selectAfter: MutableRefObject<Set<string> | null>;
+}
+
+/// The canvas's elements, following the graph: unchanged nodes keep their objects so that they do
+/// not redraw. Selecting a node focuses it; a focused node that goes away is no longer focused.
+export function useCanvasElements(
+  graph: string,
+  state: GraphState | null,
+  kindsByType: Map<string, NodeKind>,
+  focus: string | null,
+  setFocus: (guid: string | null) => void,
+): CanvasElements {
+  const [nodes, setNodes] = useState<KilnFlowNode[]>([]);
+  const [edges, setEdges] = useState<Edge[]>([]);
+  const selectAfter = useRef<Set<string> | null>(null);
+
+  useEffect(() => {
+    if (!state) return;
+    setNodes((previous) => {
+      const old = new Map(previous.map((n) => [n.id, n]));
+      const selected = selectAfter.current;
+      selectAfter.current = null;
+      return state.nodes.map((n) => {
+        const before = old.get(n.guid);
+        const isSelected = selected ? selected.has(n.guid) : (before?.selected ?? false);
+        if (before && JSON.stringify(before.data.node) === JSON.stringify(n) && before.selected === isSelected) return before;
+        // The canvas's own fields (measured size, dragging) stay, or edges vanish until it measures again.
+        const data = { node: n, kind: kindsByType.get(n.type), graph };
+        if (before) return { ...before, position: n.position, data, selected: isSelected };
+        return { id: n.guid, type: "kiln", position: n.position, data, selected: isSelected };
+      });
+    });
+    setEdges((previous) => {
+      const selected = new Set(previous.filter((e) => e.selected).map((e) => e.id));
+      return state.edges.map((e) => {
+        const kind = kindsByType.get(state.nodes.find((n) => n.guid === e.from.node)?.type ?? "");
+        const dataType = kind?.slots.find((s) => s.id === e.from.slot && s.direction === "output")?.dataType ?? "RGBA";
+        return {
+          id: e.guid,
+          source: e.from.node,
+          sourceHandle: `out-${e.from.slot}`,
+          target: e.to.node,
+          targetHandle: `in-${e.to.slot}`,
+          className: `edge-${dataType.toLowerCase()}`,
+          selected: selected.has(e.guid),
+        };
+      });
+    });
+    if (selectAfter.current === null && focus && !state.nodes.some((n) => n.guid === focus)) setFocus(null);
+  }, [state, kindsByType, graph]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const onNodesChange = useCallback(
+    (changes: NodeChange<KilnFlowNode>[]) => {
+      setNodes((ns) => applyNodeChanges(changes.filter((c) => c.type !== "remove"), ns));
+      for (const c of changes) if (c.type === "select" && c.selected) setFocus(c.id);
+    },
+    [setFocus],
+  );
+  const onEdgesChange = useCallback(
+    (changes: EdgeChange[]) => setEdges((es) => applyEdgeChanges(changes.filter((c) => c.type !== "remove"), es)),
+    [],
+  );
+  return { nodes, edges, onNodesChange, onEdgesChange, selectAfter };
+}
+
+interface Props {
+  elements: CanvasElements;
+  session: Pick<GraphSession, "state" | "latest" | "edit">;
+  /// Where the pointer is, for the message of a refused connection.
+  pointer: MutableRefObject<Point>;
+  box: RefObject<HTMLDivElement | null>;
+  onMenu: (screen: Point) => void;
+  onPaneClick: () => void;
+}
+
+export function GraphCanvas({ elements, session, pointer, box, onMenu, onPaneClick }: Props) {
+  const { latest, edit } = session;
+
+  const onNodeDragStop = useCallback(
+    (_: unknown, node: KilnFlowNode, dragged: KilnFlowNode[]) => {
+      const was = latest()?.nodes.find((n) => n.guid === node.id)?.position;
+      if (!was) return;
+      const delta = { x: node.position.x - was.x, y: node.position.y - was.y };
+      if (delta.x === 0 && delta.y === 0) return;
+      edit([{ op: "MoveNodes", nodes: (dragged.length ? dragged : [node]).map((n) => n.id), delta }]);
+    },
+    [latest, edit],
+  );
+
+  const onConnect = useCallback(
+    (c: Connection) => {
+      const to = { node: c.target, slot: slotOf(c.targetHandle) };
+      const from = { node: c.source, slot: slotOf(c.sourceHandle) };
+      const occupied = latest()?.edges.filter((e) => e.to.node === to.node && e.to.slot === to.slot) ?? [];
+      const operations: Operation[] = [];
+      if (occupied.length) operations.push({ op: "RemoveEdges", edges: occupied.map((e) => e.guid) });
+      operations.push({ op: "AddEdge", guid: newGuid(), from, to });
+      edit(operations, { record: true, at: { ...pointer.current } });
+    },
+    [latest, edit, pointer],
+  );
+
+  return (
+    <div className="canvas" ref={box}>
+      <ReactFlow
+        nodes={elements.nodes}
+        edges={elements.edges}
+        nodeTypes={nodeTypes}
+        onNodesChange={elements.onNodesChange}
+        onEdgesChange={elements.onEdgesChange}
+        onNodeDragStop={onNodeDragStop}
+        onConnect={onConnect}
+        onPaneContextMenu={(e) => {
+          e.preventDefault();
+          onMenu({ x: e.clientX, y: e.clientY });
+        }}
+        onPaneClick={onPaneClick}
+        deleteKeyCode={null}
+        multiSelectionKeyCode="Shift"
+        minZoom={0.1}
+        fitView
+        fitViewOptions={{ maxZoom: 1 }}
+        proOptions={{ hideAttribution: true }}
+      >
+        <Background gap={24} />
+        <Controls showInteractive={false} />
+      </ReactFlow>
+      {session.state?.error && <div className="graph-error">{session.state.error}</div>}
+    </div>
+  );
+}

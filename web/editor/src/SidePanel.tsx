@@ -1,0 +1,78 @@
+// The panel beside the canvas: the focused node's output large with its parameters, the 3D
+// preview of the graph's Output nodes, and the timings of the last run.
+import { useState } from "react";
+import { previewUrl, thumbnailUrl, type GraphNode, type GraphState, type Info, type Json, type NodeKind, type Timings } from "./api";
+import { ParameterPanel } from "./ParameterPanel";
+
+const kMeshes = ["plane", "cube", "sphere", "cylinder", "torus"];
+
+interface Props {
+  graph: string;
+  info: Info;
+  state: GraphState | null;
+  focused: GraphNode | null;
+  focusedKind: NodeKind | undefined;
+  timings: Timings | null;
+  onParameter: (node: string, name: string, value: Json, isGesture: boolean) => void;
+}
+
+export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter }: Props) {
+  return (
+    <aside className="side-panel">
+      {focused ? (
+        <>
+          <div className="selected-output">
+            {focused.picture > 0 ? (
+              <img alt={`${focused.title} output`} src={thumbnailUrl(graph, focused.guid, focused.picture, info.maxThumbnailSize)} />
+            ) : (
+              <div className="empty">Not drawn</div>
+            )}
+          </div>
+          <ParameterPanel node={focused} kind={focusedKind} onChange={(name, value, g) => onParameter(focused.guid, name, value, g)} />
+        </>
+      ) : (
+        <p className="muted hint">Select a node to see its output and parameters. Right-click the canvas or use Add node to create one.</p>
+      )}
+      {info.preview && state && <Preview graph={graph} version={state.version} />}
+      {timings && timings.nodes.length > 0 && <TimingsTable state={state} timings={timings} />}
+    </aside>
+  );
+}
+
+function Preview({ graph, version }: { graph: string; version: number }) {
+  const [mesh, setMesh] = useState("plane");
+  return (
+    <div className="preview-3d">
+      <h2>
+        3D preview
+        <select aria-label="Preview mesh" value={mesh} onChange={(e) => setMesh(e.target.value)}>
+          {kMeshes.map((m) => (
+            <option key={m}>{m}</option>
+          ))}
+        </select>
+      </h2>
+      <img alt="3D preview" src={previewUrl(graph, mesh, version, 320)} />
+    </div>
+  );
+}
+
+function TimingsTable({ state, timings }: { state: GraphState | null; timings: Timings }) {
+  return (
+    <details className="timings">
+      <summary>Timings of the last run</summary>
+      <table>
+        <tbody>
+          {timings.nodes.map((t) => (
+            <tr key={t.guid}>
+              <td>{state?.nodes.find((n) => n.guid === t.guid)?.title ?? t.guid.slice(0, 8)}</td>
+              <td>{t.ms} ms</td>
+              <td>
+                {t.resolution.x}×{t.resolution.y}
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </details>
+  );
+}

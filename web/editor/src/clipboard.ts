@@ -1,0 +1,61 @@
+// Copy, paste and removal of the canvas's selection, as edit operations. The clipboard is the
+// browser's local storage, so that nodes copied in one tab paste into another graph.
+import { newGuid, type GraphEdge, type GraphNode, type GraphState, type Operation } from "./api";
+
+const kClipboardKey = "kiln-clipboard";
+
+interface Clipboard {
+  nodes: Pick<GraphNode, "guid" | "type" | "position" | "parameters">[];
+  edges: Pick<GraphEdge, "from" | "to">[];
+}
+
+/// Keeps the chosen nodes and the edges between them; false when there is nothing to copy.
+export function copyNodes(state: GraphState | null, chosen: Set<string>): boolean {
+  if (!state || chosen.size === 0) return false;
+  const clip: Clipboard = {
+    nodes: state.nodes.filter((n) => chosen.has(n.guid)).map(({ guid, type, position, parameters }) => ({ guid, type, position, parameters })),
+    edges: state.edges.filter((e) => chosen.has(e.from.node) && chosen.has(e.to.node)).map(({ from, to }) => ({ from, to })),
+  };
+  localStorage.setItem(kClipboardKey, JSON.stringify(clip));
+  return true;
+}
+
+/// The operations that add the copied nodes again with new GUIDs, `offset` further right and down,
+/// and the GUIDs of the new nodes; null when nothing was copied.
+export function pasteOperations(offset: number): { operations: Operation[]; nodes: Set<string> } | null {
+  const text = localStorage.getItem(kClipboardKey);
+  if (!text) return null;
+  const clip = JSON.parse(text) as Clipboard;
+  const guids = new Map(clip.nodes.map((n) => [n.guid, newGuid()]));
+  const operations: Operation[] = [
+    ...clip.nodes.map(
+      (n): Operation => ({
+        op: "AddNode",
+        type: n.type,
+        guid: guids.get(n.guid)!,
+        position: { x: n.position.x + offset, y: n.position.y + offset },
+        parameters: n.parameters,
+      }),
+    ),
+    ...clip.edges.map(
+      (e): Operation => ({
+        op: "AddEdge",
+        guid: newGuid(),
+        from: { node: guids.get(e.from.node)!, slot: e.from.slot },
+        to: { node: guids.get(e.to.node)!, slot: e.to.slot },
+      }),
+    ),
+  ];
+  return operations.length ? { operations, nodes: new Set(guids.values()) } : null;
+}
+
+/// The operations that remove the selected nodes (their edges go with them) and the selected
+/// edges between nodes that stay.
+export function removalOperations(nodes: string[], edges: { id: string; source: string; target: string }[]): Operation[] {
+  const removed = new Set(nodes);
+  const edgeGuids = edges.filter((e) => !removed.has(e.source) && !removed.has(e.target)).map((e) => e.id);
+  const operations: Operation[] = [];
+  if (edgeGuids.length) operations.push({ op: "RemoveEdges", edges: edgeGuids });
+  if (removed.size) operations.push({ op: "RemoveNodes", nodes: [...removed] });
+  return operations;
+}
