@@ -48,6 +48,10 @@ void AddGraphsArgument(CLI::App& command, std::vector<std::string>& graphs);
 /// empty, "." or "..", holding a path separator or NUL (it would move the file out of the output
 /// folder), another control character or a bidirectional one (see `UnprintableIn`).
 void CheckOutputId(const std::optional<std::string>& id);
+/// The number of one-letter insertions, deletions and substitutions that make `a` into `b`, for
+/// "did you mean" suggestions.
+std::size_t EditDistance(std::string_view a, std::string_view b);
+
 /// What makes `text` unfit for a file name that is listed on a line or shown on a terminal:
 /// "control characters" or "bidirectional control characters"; empty when there is none.
 std::string_view UnprintableIn(std::string_view text);

@@ -129,8 +129,9 @@ TEST_F(GraphCommandsTest, HostileFilesAreRefusedByEveryCommandWithOneLine) {
   };
   for (const Case& c :
        {Case{deepFile, "error: " + deepFile.string() + ": The JSON nests arrays and objects deeper than 512"},
-        Case{untypedFile, "error: " + untypedFile.string() +
-                              ": node 1 of 1 (no type name): Cannot deserialize the item, object type is invalid."},
+        Case{untypedFile,
+             "error: " + untypedFile.string() +
+                 ": node 1 of 1 (no type name): Cannot deserialize the item, object type is invalid."},
         Case{deepNode, "error: " + deepNode.string() +
                            ": node 1 of 1 (Quorvel.Kiln.KCliProbeNode): The JSON nests "
                            "arrays and objects deeper than 512"},

@@ -84,14 +84,14 @@ class KBlendNode : public KShaderNode {
   const std::shared_ptr<KSlot> maskSlot = AddSlot("Mask", KSlotType::Input, KSlotDataType::Gray, 2);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 3);
 
-#define KILN_BLEND_PARAMETERS(ROW)                                                                          \
-  ROW(KBlendModeParameter, colorBlendMode, ColorBlendMode, KBlendMode::Normal,                              \
+#define KILN_BLEND_PARAMETERS(ROW)                                                                           \
+  ROW(KBlendModeParameter, colorBlendMode, ColorBlendMode, KBlendMode::Normal,                               \
       .text = "How the foreground's colour combines with the background's", .example = KBlendMode::Multiply) \
-  ROW(KAlphaBlendModeParameter, alphaBlendMode, AlphaBlendMode, KAlphaBlendMode::One,                       \
-      .text = "Where the output's alpha comes from, and whether the foreground's alpha weighs its colour",  \
-      .uniform = "_AlphaMode")                                                                              \
-  ROW(KFloatParameter, opacity, Opacity, 1.0f,                                                              \
-      .text = "How much of the foreground shows, from none (0) to all (1), times the Mask",                 \
+  ROW(KAlphaBlendModeParameter, alphaBlendMode, AlphaBlendMode, KAlphaBlendMode::One,                        \
+      .text = "Where the output's alpha comes from, and whether the foreground's alpha weighs its colour",   \
+      .uniform = "_AlphaMode")                                                                               \
+  ROW(KFloatParameter, opacity, Opacity, 1.0f,                                                               \
+      .text = "How much of the foreground shows, from none (0) to all (1), times the Mask",                  \
       .range = {0.0f, 1.0f}, .uniform = "_Opacity", .bindClamped = true, .example = 0.75f)
   KILN_PARAMETERS(KShaderNode, KILN_BLEND_PARAMETERS)
 
