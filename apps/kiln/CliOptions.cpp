@@ -19,25 +19,56 @@ std::optional<int> ParsePositive(std::string_view text) {
   return value;
 }
 
-// Control characters in an id would garble the message (or the terminal showing it).
-std::string Quoted(const std::string& id) {
-  std::string out = "\"";
-  for (unsigned char c : id) {
+std::string Quoted(const std::string& id) { return "\"" + Printable(id) + "\""; }
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    } else if (c == 0xe2 && i + 2 < text.size() && !UnprintableIn(text.substr(i, 3)).empty()) {
+      const unsigned code = 0x2000u | (static_cast<unsigned char>(text[i + 1]) & 0x3fu) << 6 |
+                            (static_cast<unsigned char>(text[i + 2]) & 0x3fu);
+      out += {'\\', 'u', '2', '0', kHex[(code >> 4) & 15], kHex[code & 15]};
+      i += 2;
     } else {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  return out;
 }
 
-bool HasControlCharacter(const std::string& id) {
-  return std::ranges::any_of(id, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
-}  // namespace
+std::string_view UnprintableIn(std::string_view text) {
+  if (std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+    return "control characters";
+  // U+202A to U+202E and U+2066 to U+2069 in UTF-8: they reorder how the rest of a line shows.
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto b1 = static_cast<unsigned char>(text[i + 1]), b2 = static_cast<unsigned char>(text[i + 2]);
+    if (static_cast<unsigned char>(text[i]) == 0xe2 &&
+        ((b1 == 0x80 && b2 >= 0xaa && b2 <= 0xae) || (b1 == 0x81 && b2 >= 0xa6 && b2 <= 0xa9)))
+      return "bidirectional control characters";
+  }
+  return {};
+}
 
 void CheckOutputId(const std::optional<std::string>& id) {
   if (!id || id->empty())
@@ -49,9 +80,9 @@ void CheckOutputId(const std::optional<std::string>& id) {
         "outputId");
   // A newline would split the list of written files that scripts read; an escape would reach
   // the terminal of whoever lists the folder.
-  if (HasControlCharacter(*id))
+  if (const std::string_view what = UnprintableIn(*id); !what.empty())
     throw Engine::ArgumentException(
-        "The output id " + Quoted(*id) + " is not a plain file name: it holds control characters.",
+        "The output id " + Quoted(*id) + " is not a plain file name: it holds " + std::string(what) + ".",
         "outputId");
 }
 

@@ -46,9 +46,17 @@ void AddGraphsArgument(CLI::App& command, std::vector<std::string>& graphs);
 
 /// Throws `Engine::ArgumentException` for an output id that is not a plain file name: absent,
 /// empty, "." or "..", holding a path separator or NUL (it would move the file out of the output
-/// folder) or another control character (a newline or escape would reach the printed file list
-/// raw).
+/// folder), another control character or a bidirectional one (see `UnprintableIn`).
 void CheckOutputId(const std::optional<std::string>& id);
+/// The number of one-letter insertions, deletions and substitutions that make `a` into `b`, for
+/// "did you mean" suggestions.
+std::size_t EditDistance(std::string_view a, std::string_view b);
+
+/// What makes `text` unfit for a file name that is listed on a line or shown on a terminal:
+/// "control characters" or "bidirectional control characters"; empty when there is none.
+std::string_view UnprintableIn(std::string_view text);
+/// `text` with those characters written as escapes ("\x0a", "\u202e"), for messages.
+std::string Printable(std::string_view text);
 
 /// A texture usage as the command line names it: "none", "albedo", "height" or "normal".
 std::string UsageName(KTextureUsage usage);

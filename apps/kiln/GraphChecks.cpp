@@ -18,6 +18,14 @@ namespace {
 
 using Engine::Json::Value;
 
+/// The member `key` of `value` when `value` is an object that has it, else null. A const JSON
+/// value's `operator[]` must not be used for this: on a missing key it is undefined.
+const Value* Member(const Value& value, const char* key) {
+  if (!value.is_object()) return nullptr;
+  auto found = value.find(key);
+  return found == value.end() ? nullptr : &*found;
+}
+
 /// An element's object, whether stored as JSON text or (expanded) as the object itself.
 Value ElementObject(const Value& element) {
   if (!element.is_object()) return nullptr;
@@ -63,9 +71,8 @@ void CheckElements(const Value& list, const char* noun, std::map<std::string, Va
   if (!list.is_array()) return;
   for (const Value& element : list) {
     const Value object = ElementObject(element);
-    const Value* name = element.is_object() && element.contains("typeInfo") && element["typeInfo"].is_object()
-                            ? &element["typeInfo"]["fullName"]
-                            : nullptr;
+    const Value* typeInfo = Member(element, "typeInfo");
+    const Value* name = typeInfo ? Member(*typeInfo, "fullName") : nullptr;
     if (!object.is_object() || !name || !name->is_string()) continue;
     const std::string typeName = name->get<std::string>();
     auto [it, added] = references.try_emplace(typeName);
@@ -83,16 +90,16 @@ void CheckElements(const Value& list, const char* noun, std::map<std::string, Va
 std::vector<std::string> GraphWarnings(const Value& stored, KGraph& graph) {
   std::vector<std::string> warnings;
   UnreadMembers(stored, graph.Store(), "", "the graph", "the graph asset", warnings);
-  if (stored.is_object() && stored.contains("graphDataSerialized")) {
-    const Value data = ElementObject(stored["graphDataSerialized"]);
+  if (const Value* element = Member(stored, "graphDataSerialized")) {
+    const Value data = ElementObject(*element);
     const Value reference = {{"nodesSerialized", Value::array()}, {"edgesSerialized", Value::array()}};
     UnreadMembers(data, reference, "", "the graph data", "KGraphData", warnings);
     if (data.is_object()) {
       std::map<std::string, Value> references;
-      if (data.contains("nodesSerialized"))
-        CheckElements(data["nodesSerialized"], "node", references, warnings);
-      if (data.contains("edgesSerialized"))
-        CheckElements(data["edgesSerialized"], "edge", references, warnings);
+      if (const Value* nodes = Member(data, "nodesSerialized"))
+        CheckElements(*nodes, "node", references, warnings);
+      if (const Value* edges = Member(data, "edgesSerialized"))
+        CheckElements(*edges, "edge", references, warnings);
     }
   }
 

@@ -11,6 +11,7 @@
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
+#include "nodes/KNodeLibrary.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -18,23 +19,8 @@ namespace {
 
 constexpr std::size_t kMinGuidPrefix = 4;
 
-/// Lower case without spaces: "Solid Color", "solidcolor" and "SolidColor" are one name.
-std::string Folded(std::string_view name) {
-  std::string folded;
-  for (unsigned char c : name)
-    if (!std::isspace(c)) folded += static_cast<char>(std::tolower(c));
-  return folded;
-}
-
 bool NamesKind(const KAbstractTextureNode& node, std::string_view target) {
-  const std::string wanted = Folded(target);
-  std::string_view className = node.ClassName();
-  if (wanted == Folded(className) || wanted == Folded(node.Descriptor().title)) return true;
-  // "KInvertNode" is also "InvertNode" and "Invert".
-  if (className.starts_with('K')) className.remove_prefix(1);
-  if (wanted == Folded(className)) return true;
-  if (className.ends_with("Node")) className.remove_suffix(4);
-  return wanted == Folded(className);
+  return KNodeLibrary::Names(node.ClassName(), node.Descriptor().title, target);
 }
 
 bool IsGuidText(std::string_view text) {

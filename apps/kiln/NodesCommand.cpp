@@ -2,8 +2,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <ostream>
 
+#include "CliOptions.h"
 #include "CommandList.h"
 #include "Commands.h"
 #include "KilnCli.h"
@@ -65,6 +67,27 @@ void WriteKind(const KNodeDescription& d, std::ostream& out) {
   for (const auto& p : d.parameters) out << ParameterLine(p) << "\n";
 }
 
+/// "; did you mean 'Perlin Noise'? ..." for a name a few letters from a kind's title, else nothing.
+std::string Suggestion(const std::string& name) {
+  auto folded = [](std::string_view text) {
+    std::string out;
+    for (unsigned char c : text)
+      if (!std::isspace(c)) out += static_cast<char>(std::tolower(c));
+    return out;
+  };
+  std::string_view best;
+  std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
+  for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    const std::size_t distance = EditDistance(folded(name), folded(kind.descriptor->title));
+    if (distance < bestDistance) {
+      best = kind.descriptor->title;
+      bestDistance = distance;
+    }
+  }
+  return best.empty() ? std::string()
+                      : "; did you mean '" + std::string(best) + "'? 'kiln nodes' lists them.";
+}
+
 }  // namespace
 
 int ListNodes(const std::optional<std::string>& kindName, bool json, std::ostream& out, std::ostream& err) {
@@ -73,7 +96,9 @@ int ListNodes(const std::optional<std::string>& kindName, bool json, std::ostrea
     const KNodeKind* kind = KNodeLibrary::FindByName(*kindName);
     if (!kind) kind = KNodeLibrary::Find(*kindName);
     if (!kind) {
-      err << "error: no node kind is called '" << *kindName << "'; 'kiln nodes' lists them.\n";
+      const std::string suggestion = Suggestion(*kindName);
+      err << "error: no node kind is called '" << *kindName << "'"
+          << (suggestion.empty() ? "; 'kiln nodes' lists them." : suggestion) << "\n";
       return kUsage;
     }
     kinds.push_back(DescribeNodeKind(*kind));

@@ -1,7 +1,10 @@
 #include "OutputNaming.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <climits>
 
 #include "CliOptions.h"
 
@@ -28,6 +31,9 @@ void Walk(std::string_view pattern, Text text, Field field) {
 }
 
 void CheckParts(const std::filesystem::path& path, const std::string& what) {
+  // The names are listed one a line on standard output, as output ids are.
+  if (const std::string_view unprintable = UnprintableIn(path.string()); !unprintable.empty())
+    throw UsageError(Printable(what) + " holds " + std::string(unprintable) + ".");
   if (path.empty() || path.is_absolute())
     throw UsageError(what + " is not a file name below the output folder.");
   for (const auto& part : path)
@@ -87,6 +93,25 @@ std::filesystem::path NamePattern::Expand(const NameFields& fields) const {
       });
   CheckParts(name, "--name " + pattern_ + " gives '" + name + "', which");
   return name;
+}
+
+void CheckFitsFileSystem(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  const fs::path absolute = fs::absolute(file);
+  if (absolute.native().size() >= PATH_MAX)
+    throw UsageError("'" + file.string() + "' is longer than a path may be (" + std::to_string(PATH_MAX - 1) +
+                     " bytes).");
+  // The folders may not exist yet: the limit is read off the nearest one that does.
+  fs::path existing = absolute.parent_path();
+  std::error_code error;
+  while (!existing.empty() && existing != existing.root_path() && !fs::is_directory(existing, error))
+    existing = existing.parent_path();
+  const long limit = ::pathconf(existing.empty() ? "/" : existing.c_str(), _PC_NAME_MAX);
+  const std::size_t most = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  for (const auto& part : absolute.relative_path())
+    if (part.native().size() > most)
+      throw UsageError("'" + file.string() + "' has a name longer than its folder allows (" +
+                       std::to_string(most) + " bytes): '" + part.string().substr(0, 40) + "...'.");
 }
 
 OutputEncoding::OutputEncoding(std::string format, const std::vector<std::string>& depths,

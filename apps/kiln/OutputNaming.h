@@ -38,6 +38,11 @@ class NamePattern {
   std::string pattern_;
 };
 
+/// Throws `UsageError` when a name in `file` (a folder or the file, with its extension) is longer
+/// than its folder's file system allows, or the whole path longer than the system's limit, so that
+/// a run is refused before anything is drawn rather than failing halfway through its writes.
+void CheckFitsFileSystem(const std::filesystem::path& file);
+
 /// How `kiln render` encodes its images: the format, the bit depth of every output or of some by
 /// id, and each format's compression.
 class OutputEncoding {

@@ -225,6 +225,7 @@ class RenderRun {
                                                  std::to_string(options_.seed)});
       output.file = (options_.outputDir / relative).lexically_normal();
       output.file += "." + encoding_.Format();
+      CheckFitsFileSystem(output.file);
       output.record = {output.file,        graph.source.Name(), id, output.usage, 0, 0,
                        encoding_.Format(), encoding_.Depth(id), 0};
       // Two Output nodes of one graph with one id are the graph's fault; it alone is not rendered.
@@ -441,9 +442,19 @@ CommandEntry AddRenderCommand(CLI::App& app) {
   command->add_option("--png-level", render.pngLevel, "PNG zlib level, 0 (none) to 9 (smallest)")
       ->check(CLI::Range(0, 9))
       ->default_str("1");
-  command->add_option(
-      "--report", render.report,
-      "json: a JSON report on standard output instead of the file list; FILE: the report there");
+  command
+      ->add_option("--report", render.report,
+                   "json: a JSON report on standard output instead of the file list; FILE: the report there")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            // "xml" or "JSON" is a format asked for, not a file the report should be written to.
+            const std::filesystem::path file(text);
+            if (text == "json" || text.find('/') != std::string::npos || file.has_extension()) return {};
+            return "'" + text +
+                   "' is neither json nor a file name with a folder or an extension (report.json, ./" + text +
+                   ")";
+          },
+          "json|FILE"));
   command->add_flag(
       "--allow-missing", render.allowMissing,
       "A Load Texture or Output To RT resource that cannot be found is a warning, not a failure");

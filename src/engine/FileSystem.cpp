@@ -19,6 +19,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/Exceptions.h"
 #include "engine/Guid.h"
@@ -130,47 +131,123 @@ void CleanFolderOnce(const std::filesystem::path& dir) {
   if (cleaned.insert(key).second) RemoveStaleTemporaries(key);
 }
 
+/// A new name for a temporary beside `target`, ".<target name>.<process id>-<8 hex>.tmp", the
+/// name kept within the file-name limit even for a long target name.
+std::string TemporaryName(const std::filesystem::path& target) {
+  std::string name(1, '.');
+  name.append(target.filename().string(), 0, 200).push_back('.');
+  name += std::to_string(::getpid()) + "-" + Guid::NewGuid().ToString().substr(0, 8) + ".tmp";
+  return (target.parent_path() / name).string();
+}
+
 }  // namespace
 
-/// An open temporary file that is closed and removed unless it was renamed into place. It holds a
-/// lock on the file while open, which tells later processes that it is not stale.
+/// One file of a batch. Most are an open temporary, closed and removed unless renamed into place;
+/// it holds a lock on the file while open, which tells later processes that it is not stale. A
+/// character device or a FIFO (a terminal, /dev/null, a pipe) cannot be replaced by a rename and is
+/// written through instead: its bytes wait in memory until the batch commits.
 struct FileBatch::Pending {
   Pending(int fd, std::string path, std::filesystem::path target)
       : fd(fd), path(std::move(path)), target(std::move(target)), slot(Register(this->path)) {
     ::flock(fd, LOCK_EX | LOCK_NB);
   }
+  Pending(std::filesystem::path target, std::span<const std::uint8_t> bytes)
+      : target(std::move(target)), throughBytes(bytes.begin(), bytes.end()) {}
   ~Pending() {
     if (!path.empty()) ::unlink(path.c_str());
     Unregister(slot);
     if (fd >= 0) ::close(fd);
+    DropBackup();
   }
   Pending(const Pending&) = delete;
   Pending& operator=(const Pending&) = delete;
 
-  /// Renames the file over `target`; returns 0 or the error.
+  bool WritesThrough() const { return path.empty() && !renamed; }
+
+  /// Renames the file over `target`, keeping what the target held under a name of its own until
+  /// the batch is done, so that a later failure can put it back; returns 0 or the error.
   int Rename() {
-    if (::rename(path.c_str(), target.c_str()) != 0) return errno;
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+      // A second name for the old file costs nothing; a file system without them moves it aside.
+      backup = TemporaryName(target);
+      if (::link(target.c_str(), backup.c_str()) != 0 && ::rename(target.c_str(), backup.c_str()) != 0) {
+        const int error = errno;
+        backup.clear();
+        return error;
+      }
+      backupSlot = Register(backup);
+    }
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      Restore();
+      return error;
+    }
     path.clear();
+    renamed = true;
     return 0;
   }
 
-  int fd;
+  /// Puts back what the target held before `Rename` (nothing, if it did not exist).
+  void Restore() {
+    if (!backup.empty()) {
+      ::rename(backup.c_str(), target.c_str());
+      Unregister(std::exchange(backupSlot, -1));
+      backup.clear();
+    } else if (renamed) {
+      ::unlink(target.c_str());
+    }
+    renamed = false;
+  }
+
+  /// Writes the bytes to the device or FIFO; returns 0 or the error.
+  int WriteThrough() const {
+    const int out = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) return errno;
+    int error = WriteAll(out, throughBytes);
+    if (::close(out) != 0 && error == 0) error = errno;
+    return error;
+  }
+
+  void DropBackup() {
+    if (backup.empty()) return;
+    ::unlink(backup.c_str());
+    Unregister(std::exchange(backupSlot, -1));
+    backup.clear();
+  }
+
+  /// Writes all of `bytes` to `out`; returns 0 or the error.
+  static int WriteAll(int out, std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      const ssize_t written = ::write(out, data, left);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    return 0;
+  }
+
+  int fd = -1;
   std::string path;
   std::filesystem::path target;
-  int slot;
+  int slot = -1;
+  std::vector<std::uint8_t> throughBytes;
+  std::string backup;
+  int backupSlot = -1;
+  bool renamed = false;
 };
 
 namespace {
 
 std::unique_ptr<FileBatch::Pending> CreateBeside(const std::filesystem::path& target) {
   CleanFolderOnce(target.parent_path());
-  // Keep the temporary's name within the file-name limit even for a long target name.
-  std::string stem(1, '.');
-  stem.append(target.filename().string(), 0, 200).push_back('.');
-  stem += std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string path =
-        (target.parent_path() / (stem + Guid::NewGuid().ToString().substr(0, 8) + ".tmp")).string();
+    const std::string path = TemporaryName(target);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return std::make_unique<FileBatch::Pending>(fd, path, target);
     if (errno != EEXIST) Fail(target, errno);
@@ -178,28 +255,38 @@ std::unique_ptr<FileBatch::Pending> CreateBeside(const std::filesystem::path& ta
   Fail(target, EEXIST);
 }
 
-/// The temporary for `path`, filled with `bytes`, on its way to the disk, not yet renamed.
+/// The file a chain of symbolic links at `path` ends in (which may not exist yet), so that the
+/// link is kept and what it names is replaced.
+std::filesystem::path LinkTarget(const std::filesystem::path& path) {
+  std::filesystem::path current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+    std::error_code error;
+    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+    if (error) Fail(path, error.value());
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  Fail(path, ELOOP);
+}
+
+/// What `path` becomes on commit, with `bytes` written and on its way to the disk, not yet in place.
 std::unique_ptr<FileBatch::Pending> WriteTemporary(const std::filesystem::path& path,
                                                    std::span<const std::uint8_t> bytes) {
   if (!path.has_filename()) Fail(path, EISDIR);
   struct stat existing {};
-  const bool exists = ::lstat(path.c_str(), &existing) == 0;
-  // Renaming a file over a folder fails; better before anything of the batch is in place.
-  if (exists && S_ISDIR(existing.st_mode)) Fail(path, EISDIR);
-  auto temporary = CreateBeside(path);
-  if (exists && S_ISREG(existing.st_mode)) ::fchmod(temporary->fd, existing.st_mode & 07777);
-
-  const std::uint8_t* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(temporary->fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      Fail(path, errno);
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+  if (::stat(path.c_str(), &existing) == 0) {
+    // Renaming a file over a folder fails, better before anything of the batch is in place; a
+    // device or FIFO would be replaced by a plain file.
+    if (S_ISDIR(existing.st_mode)) Fail(path, EISDIR);
+    if (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))
+      return std::make_unique<FileBatch::Pending>(path, bytes);
+    if (!S_ISREG(existing.st_mode)) Fail(path, EINVAL);
   }
+  const std::filesystem::path target = LinkTarget(path);
+  auto temporary = CreateBeside(target);
+  if (::stat(target.c_str(), &existing) == 0) ::fchmod(temporary->fd, existing.st_mode & 07777);
+  if (const int error = FileBatch::Pending::WriteAll(temporary->fd, bytes)) Fail(path, error);
   // Writing back starts now and goes on while the next file is made; `Commit` waits for it.
   ::sync_file_range(temporary->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return temporary;
@@ -230,20 +317,28 @@ void FileBatch::Add(const std::filesystem::path& path, std::span<const std::uint
 }
 
 void FileBatch::Commit() {
-  // Every file reaches the disk before any is renamed into place, all together once rather than
-  // each as it is written; closing then reports write errors the flush did not (on network file
-  // systems).
+  // On any failure the files already renamed get their old content back, so the batch stays all
+  // or nothing as far as files go; the devices and FIFOs are written last, once every file is in
+  // place, since what went to them cannot be taken back.
   const auto failAt = [&](FileBatch::Pending& file, int error) {
     const auto target = file.target;
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) (*it)->Restore();
     pending_.clear();
     Fail(target, error);
   };
+  // Every file reaches the disk before any is renamed into place, all together once rather than
+  // each as it is written; closing then reports write errors the flush did not (on network file
+  // systems).
   for (auto& file : pending_)
-    if (::fsync(file->fd) != 0) failAt(*file, errno);
+    if (file->fd >= 0 && ::fsync(file->fd) != 0) failAt(*file, errno);
   for (auto& file : pending_)
-    if (::close(std::exchange(file->fd, -1)) != 0) failAt(*file, errno);
+    if (file->fd >= 0 && ::close(std::exchange(file->fd, -1)) != 0) failAt(*file, errno);
   for (auto& file : pending_)
-    if (const int error = file->Rename()) failAt(*file, error);
+    if (!file->WritesThrough())
+      if (const int error = file->Rename()) failAt(*file, error);
+  for (auto& file : pending_)
+    if (file->WritesThrough())
+      if (const int error = file->WriteThrough()) failAt(*file, error);
   pending_.clear();
 }
 

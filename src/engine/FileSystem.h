@@ -22,7 +22,9 @@
 namespace Engine::File {
 
 /// Creates `path` or replaces its whole content with `bytes`. An existing file keeps its permission
-/// bits; a symbolic link at `path` is replaced by the file, not written through.
+/// bits. A symbolic link at `path` is kept and the file it names is replaced (created when it does
+/// not exist). A character device or a FIFO (a terminal, /dev/null, /dev/stdout, a named pipe) is
+/// written through, with no temporary; a block device or a socket is refused.
 void WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 /// As `WriteAllBytes`, with the bytes of `text`.
 void WriteAllText(const std::filesystem::path& path, std::string_view text);
@@ -31,8 +33,9 @@ void WriteAllText(const std::filesystem::path& path, std::string_view text);
 /// (so only one content at a time need be held in memory) and starts writing it back, and
 /// `Commit` flushes them all to disk and then renames them all into place. When an `Add` fails, or the batch
 /// ends without `Commit`, every temporary is removed and no target has changed. A target that cannot be
-/// replaced (a folder stands in its place) fails its `Add`, so renaming, the one step left to `Commit`, does
-/// not fail for it.
+/// replaced (a folder stands in its place) fails its `Add`. When a rename still fails in `Commit`, the
+/// files renamed before it get their old content back (each is kept under a second name until the batch
+/// is done). Devices and FIFOs are written last, once every file is in place.
 class FileBatch {
  public:
   FileBatch();
@@ -42,7 +45,7 @@ class FileBatch {
 
   /// Writes `bytes` to a temporary beside `path`, as `WriteAllBytes` would, without touching `path`.
   void Add(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-  /// Renames every temporary over its target, in the order added.
+  /// Renames every temporary over its target, in the order added, then writes the devices and FIFOs.
   void Commit();
 
   /// One temporary being written (defined with the writing code).

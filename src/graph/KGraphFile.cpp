@@ -148,9 +148,10 @@ std::string ShortReason(std::string reason) {
                                 std::to_string(KGraphFile::kMaxFileSize >> 20) + " MiB, not a graph file.");
 }
 
-// Size and kind are read from the open file, so what is checked is what is read.
+// Size and kind are read from the open file, so what is checked is what is read. Opening does not
+// wait: a FIFO with no writer would otherwise block the open forever.
 std::string ReadText(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowUnreadable(file, errno);
   struct Closer {
     int fd;
@@ -159,6 +160,10 @@ std::string ReadText(const std::filesystem::path& file) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) ThrowUnreadable(file, errno);
   if (S_ISDIR(info.st_mode)) ThrowUnreadable(file, EISDIR);
+  if (!S_ISREG(info.st_mode))
+    throw Engine::Exception(file.string() +
+                            ": cannot read the graph file: it is not a regular file (a pipe or "
+                            "device is read as standard input, named -).");
   if (static_cast<std::uintmax_t>(info.st_size) > KGraphFile::kMaxFileSize) ThrowTooLarge(file);
   std::string text;
   char buffer[1 << 16];
@@ -170,7 +175,7 @@ std::string ReadText(const std::filesystem::path& file) {
       ThrowUnreadable(file, errno);
     }
     text.append(buffer, static_cast<std::size_t>(count));
-    // A pipe or device has no size to check beforehand.
+    // The file may have grown since it was measured.
     if (text.size() > KGraphFile::kMaxFileSize) ThrowTooLarge(file);
   }
 }
@@ -212,7 +217,15 @@ std::string KGraphFile::Store(KGraph& graph, KGraphLayout layout) {
   try {
     Value doc = graph.Store();
     if (layout == KGraphLayout::Expanded) ExpandElement(doc["graphDataSerialized"], true);
-    return doc.dump(2) + "\n";
+    std::string text = doc.dump(2) + "\n";
+    // Escaping nests: a graph read from a file within the limit can store as more than it.
+    // Writing that would leave a file the next load refuses.
+    if (text.size() > kMaxFileSize)
+      throw Engine::Exception(
+          "The graph stores as " + std::to_string(text.size() >> 20) + " MiB, more than the " +
+          std::to_string(kMaxFileSize >> 20) +
+          " MiB a graph file may hold, so it could not be read back; nothing was written.");
+    return text;
   } catch (const nlohmann::json::exception& e) {
     throw Engine::Exception(std::string("The graph cannot be stored: ") + e.what());
   }

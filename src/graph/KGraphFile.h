@@ -44,12 +44,14 @@ class KGraphFile {
   /// 1..4096 is clamped into it with a warning. Throws `Engine::FormatException` naming the file
   /// when it is not a graph file (not JSON, as "<file>:<line>:<column>: <reason>"; truncated; a
   /// field missing or of the wrong type; graph data that does not load) and `Engine::Exception`
-  /// when it cannot be read; either way `graph` is left as it was.
+  /// when it cannot be read or is no regular file (a FIFO, a device); either way `graph` is left
+  /// as it was.
   static KStoredCounts Load(const std::filesystem::path& file, KGraph& graph);
   /// As `Load`, from the file's text, leaving the resource roots alone; `file` names it in errors.
   static KStoredCounts Parse(std::string_view text, const std::filesystem::path& file, KGraph& graph);
 
-  /// Runs `graph`'s store hook and returns the file's text.
+  /// Runs `graph`'s store hook and returns the file's text. Throws `Engine::Exception` when the
+  /// text is larger than `kMaxFileSize`, which `Load` would refuse.
   static std::string Store(KGraph& graph, KGraphLayout layout = KGraphLayout::Canonical);
   /// Writes `Store(graph, layout)` to `file` atomically: the file holds its old content or all of
   /// the new.

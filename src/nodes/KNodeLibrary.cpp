@@ -1,6 +1,8 @@
 #include "nodes/KNodeLibrary.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "nodes/adjust/KCurveNode.h"
 #include "nodes/adjust/KLevelsNode.h"
@@ -139,10 +141,25 @@ const KNodeKind* KNodeLibrary::Find(std::string_view fullName) {
 }
 
 const KNodeKind* KNodeLibrary::FindByName(std::string_view name) {
-  auto it = std::ranges::find_if(kKinds, [&](const KNodeKind& kind) {
-    return ClassNameOf(kind) == name || kind.descriptor->title == name;
-  });
+  auto it = std::ranges::find_if(
+      kKinds, [&](const KNodeKind& kind) { return Names(ClassNameOf(kind), kind.descriptor->title, name); });
   return it == std::end(kKinds) ? nullptr : &*it;
+}
+
+bool KNodeLibrary::Names(std::string_view className, std::string_view title, std::string_view name) {
+  auto folded = [](std::string_view text) {
+    std::string out;
+    for (unsigned char c : text)
+      if (!std::isspace(c)) out += static_cast<char>(std::tolower(c));
+    return out;
+  };
+  const std::string wanted = folded(name);
+  if (wanted.empty()) return false;
+  if (wanted == folded(className) || wanted == folded(title)) return true;
+  if (className.starts_with('K')) className.remove_prefix(1);
+  if (wanted == folded(className)) return true;
+  if (className.ends_with("Node")) className.remove_suffix(4);
+  return wanted == folded(className);
 }
 
 void KNodeLibrary::RegisterNodeKinds() { KTypeRegistry::RegisterNodeKinds(kKinds); }

@@ -16,8 +16,12 @@ class KNodeLibrary {
   static std::span<const KNodeKind> Entries();
   /// The kind stored under `fullName`, or null.
   static const KNodeKind* Find(std::string_view fullName);
-  /// The kind whose class ("KBlendNode") or title ("Blend") is `name`, or null.
+  /// The kind `name` names (see `Names`), or null.
   static const KNodeKind* FindByName(std::string_view name);
+  /// True when `name` is the class ("KInvertNode", also "InvertNode" or "Invert") or the title of
+  /// a kind, in any letter case, spaces left out: "Solid Color", "solidcolor" and "SolidColor" are
+  /// one name. The command line and the editor take kinds by this one rule.
+  static bool Names(std::string_view className, std::string_view title, std::string_view name);
   /// Adds every node kind to the type registry. The registry does so on its own when a graph is
   /// first loaded; calling this earlier changes nothing but the moment.
   static void RegisterNodeKinds();

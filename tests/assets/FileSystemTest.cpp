@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "Support.h"
 #include "engine/Exceptions.h"
@@ -29,14 +30,34 @@ TEST(FileSystem, WriteCreatesOrReplacesTheWholeFileKeepingItsPermissions) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.png"});  // no temporary left behind
 }
 
-TEST(FileSystem, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+// A link is kept and what it names is replaced whole (created when the link dangles); a device or
+// a FIFO is written through, never replaced by a plain file.
+TEST(FileSystem, LinksAreKeptAndDevicesAndFifosWrittenThrough) {
   TempDir dir;
-  WriteAllText(dir / "elsewhere", "kept");
+  WriteAllText(dir / "elsewhere", "old");
   fs::create_symlink(dir / "elsewhere", dir / "out.png");
   WriteAllText(dir / "out.png", "new");
-  EXPECT_FALSE(fs::is_symlink(dir / "out.png"));
-  EXPECT_EQ(ReadAllText(dir / "out.png"), "new");
-  EXPECT_EQ(ReadAllText(dir / "elsewhere"), "kept");
+  EXPECT_TRUE(fs::is_symlink(dir / "out.png"));
+  EXPECT_EQ(ReadAllText(dir / "elsewhere"), "new");
+  fs::create_symlink("missing", dir / "dangling.png");
+  WriteAllText(dir / "dangling.png", "made");
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.png"));
+  EXPECT_EQ(ReadAllText(dir / "missing"), "made");
+
+  WriteAllText("/dev/null", "gone");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_THROW(WriteAllText("/dev/full", "no room"), Engine::Exception);
+
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadAllText(fifo); });
+  WriteAllText(fifo, "through");
+  reader.join();
+  EXPECT_EQ(received, "through");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"dangling.png", "elsewhere", "missing", "out.png", "pipe"}));
 }
 
 TEST(FileSystem, FailuresRaiseTheOsErrorAndLeaveNoFileBehind) {
@@ -130,6 +151,20 @@ TEST(FileSystem, ABatchIsWrittenWholeOrNotAtAll) {
     batch.Add(dir / "a.png", Bytes(small));
   }
   EXPECT_EQ(ReadAllText(dir / "a.png"), "old a");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+
+  {
+    // A rename that fails in the commit (a folder took the place of the second file meanwhile)
+    // puts back the first file's old content and makes the new third file go again.
+    Engine::File::FileBatch batch;
+    batch.Add(dir / "a.png", Bytes(small));
+    batch.Add(dir / "d.png", Bytes(small));
+    batch.Add(dir / "e.png", Bytes(small));
+    fs::create_directories(dir / "e.png/inside");
+    EXPECT_THROW(batch.Commit(), Engine::Exception);
+  }
+  EXPECT_EQ(ReadAllText(dir / "a.png"), "old a");
+  fs::remove_all(dir / "e.png");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
 
   Engine::File::FileBatch batch;

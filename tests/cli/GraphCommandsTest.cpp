@@ -119,12 +119,19 @@ TEST_F(GraphCommandsTest, HostileFilesAreRefusedByEveryCommandWithOneLine) {
   const std::string hugeLine = "error: " + huge.string() + ": node " + kB +
                                " (Quorvel.Kiln.KSolidColorNode): Field 'color.value.r': Expected a number "
                                "within the range of a float, found 1e+39.";
+  // An element whose type record is empty once sent validate's own checks into a null member.
+  Value untyped = Element(std::nullopt, "{}");
+  untyped["typeInfo"] = Value::object();
+  const auto untypedFile = WriteGraph("untyped.kiln", GraphDocument({untyped}, {}));
   struct Case {
     std::filesystem::path file;
     std::string line;
   };
   for (const Case& c :
        {Case{deepFile, "error: " + deepFile.string() + ": The JSON nests arrays and objects deeper than 512"},
+        Case{untypedFile,
+             "error: " + untypedFile.string() +
+                 ": node 1 of 1 (no type name): Cannot deserialize the item, object type is invalid."},
         Case{deepNode, "error: " + deepNode.string() +
                            ": node 1 of 1 (Quorvel.Kiln.KCliProbeNode): The JSON nests "
                            "arrays and objects deeper than 512"},

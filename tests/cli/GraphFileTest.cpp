@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Kiln::Cli::Testing {
 namespace {
@@ -208,6 +210,31 @@ TEST_F(GraphFileTest, MissingAndOversizedFilesAreRefusedUnread) {
   } catch (const Engine::FormatException& e) {
     EXPECT_THAT(e.what(), HasSubstr("larger than 64 MiB"));
   }
+  // A FIFO nobody writes to once kept the load waiting in its open for ever.
+  const auto fifo = dir / "fifo.kiln";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    KGraphFile::Load(fifo, graph);
+    ADD_FAILURE() << "loaded";
+  } catch (const Engine::Exception& e) {
+    EXPECT_THAT(e.what(), HasSubstr("it is not a regular file"));
+  }
+}
+
+// Escaping doubles quotes at each level of nesting, so a graph can store as more than a file may
+// hold: it is refused before anything is written, never left as a file the next load refuses.
+TEST_F(GraphFileTest, AGraphThatWouldStoreLargerThanAFileMayBeIsNotWritten) {
+  KGraph graph;
+  auto output = std::make_shared<KOutputNode>();
+  output->SetOutputId(KStringParameter(std::string(17u << 20, '"')));
+  graph.GraphData()->AddNode(output);
+  try {
+    KGraphFile::Save(graph, dir / "quotes.kiln");
+    ADD_FAILURE() << "written";
+  } catch (const Engine::Exception& e) {
+    EXPECT_THAT(e.what(), HasSubstr("more than the 64 MiB a graph file may hold"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "quotes.kiln"));
 }
 
 // The reason a load failed, as the message of what it threw; from a child process that has given

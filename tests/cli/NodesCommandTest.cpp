@@ -77,9 +77,16 @@ TEST(NodesCommand, DescribesOneKindBySlotsAndParameters) {
   EXPECT_EQ(outputId, Value::parse(R"({"name":"outputId","type":"string","default":"output"})"));
   EXPECT_EQ(kind["parameters"][1]["members"][3], Value::parse(R"({"name":"Normal","value":3})"));
 
-  const auto unknown = RunKiln({"nodes", "Blurry"});
+  // Kinds go by the names --set takes: any letter case, with or without spaces, K and Node.
+  for (const char* name : {"invert", "PerlinNoise", "perlin noise", "KInvertNode", "invertnode"})
+    EXPECT_EQ(RunKiln({"nodes", name}).status, kSuccess) << name;
+  const auto near = RunKiln({"nodes", "Blurry"});
+  EXPECT_EQ(near.status, kUsage);
+  EXPECT_EQ(near.err,
+            "error: no node kind is called 'Blurry'; did you mean 'Blur'? 'kiln nodes' lists them.\n");
+  const auto unknown = RunKiln({"nodes", "Xylophone"});
   EXPECT_EQ(unknown.status, kUsage);
-  EXPECT_EQ(unknown.err, "error: no node kind is called 'Blurry'; 'kiln nodes' lists them.\n");
+  EXPECT_EQ(unknown.err, "error: no node kind is called 'Xylophone'; 'kiln nodes' lists them.\n");
 }
 
 }  // namespace

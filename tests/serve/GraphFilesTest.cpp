@@ -75,6 +75,8 @@ TEST_F(ServeTest, NamesThatLeaveTheFolderAreRefused) {
       {"a\\b.kiln", 400},
       {"worked-example.json", 400},
       {"", 400},
+      {std::string(300, 'n') + ".kiln", 400},
+      {std::string("nul\0.kiln", 9), 400},
       {"linked/g.kiln", 403},
       {"alias.kiln", 403},
       {"missing.kiln", 404},
@@ -86,6 +88,10 @@ TEST_F(ServeTest, NamesThatLeaveTheFolderAreRefused) {
       Reply reply = Get("/api/graph?graph=" + Q(c.name));
       EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
       EXPECT_TRUE(reply.json["error"].is_string()) << c.name;
+      // The message names the graph as asked for, never the folder's path.
+      EXPECT_EQ(reply.body.find(folder.string()), std::string::npos) << reply.body;
+      if (c.name.find('\0') != std::string::npos)
+        EXPECT_THAT(reply.json["error"].get<std::string>(), ::testing::HasSubstr("nul\\x00.kiln"));
       if (c.status == 400 || c.status == 403) {
         EXPECT_EQ(Post("/api/graphs", {{"name", c.name}}).status, c.status) << c.name;
       }

@@ -30,7 +30,8 @@ const Value& Member(const Value& object, const char* key) {
 
 float Number(const Value& object, const char* key) {
   const Value& v = Member(object, key);
-  if (!v.is_number() || !std::isfinite(v.get<double>()))
+  // A double beyond a float's range would become infinity on the way in.
+  if (!v.is_number() || !std::isfinite(v.get<float>()))
     throw KApiError(400, std::string("\"") + key + "\" is not a number.");
   return v.get<float>();
 }
@@ -187,7 +188,15 @@ void KGraphEdit::ApplyOne(const Value& op) {
     std::vector<Guid> guids = GuidList(op, "nodes");
     for (const Guid& guid : guids) journal_.BeforeMoving(*NodeOf(graph_, guid));
     const Value& delta = Member(op, "delta");
-    data.MoveNodes(guids, {Number(delta, "x"), Number(delta, "y")});
+    const Engine::Vector2 by{Number(delta, "x"), Number(delta, "y")};
+    // Positions are stored as numbers; one that overflowed would be stored as 0.
+    for (const Guid& guid : guids) {
+      const Engine::Rect& at = NodeOf(graph_, guid)->DrawState().position;
+      if (!std::isfinite(at.x + by.x) || !std::isfinite(at.y + by.y))
+        throw KApiError(400,
+                        "Moving node " + guid.ToString() + " by that much would take it past any position.");
+    }
+    data.MoveNodes(guids, by);
   } else if (name == "SetParameter") {
     auto node = NodeOf(graph_, ParseGuid(Member(op, "node"), "node"));
     const Value& parameter = Member(op, "name");

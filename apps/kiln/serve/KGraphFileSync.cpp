@@ -56,7 +56,10 @@ void KGraphFileSync::Load(const fs::path& file, KGraph& graph, std::optional<Dis
   try {
     stored = KGraphFile::Load(file, graph);
   } catch (const Engine::FormatException& e) {
-    throw KApiError(422, e.what());
+    // The page knows the graph by its name in the folder, not by where the folder is.
+    std::string message = e.what();
+    if (message.starts_with(file.string())) message = name_ + message.substr(file.string().size());
+    throw KApiError(422, message);
   }
   disk_ = stamp;
   lostOnLoad_.reset();

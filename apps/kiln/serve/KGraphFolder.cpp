@@ -1,6 +1,7 @@
 #include "KGraphFolder.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "KApiError.h"
 #include "engine/Exceptions.h"
@@ -25,7 +26,17 @@ bool EndsWith(std::string_view text, std::string_view end) {
 // characters, so that the name means the same to every layer that reads it.
 void CheckName(std::string_view name) {
   auto refuse = [&](const std::string& why) {
-    throw KApiError(400, "'" + std::string(name.substr(0, 200)) + "' is not a graph name: " + why + ".");
+    // Control characters are shown escaped: a NUL would end the message where it stands.
+    std::string shown;
+    for (unsigned char c : name.substr(0, 200)) {
+      if (c < 0x20 || c == 0x7f) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        shown += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      } else {
+        shown += static_cast<char>(c);
+      }
+    }
+    throw KApiError(400, "'" + shown + "' is not a graph name: " + why + ".");
   };
   if (name.empty()) refuse("it is empty");
   if (name.size() > kMaxNameLength) refuse("it is too long");
@@ -40,6 +51,8 @@ void CheckName(std::string_view name) {
     const std::string_view part = name.substr(start, end - start);
     if (part.empty()) refuse("it has an empty folder name");
     if (part == "." || part == "..") refuse("it leaves its folder");
+    if (part.size() > NAME_MAX)
+      refuse("a folder or file name in it is longer than " + std::to_string(NAME_MAX) + " bytes");
     start = end + 1;
   }
 }
