@@ -4,28 +4,16 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { dragBetween, freshFolder, imagePixels, node, removeFolder, startBrowser, startServer, step } from "./support.mjs";
+import { addFromMenu, dragBetween, imagePixels, node, step, withEditor } from "./support.mjs";
 
 const kLoop = "The graph has connection loop at KInvertNode. Abort execution!";
-
-async function addFromMenu(page, folder, item) {
-  await page.getByRole("button", { name: "Add node" }).click();
-  await page.locator(".menu-folder-name", { hasText: new RegExp(`^${folder}`) }).click();
-  await page.getByRole("menuitem", { name: item, exact: true }).click();
-}
 
 const thumbnail = (title, n = 0) => `.react-flow__node:has([data-title="${title}"]) >> nth=${n} >> img.thumbnail`;
 const pictureOf = (page, title, n = 0) => page.locator(thumbnail(title, n)).getAttribute("data-picture");
 const edges = (page) => page.locator(".react-flow__edge");
 
-test("a graph is built, saved, reloaded and undone in the editor", async () => {
-  const folder = freshFolder();
-  const server = await startServer(folder);
-  const browser = await startBrowser();
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
-  try {
+test("a graph is built, saved, reloaded and undone in the editor", () =>
+  withEditor(async ({ folder, server, browser, page }) => {
     await step(page, "open a new graph", async () => {
       await page.goto(server.url);
       await page.getByRole("button", { name: "New Graph" }).click();
@@ -153,10 +141,4 @@ test("a graph is built, saved, reloaded and undone in the editor", async () => {
       await other.waitForFunction((n) => document.querySelectorAll(".react-flow__node").length === n + 1, count);
       await other.close();
     });
-    assert.deepEqual(problems, []);
-  } finally {
-    await browser.close();
-    await server.stop();
-    removeFolder(folder);
-  }
-});
+  }));

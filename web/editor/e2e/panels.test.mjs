@@ -2,22 +2,10 @@
 // control, a slider's gesture undone as one step, the 3D preview's mesh, and the run's timings.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { freshFolder, node, removeFolder, startBrowser, startServer, step } from "./support.mjs";
+import { addFromMenu, node, step, withEditor } from "./support.mjs";
 
-async function addFromMenu(page, folder, item) {
-  await page.getByRole("button", { name: "Add node" }).click();
-  await page.locator(".menu-folder-name", { hasText: new RegExp(`^${folder}`) }).click();
-  await page.getByRole("menuitem", { name: item, exact: true }).click();
-}
-
-test("the side panel edits, undoes and shows the focused node and the graph", async () => {
-  const folder = freshFolder();
-  const server = await startServer(folder);
-  const browser = await startBrowser();
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
-  try {
+test("the side panel edits, undoes and shows the focused node and the graph", () =>
+  withEditor(async ({ server, page }) => {
     await step(page, "open a new graph with a Gradient Map", async () => {
       await page.goto(server.url);
       await page.getByRole("button", { name: "New Graph" }).click();
@@ -60,10 +48,4 @@ test("the side panel edits, undoes and shows the focused node and the graph", as
       await page.locator(".timings td", { hasText: "Solid Color" }).waitFor();
       assert.match(await page.locator(".run-state").innerText(), /^Last run: 1 node in [0-9.]+ ms$/);
     });
-    assert.deepEqual(problems, []);
-  } finally {
-    await browser.close();
-    await server.stop();
-    removeFolder(folder);
-  }
-});
+  }));

@@ -1,5 +1,6 @@
 // What the browser tests share: kiln serve on a fresh folder, Debian's chromium under
 // playwright-core, pictures read back from the page, and a screenshot of every failing step.
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -112,4 +113,30 @@ export const node = (title, n = 0) => `.react-flow__node:has([data-title="${titl
 
 export function removeFolder(folder) {
   rmSync(folder, { recursive: true, force: true });
+}
+
+// One test's editor: a fresh folder served by kiln serve and a browser on it, handed to `body`.
+// Whatever `body` does, the browser, the server and the folder are gone afterwards; an error the
+// page raised fails the test.
+export async function withEditor(body) {
+  const folder = freshFolder();
+  const server = await startServer(folder);
+  const browser = await startBrowser();
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  try {
+    await body({ folder, server, browser, page });
+    assert.deepEqual(problems, []);
+  } finally {
+    await browser.close();
+    await server.stop();
+    removeFolder(folder);
+  }
+}
+
+export async function addFromMenu(page, folder, item) {
+  await page.getByRole("button", { name: "Add node" }).click();
+  await page.locator(".menu-folder-name", { hasText: new RegExp(`^${folder}`) }).click();
+  await page.getByRole("menuitem", { name: item, exact: true }).click();
 }
