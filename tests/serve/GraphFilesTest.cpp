@@ -90,8 +90,9 @@ TEST_F(ServeTest, NamesThatLeaveTheFolderAreRefused) {
       EXPECT_TRUE(reply.json["error"].is_string()) << c.name;
       // The message names the graph as asked for, never the folder's path.
       EXPECT_EQ(reply.body.find(folder.string()), std::string::npos) << reply.body;
-      if (c.name.find('\0') != std::string::npos)
+      if (c.name.find('\0') != std::string::npos) {
         EXPECT_THAT(reply.json["error"].get<std::string>(), ::testing::HasSubstr("nul\\x00.kiln"));
+      }
       if (c.status == 400 || c.status == 403) {
         EXPECT_EQ(Post("/api/graphs", {{"name", c.name}}).status, c.status) << c.name;
       }
