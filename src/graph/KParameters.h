@@ -19,29 +19,16 @@
 namespace Quorvel::Kiln {
 
 /// Direction of a one-dimensional operation.
-enum class KAxis : int { Horizontal = 0, Vertical = 1 };
-constexpr auto EnumMembers(KAxis) {
-  return std::to_array<Engine::EnumMember<KAxis>>(
-      {{KAxis::Horizontal, "Horizontal"}, {KAxis::Vertical, "Vertical"}});
-}
+#define KILN_AXIS_MEMBERS(M) M(Horizontal), M(Vertical)
+KILN_ENUM(KAxis, KILN_AXIS_MEMBERS)
 
 /// Which directions a transformed image repeats in.
-enum class KTilingMode : int { None = 0, TileX = 1, TileY = 2, TileXY = 3 };
-constexpr auto EnumMembers(KTilingMode) {
-  return std::to_array<Engine::EnumMember<KTilingMode>>({{KTilingMode::None, "None"},
-                                                         {KTilingMode::TileX, "TileX"},
-                                                         {KTilingMode::TileY, "TileY"},
-                                                         {KTilingMode::TileXY, "TileXY"}});
-}
+#define KILN_TILING_MODE_MEMBERS(M) M(None), M(TileX), M(TileY), M(TileXY)
+KILN_ENUM(KTilingMode, KILN_TILING_MODE_MEMBERS)
 
 /// Which preview map an output feeds.
-enum class KTextureUsage : int { None = 0, Albedo = 1, Height = 2, Normal = 3 };
-constexpr auto EnumMembers(KTextureUsage) {
-  return std::to_array<Engine::EnumMember<KTextureUsage>>({{KTextureUsage::None, "None"},
-                                                           {KTextureUsage::Albedo, "Albedo"},
-                                                           {KTextureUsage::Height, "Height"},
-                                                           {KTextureUsage::Normal, "Normal"}});
-}
+#define KILN_TEXTURE_USAGE_MEMBERS(M) M(None), M(Albedo), M(Height), M(Normal)
+KILN_ENUM(KTextureUsage, KILN_TEXTURE_USAGE_MEMBERS)
 
 /// The bounds a setter clamps a number to, declared once in the parameter's row
 /// (`.range = {0.0f, 1.0f}`), so that the setter and every reader of the node's description agree.

@@ -21,50 +21,15 @@ class KBlendNode : public KShaderNode {
 
  public:
   /// The colour blend; its number is also the shader pass.
-  enum class KBlendMode : int {
-    Normal = 0,
-    Add = 1,
-    Subtract = 2,
-    Multiply = 3,
-    Divide = 4,
-    Screen = 5,
-    Overlay = 6,
-    HardLight = 7,
-    SoftLight = 8,
-    Max = 9,
-    Min = 10,
-  };
-  friend constexpr auto EnumMembers(KBlendMode) {
-    return std::to_array<Engine::EnumMember<KBlendMode>>({{KBlendMode::Normal, "Normal"},
-                                                          {KBlendMode::Add, "Add"},
-                                                          {KBlendMode::Subtract, "Subtract"},
-                                                          {KBlendMode::Multiply, "Multiply"},
-                                                          {KBlendMode::Divide, "Divide"},
-                                                          {KBlendMode::Screen, "Screen"},
-                                                          {KBlendMode::Overlay, "Overlay"},
-                                                          {KBlendMode::HardLight, "HardLight"},
-                                                          {KBlendMode::SoftLight, "SoftLight"},
-                                                          {KBlendMode::Max, "Max"},
-                                                          {KBlendMode::Min, "Min"}});
-  }
+#define KILN_BLEND_MODE_MEMBERS(M)                                                                           \
+  M(Normal), M(Add), M(Subtract), M(Multiply), M(Divide), M(Screen), M(Overlay), M(HardLight), M(SoftLight), \
+      M(Max), M(Min)
+  KILN_NESTED_ENUM(KBlendMode, KILN_BLEND_MODE_MEMBERS)
   using KBlendModeParameter = KGenericParameter<KBlendMode>;
 
   /// Where the output's alpha comes from (the shader's table says how each weighs the colour).
-  enum class KAlphaBlendMode : int {
-    One = 0,
-    FromBackground = 1,
-    FromForeground = 2,
-    Fade = 3,
-    Premultiply = 4
-  };
-  friend constexpr auto EnumMembers(KAlphaBlendMode) {
-    return std::to_array<Engine::EnumMember<KAlphaBlendMode>>(
-        {{KAlphaBlendMode::One, "One"},
-         {KAlphaBlendMode::FromBackground, "FromBackground"},
-         {KAlphaBlendMode::FromForeground, "FromForeground"},
-         {KAlphaBlendMode::Fade, "Fade"},
-         {KAlphaBlendMode::Premultiply, "Premultiply"}});
-  }
+#define KILN_ALPHA_BLEND_MODE_MEMBERS(M) M(One), M(FromBackground), M(FromForeground), M(Fade), M(Premultiply)
+  KILN_NESTED_ENUM(KAlphaBlendMode, KILN_ALPHA_BLEND_MODE_MEMBERS)
   using KAlphaBlendModeParameter = KGenericParameter<KAlphaBlendMode>;
 
   /// No `PASS`: the pass is the colour blend mode's number.

@@ -21,17 +21,8 @@ class KChannelsShuffleNode : public KShaderNode {
 
  public:
   /// A channel of one of the two inputs.
-  enum class KChannelSource : int { R0 = 0, G0 = 1, B0 = 2, A0 = 3, R1 = 4, G1 = 5, B1 = 6, A1 = 7 };
-  friend constexpr auto EnumMembers(KChannelSource) {
-    return std::to_array<Engine::EnumMember<KChannelSource>>({{KChannelSource::R0, "R0"},
-                                                              {KChannelSource::G0, "G0"},
-                                                              {KChannelSource::B0, "B0"},
-                                                              {KChannelSource::A0, "A0"},
-                                                              {KChannelSource::R1, "R1"},
-                                                              {KChannelSource::G1, "G1"},
-                                                              {KChannelSource::B1, "B1"},
-                                                              {KChannelSource::A1, "A1"}});
-  }
+#define KILN_CHANNEL_SOURCE_MEMBERS(M) M(R0), M(G0), M(B0), M(A0), M(R1), M(G1), M(B1), M(A1)
+  KILN_NESTED_ENUM(KChannelSource, KILN_CHANNEL_SOURCE_MEMBERS)
   using KChannelSourceParameter = KGenericParameter<KChannelSource>;
 
   struct KConst {

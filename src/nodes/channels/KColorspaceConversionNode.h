@@ -22,12 +22,8 @@ class KColorspaceConversionNode : public KShaderNode {
 
  public:
   /// Which way to convert; its number is the shader pass.
-  enum class KConversionMode : int { GammaToLinear = 0, LinearToGamma = 1 };
-  friend constexpr auto EnumMembers(KConversionMode) {
-    return std::to_array<Engine::EnumMember<KConversionMode>>(
-        {{KConversionMode::GammaToLinear, "GammaToLinear"},
-         {KConversionMode::LinearToGamma, "LinearToGamma"}});
-  }
+#define KILN_CONVERSION_MODE_MEMBERS(M) M(GammaToLinear), M(LinearToGamma)
+  KILN_NESTED_ENUM(KConversionMode, KILN_CONVERSION_MODE_MEMBERS)
   using KConversionModeParameter = KGenericParameter<KConversionMode>;
 
   /// No `PASS`: the pass is the conversion mode's number.

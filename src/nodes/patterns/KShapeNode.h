@@ -23,30 +23,9 @@ class KShapeNode : public KShaderNode {
 
  public:
   /// The shapes; each number is also the shader pass that draws it.
-  enum class KShape : int {
-    Square = 0,
-    Disc = 1,
-    Hemisphere = 2,
-    Cone = 3,
-    Paraboloid = 4,
-    Bell = 5,
-    Thorn = 6,
-    Pyramid = 7,
-    Brick = 8,
-    Torus = 9,
-  };
-  friend constexpr auto EnumMembers(KShape) {
-    return std::to_array<Engine::EnumMember<KShape>>({{KShape::Square, "Square"},
-                                                      {KShape::Disc, "Disc"},
-                                                      {KShape::Hemisphere, "Hemisphere"},
-                                                      {KShape::Cone, "Cone"},
-                                                      {KShape::Paraboloid, "Paraboloid"},
-                                                      {KShape::Bell, "Bell"},
-                                                      {KShape::Thorn, "Thorn"},
-                                                      {KShape::Pyramid, "Pyramid"},
-                                                      {KShape::Brick, "Brick"},
-                                                      {KShape::Torus, "Torus"}});
-  }
+#define KILN_SHAPE_MEMBERS(M) \
+  M(Square), M(Disc), M(Hemisphere), M(Cone), M(Paraboloid), M(Bell), M(Thorn), M(Pyramid), M(Brick), M(Torus)
+  KILN_NESTED_ENUM(KShape, KILN_SHAPE_MEMBERS)
   using KShapeParameter = KGenericParameter<KShape>;
 
   struct KConst {

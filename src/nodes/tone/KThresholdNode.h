@@ -22,11 +22,8 @@ class KThresholdNode : public KShaderNode {
 
  public:
   /// Whether the bounds of the range count as inside it.
-  enum class KCompareMode : int { Exclusive = 0, Inclusive = 1 };
-  friend constexpr auto EnumMembers(KCompareMode) {
-    return std::to_array<Engine::EnumMember<KCompareMode>>(
-        {{KCompareMode::Exclusive, "Exclusive"}, {KCompareMode::Inclusive, "Inclusive"}});
-  }
+#define KILN_COMPARE_MODE_MEMBERS(M) M(Exclusive), M(Inclusive)
+  KILN_NESTED_ENUM(KCompareMode, KILN_COMPARE_MODE_MEMBERS)
   using KCompareModeParameter = KGenericParameter<KCompareMode>;
 
   /// The input is declared Gray and always read as such, so there is no "RRR" keyword.
