@@ -135,7 +135,9 @@ Engine::Json::Value ParseParameterText(const KParameterDescription& p, std::stri
     }
   }
   if (auto value = Parsed(p, text)) return *value;
-  throw Engine::FormatException("'" + std::string(text) + "' is not a " + DescribeType(p) + ".");
+  const std::string type = DescribeType(p);
+  const bool vowel = std::string_view("aeiou").find(type.front()) != std::string_view::npos;
+  throw Engine::FormatException("'" + std::string(text) + "' is not " + (vowel ? "an " : "a ") + type + ".");
 }
 
 }  // namespace Quorvel::Kiln::Cli

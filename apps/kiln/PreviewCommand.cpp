@@ -88,8 +88,8 @@ struct PreviewRun {
 
 int RunPreview(const PreviewRun& run, std::ostream& out, std::ostream& err) {
   if (!IsPng(run.output)) {
-    err << "error: --output: '" << run.output.string() << "' is not a .png file\n"
-        << "Run 'kiln --help' for the commands and their options.\n";
+    err << "error: --output: '" << run.output.string()
+        << "' is not a .png file; see 'kiln preview --help'.\n";
     return kUsage;
   }
   LogToStream log(err);

@@ -2,6 +2,7 @@
 // graph once and save the Output nodes asked for.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <istream>
@@ -407,7 +408,14 @@ CommandEntry AddRenderCommand(CLI::App& app) {
       "render", "Execute graphs once and save each Output node as an image file in a folder.");
   AddGraphsArgument(*command, render.graphs);
   command->add_option("-o,--output", render.outputDir, "Folder for the images (made when missing)")
-      ->default_str(".");
+      ->default_str(".")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            // Elsewhere "-" is standard output; a folder of that name would be a surprise.
+            if (text == "-") return "'-' would be a folder named '-'; the images go into a folder (-o out/)";
+            return {};
+          },
+          "DIR"));
   command->add_option("--format", render.format, "Image format")
       ->check(CLI::IsMember({"png", "jpg", "exr", "tga"}))
       ->default_str("png");
@@ -420,7 +428,15 @@ CommandEntry AddRenderCommand(CLI::App& app) {
       "--set", render.sets,
       "TARGET.PARAM=VALUE: set a parameter for this run (repeatable); TARGET is a node GUID, a "
       "GUID prefix or the class or title of a kind the graph holds once");
-  command->add_option("--seed", render.seed, "Added to every seed parameter; 0 keeps the stored seeds");
+  command->add_option("--seed", render.seed, "Added to every seed parameter; 0 keeps the stored seeds")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            long long value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc() && end == text.data() + text.size()) return {};
+            return "'" + text + "' is not a whole number";
+          },
+          "N"));
   command->add_option("--outputs", render.outputs, "Only the Output nodes of these ids (ID,ID,...)")
       ->delimiter(',');
   command->add_option("--usage", render.usage, "Only the Output nodes of this usage")

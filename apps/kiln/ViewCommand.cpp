@@ -116,7 +116,7 @@ std::string Title(const fs::path& graph, const std::string& problem) {
 
 int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
   if (!run.screenshot.empty() && run.frames == 0) {
-    err << "error: --screenshot needs --frames\nRun 'kiln --help' for the commands and their options.\n";
+    err << "error: --screenshot needs --frames; see 'kiln view --help'.\n";
     return kUsage;
   }
   try {

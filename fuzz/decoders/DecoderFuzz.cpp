@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,7 +42,8 @@ Engine::Image Decode(const std::filesystem::path& file, Formats::DepthRequest de
 #error "define KILN_FUZZ_PNG, KILN_FUZZ_JPEG, KILN_FUZZ_EXR or KILN_FUZZ_TGA"
 #endif
 
-/// One file per process, in memory where /dev/shm is there.
+/// One file per process, in memory where /dev/shm is there, removed when the process ends (a
+/// crash leaves it, beside the input libFuzzer saves).
 const std::filesystem::path& InputFile() {
   static const std::filesystem::path file = [] {
     std::error_code error;
@@ -50,6 +52,11 @@ const std::filesystem::path& InputFile() {
                                           : std::filesystem::temp_directory_path();
     return dir / ("kiln-fuzz-" + std::to_string(::getpid()) + kExtension);
   }();
+  static const bool removedAtExit = std::atexit([] {
+                                      std::error_code ignored;
+                                      std::filesystem::remove(file, ignored);
+                                    }) == 0;
+  (void)removedAtExit;
   return file;
 }
 

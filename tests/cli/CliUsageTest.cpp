@@ -47,6 +47,13 @@ TEST(CliUsage, ErrorsPointToTheHelpOfTheirCommandAndUnknownCommandsToTheNearestO
        "error: The following argument was not expected: --frobnicate; see 'kiln render --help'.\n"},
       {{"info"}, "error: graphs is required; see 'kiln info --help'.\n"},
       {{"--frobnicate"}, "error: A subcommand is required; see 'kiln --help'.\n"},
+      {{"render", "a.kiln", "-o", "-"},
+       "error: --output: '-' would be a folder named '-'; the images go into a folder (-o out/); see 'kiln "
+       "render --help'.\n"},
+      {{"preview", "a.kiln", "-o", "x.jpg"},
+       "error: --output: 'x.jpg' is not a .png file; see 'kiln preview --help'.\n"},
+      {{"view", "a.kiln", "--screenshot", "x.png"},
+       "error: --screenshot needs --frames; see 'kiln view --help'.\n"},
   };
   for (const auto& [args, line] : cases) {
     const auto result = RunKiln(args);
