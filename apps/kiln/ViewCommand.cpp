@@ -121,8 +121,14 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
   }
   try {
     // 8-bit RGBA like the preview's picture, which is then resolved straight into the window.
-    Engine::SdlWindow window(
-        {.title = "Kiln", .size = run.options.size, .vsync = run.frames == 0, .alphaBits = 8});
+    Engine::SdlWindow window({.title = "Kiln",
+                              .size = run.options.size,
+                              .vsync = run.frames == 0,
+                              .alphaBits = 8,
+                              .unseenMessage =
+                                  "kiln view needs a display, and none could be opened (is DISPLAY or "
+                                  "WAYLAND_DISPLAY set?); kiln preview draws the same picture without "
+                                  "one, or run it under a virtual X server: xvfb-run -a kiln view ..."});
     PreviewSession session(run.options);
     const bool hasCustomMesh = session.Settings().MeshType() == KPremitives::KMeshType::Custom;
     std::string problem;
