@@ -114,6 +114,14 @@ std::vector<std::string> GraphWarnings(const Value& stored, KGraph& graph) {
           "it links nothing.");
   }
 
+  // Nodes and edges are looked up apart, so a shared GUID loads; but a GUID is meant to name one
+  // element, and a tool that finds elements by GUID alone would find either.
+  for (const auto& edge : data.Edges())
+    if (const auto node = data.GetNodeByGUID(edge->GUID()))
+      warnings.push_back("edge " + edge->GUID().ToString() + " has the GUID of node " +
+                         node->GUID().ToString() + " (" + std::string(node->Descriptor().title) +
+                         "); a GUID should name one element.");
+
   std::map<std::string, int> ids;
   for (const auto& output : data.GetNodeOfType<KOutputNode>()) ++ids[output->OutputId().value.value_or("")];
   for (const auto& [id, count] : ids)

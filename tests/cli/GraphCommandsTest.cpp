@@ -168,6 +168,10 @@ TEST_F(GraphCommandsTest, ValidateWarnsOfWhatLoadsButIsWrongAndFailsForItWhenStr
   doc["baseResolution"]["x"] = 9000;
   doc["extra"] = true;
   const auto typos = WriteGraph("typos.kiln", doc);
+  const auto sharedGuid = WriteGraph(
+      "shared-guid.kiln",
+      GraphDocument({NodeElement("KSolidColorNode", NodeJson(kA)), NodeElement("KInvertNode", NodeJson(kB))},
+                    {EdgeElement(kA, kA, 0, kB, 0)}));
   const std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> cases = {
       {typos,
        {"'baseResolution.x' is 9000, outside 1..4096; using 4096.",
@@ -175,6 +179,7 @@ TEST_F(GraphCommandsTest, ValidateWarnsOfWhatLoadsButIsWrongAndFailsForItWhenStr
         std::string("node ") + kA + ": stored member 'colour' is read by no field of KSolidColorNode.",
         std::string("node ") + kA + ": stored member 'color.valu' is read by no field of KSolidColorNode."}},
       {Fixture("edge-from-input-slot.kiln"), {"links slots of the wrong direction"}},
+      {sharedGuid, {std::string("edge ") + kA + " has the GUID of node " + kA + " (Solid Color)"}},
       {Fixture("repeated-output-id.kiln"), {"2 Output nodes have the output id \"a\""}},
       {Fixture("texture-missing.kiln"), {"'Resources/Textures/Missing' names no usable resource; searched "}},
   };
