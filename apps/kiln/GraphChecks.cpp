@@ -1,5 +1,6 @@
 #include "GraphChecks.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "graph/KEdge.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
+#include "graph/KNodeDescription.h"
 #include "graph/KTypeRegistry.h"
 #include "nodes/outputs/KOutputNode.h"
 
@@ -85,6 +87,40 @@ void CheckElements(const Value& list, const char* noun, std::map<std::string, Va
   }
 }
 
+std::string NodeLabel(const KAbstractTextureNode& node) {
+  return "node " + node.GUID().ToString() + " (" + std::string(node.Descriptor().title) + ")";
+}
+
+/// What the kind's setter would not have kept, stored as it is: numbers outside their range (the
+/// render clamps them or draws with them unclamped) and enumeration numbers that name no member.
+void CheckStoredValues(KAbstractTextureNode& node, std::vector<std::string>& warnings) {
+  const Value current = CurrentValues(node);
+  for (const KParameterDescription& p : DescribeNode(node).parameters) {
+    const Value* value = Member(current, p.name.c_str());
+    if (!value) continue;
+    std::vector<double> numbers;
+    if (value->is_number()) numbers.push_back(value->get<double>());
+    if (p.type == "vector2" && value->is_object())
+      for (const char* axis : {"x", "y"})
+        if (const Value* v = Member(*value, axis); v && v->is_number()) numbers.push_back(v->get<double>());
+    for (double n : numbers)
+      if ((p.min && n < *p.min) || (p.max && n > *p.max)) {
+        warnings.push_back(NodeLabel(node) + ": '" + p.name + "' is " + value->dump() + ", outside " +
+                           p.RangeText() + ", where its setter would have kept it.");
+        break;
+      }
+    if (!p.members.empty() && value->is_number_integer() &&
+        std::ranges::none_of(p.members,
+                             [&](const KEnumMemberDescription& m) { return m.value == value->get<int>(); })) {
+      std::string members;
+      for (const KEnumMemberDescription& m : p.members)
+        members += (members.empty() ? "" : ", ") + m.name + " " + std::to_string(m.value);
+      warnings.push_back(NodeLabel(node) + ": '" + p.name + "' is " + value->dump() +
+                         ", which names no member (" + members + ").");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> GraphWarnings(const Value& stored, KGraph& graph) {
@@ -122,8 +158,18 @@ std::vector<std::string> GraphWarnings(const Value& stored, KGraph& graph) {
                          node->GUID().ToString() + " (" + std::string(node->Descriptor().title) +
                          "); a GUID should name one element.");
 
+  for (const auto& node : data.Nodes()) CheckStoredValues(*node, warnings);
+
   std::map<std::string, int> ids;
-  for (const auto& output : data.GetNodeOfType<KOutputNode>()) ++ids[output->OutputId().value.value_or("")];
+  for (const auto& output : data.GetNodeOfType<KOutputNode>()) {
+    ++ids[output->OutputId().value.value_or("")];
+    if (output->OutputId().value.value_or("").empty())
+      warnings.push_back(NodeLabel(*output) + " has an empty output id; render refuses to save it.");
+    const bool fed = std::ranges::any_of(data.Edges(), [&](const auto& edge) {
+      return edge->InputSlot().NodeGuid() == output->GUID() && data.FindSlot(edge->OutputSlot());
+    });
+    if (!fed) warnings.push_back(NodeLabel(*output) + " has nothing connected to its input; it saves black.");
+  }
   for (const auto& [id, count] : ids)
     if (count > 1)
       warnings.push_back(std::to_string(count) + " Output nodes have the output id \"" + id +

@@ -172,6 +172,11 @@ TEST_F(GraphCommandsTest, ValidateWarnsOfWhatLoadsButIsWrongAndFailsForItWhenStr
       "shared-guid.kiln",
       GraphDocument({NodeElement("KSolidColorNode", NodeJson(kA)), NodeElement("KInvertNode", NodeJson(kB))},
                     {EdgeElement(kA, kA, 0, kB, 0)}));
+  const auto unkept = WriteGraph(
+      "unkept.kiln", GraphDocument({NodeElement("KBrickNode", NodeJson(kA, {{"gapSize", {{"value", 3.0}}}})),
+                                    NodeElement("KOutputNode", NodeJson(kB, {{"outputId", {{"value", ""}}},
+                                                                             {"usage", {{"value", 7}}}}))},
+                                   {}));
   const std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> cases = {
       {typos,
        {"'baseResolution.x' is 9000, outside 1..4096; using 4096.",
@@ -180,6 +185,13 @@ TEST_F(GraphCommandsTest, ValidateWarnsOfWhatLoadsButIsWrongAndFailsForItWhenStr
         std::string("node ") + kA + ": stored member 'color.valu' is read by no field of KSolidColorNode."}},
       {Fixture("edge-from-input-slot.kiln"), {"links slots of the wrong direction"}},
       {sharedGuid, {std::string("edge ") + kA + " has the GUID of node " + kA + " (Solid Color)"}},
+      // What render refuses or its setters would not have kept.
+      {unkept,
+       {std::string("node ") + kA + " (Brick): 'gapSize' is 3.0, outside 0.0 to 1.0",
+        std::string("node ") + kB +
+            " (Output): 'usage' is 7, which names no member (None 0, Albedo 1, Height 2, Normal 3).",
+        std::string("node ") + kB + " (Output) has an empty output id; render refuses to save it.",
+        std::string("node ") + kB + " (Output) has nothing connected to its input; it saves black."}},
       {Fixture("repeated-output-id.kiln"), {"2 Output nodes have the output id \"a\""}},
       {Fixture("texture-missing.kiln"), {"'Resources/Textures/Missing' names no usable resource; searched "}},
   };
