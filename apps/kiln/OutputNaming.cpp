@@ -71,6 +71,12 @@ NamePattern::NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
         literal += "x";
       });
   CheckParts(literal, "--name " + pattern_);
+  // "foo.exr" would be written as foo.exr.png: the format is --format's alone.
+  const std::string extension = std::filesystem::path(literal).extension().string();
+  for (const char* format : {".png", ".jpg", ".jpeg", ".exr", ".tga"})
+    if (extension == format)
+      throw UsageError("--name " + pattern_ + ": the extension is --format's to give (--format " +
+                       extension.substr(1) + "); leave it out of the pattern.");
 }
 
 bool NamePattern::Uses(std::string_view field) const {

@@ -96,6 +96,12 @@ const std::vector<Row>& Rows() {
        {},
        {"has a name longer than its folder allows (255 bytes)"}},
       // The written files are listed one a line, as output ids are, so the same characters are refused.
+      {"--name with an image extension",
+       {"--name", "{output}.exr"},
+       kUsage,
+       {},
+       {"error: --name {output}.exr: the extension is --format's to give (--format exr); leave it out of the "
+        "pattern."}},
       {"--name with a newline",
        {"--name", "{output}\nx"},
        kUsage,
