@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <ostream>
 
 #include "CliOptions.h"
@@ -69,16 +68,11 @@ void WriteKind(const KNodeDescription& d, std::ostream& out) {
 
 /// "; did you mean 'Perlin Noise'? ..." for a name a few letters from a kind's title, else nothing.
 std::string Suggestion(const std::string& name) {
-  auto folded = [](std::string_view text) {
-    std::string out;
-    for (unsigned char c : text)
-      if (!std::isspace(c)) out += static_cast<char>(std::tolower(c));
-    return out;
-  };
   std::string_view best;
   std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
   for (const KNodeKind& kind : KNodeLibrary::Entries()) {
-    const std::size_t distance = EditDistance(folded(name), folded(kind.descriptor->title));
+    const std::size_t distance =
+        EditDistance(KNodeLibrary::FoldedName(name), KNodeLibrary::FoldedName(kind.descriptor->title));
     if (distance < bestDistance) {
       best = kind.descriptor->title;
       bestDistance = distance;

@@ -146,20 +146,21 @@ const KNodeKind* KNodeLibrary::FindByName(std::string_view name) {
   return it == std::end(kKinds) ? nullptr : &*it;
 }
 
+std::string KNodeLibrary::FoldedName(std::string_view name) {
+  std::string folded;
+  for (unsigned char c : name)
+    if (!std::isspace(c)) folded += static_cast<char>(std::tolower(c));
+  return folded;
+}
+
 bool KNodeLibrary::Names(std::string_view className, std::string_view title, std::string_view name) {
-  auto folded = [](std::string_view text) {
-    std::string out;
-    for (unsigned char c : text)
-      if (!std::isspace(c)) out += static_cast<char>(std::tolower(c));
-    return out;
-  };
-  const std::string wanted = folded(name);
+  const std::string wanted = FoldedName(name);
   if (wanted.empty()) return false;
-  if (wanted == folded(className) || wanted == folded(title)) return true;
+  if (wanted == FoldedName(className) || wanted == FoldedName(title)) return true;
   if (className.starts_with('K')) className.remove_prefix(1);
-  if (wanted == folded(className)) return true;
+  if (wanted == FoldedName(className)) return true;
   if (className.ends_with("Node")) className.remove_suffix(4);
-  return wanted == folded(className);
+  return wanted == FoldedName(className);
 }
 
 void KNodeLibrary::RegisterNodeKinds() { KTypeRegistry::RegisterNodeKinds(kKinds); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "graph/KTypeRegistry.h"
@@ -22,6 +23,8 @@ class KNodeLibrary {
   /// a kind, in any letter case, spaces left out: "Solid Color", "solidcolor" and "SolidColor" are
   /// one name. The command line and the editor take kinds by this one rule.
   static bool Names(std::string_view className, std::string_view title, std::string_view name);
+  /// `name` as `Names` compares it: lower case, without spaces.
+  static std::string FoldedName(std::string_view name);
   /// Adds every node kind to the type registry. The registry does so on its own when a graph is
   /// first loaded; calling this earlier changes nothing but the moment.
   static void RegisterNodeKinds();
