@@ -43,20 +43,16 @@ class KGraphContext;
 ///     const std::shared_ptr<KSlot> outputSlot =
 ///         AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 ///     std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
-///     template <class V>
-///     void VisitStored(V& v) {
-///       KAbstractTextureNode::VisitStored(v);  // the parent kind's fields come first
-///       v("exponent", exponent, kExponentRange);  // the range its setter clamps to
-///     }
+///   #define KILN_POW_PARAMETERS(ROW)
+///     ROW(KFloatParameter, exponent, Exponent, 2.0f, .text = "...", .range = KAtLeast(0.0f))
+///     KILN_PARAMETERS(KAbstractTextureNode, KILN_POW_PARAMETERS)  // the parent kind's fields first
 ///    protected:
 ///     void Execute(KGraphContext context) override;
-///    private:
-///     static constexpr KRange<float> kExponentRange = KRange<float>::AtLeast(0.0f);
-///     KFloatParameter exponent{2.0f};
 ///   };
 ///
 /// Slots are registered by their initialisers, so they are the node's slots in declaration order,
-/// a parent kind's first. A kind without stored fields of its own needs no `VisitStored`.
+/// a parent kind's first. A kind without stored fields of its own needs no parameter table (see
+/// graph/KParameterRow.h).
 class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKStoredObject {
  public:
   using ExecutionObservers = KObserverList<KAbstractTextureNode&, const KExecutionMetadata&>;

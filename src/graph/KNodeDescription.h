@@ -119,7 +119,7 @@ class KParameterDescriber {
   void operator()(const char* name, P& field, const Extras&... extras) {
     if constexpr (kIsParameter<P>) {
       KParameterDescription& d = Add(name, TypeName<typename P::ValueType>(), field);
-      (SetRange(d, extras), ...);
+      (TakeExtra(d, extras), ...);
       if constexpr (std::is_enum_v<typename P::ValueType>)
         for (const auto& member : EnumMembers(typename P::ValueType{}))
           d.members.push_back({std::string(member.name), static_cast<int>(member.value)});
@@ -127,11 +127,11 @@ class KParameterDescriber {
       using Element = typename P::value_type;
       KParameterDescription& d =
           Add(name, std::string(TypeName<typename Element::ValueType>()) + "[]", field);
-      (SetRange(d, extras), ...);
+      (TakeExtra(d, extras), ...);
     } else if constexpr (kIsPlainNumber<P>) {
       KParameterDescription& d = Add(name, TypeName<P>(), field);
       d.plain = true;
-      (SetRange(d, extras), ...);
+      (TakeExtra(d, extras), ...);
     }
   }
 
@@ -148,14 +148,14 @@ class KParameterDescriber {
   }
 
   template <class T>
-  static void SetRange(KParameterDescription& d, const KRange<T>& range) {
+  static void TakeExtra(KParameterDescription& d, const KRange<T>& range) {
     if (range.HasMin()) d.min = Bound(range.min);
     if (range.HasMax()) d.max = Bound(range.max);
   }
   // A row gives the default (whatever the field holds now), the range, the text and the example.
   template <class P>
-  static void SetRange(KParameterDescription& d, const KRow<P>& row) {
-    if constexpr (KRowBound<typename KRow<P>::Value>::kClamps) SetRange(d, row.range);
+  static void TakeExtra(KParameterDescription& d, const KRow<P>& row) {
+    if constexpr (KRowBound<typename KRow<P>::Value>::kClamps) TakeExtra(d, row.range);
     d.text = std::string(row.text);
     d.uniform = std::string(row.uniform);
     d.defaultValue = StoredValue(row.initial);
@@ -176,7 +176,7 @@ class KParameterDescriber {
   }
   // A setter named beside the field describes nothing of its own.
   template <class Setter>
-  static void SetRange(KParameterDescription&, const Setter&) {}
+  static void TakeExtra(KParameterDescription&, const Setter&) {}
 
   template <class T>
   static std::string TypeName() {

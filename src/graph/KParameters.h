@@ -53,11 +53,6 @@ template <class T>
 constexpr KRange<T> KAtLeast(T lower) {
   return KRange<T>::AtLeast(lower);
 }
-/// A range with only an upper bound.
-template <class T>
-constexpr KRange<T> KAtMost(T upper) {
-  return KRange<T>::AtMost(upper);
-}
 
 template <class T = void>
 class KGenericParameter;
