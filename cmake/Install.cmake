@@ -1,5 +1,6 @@
-# cmake --install: libkiln, its public headers under include/kiln/, the shaders, the built-in
-# resources, the reader module, the kiln tool and a CMake package:
+# cmake --install: libkiln, its public headers under include/kiln/ (#include <kiln/...>), the
+# shaders, the built-in resources, the reader module, the kiln tool, a CMake package and a
+# pkg-config file (kiln.pc):
 #   find_package(Kiln) ... target_link_libraries(app PRIVATE Kiln::kiln)
 include(CMakePackageConfigHelpers)
 
@@ -8,10 +9,10 @@ set(KILN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kiln)
 install(TARGETS kiln EXPORT KilnTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(folder engine graph rendering nodes)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kiln
-          FILES_MATCHING PATTERN "*.h" PATTERN "SdlWindow.h" EXCLUDE)
-endforeach()
+install(CODE "set(SOURCE_DIR \"${PROJECT_SOURCE_DIR}/src\")
+              set(STAGING_DIR \"${PROJECT_BINARY_DIR}/installed-headers\")
+              set(DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}/kiln\")
+              include(\"${PROJECT_SOURCE_DIR}/cmake/InstallHeaders.cmake\")")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/shaders/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/shaders)
 # The game's scenes are the game's; everything else under resources/ is the library's.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/resources
@@ -30,6 +31,13 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KilnConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KilnConfigVersion.cmake COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KilnConfig.cmake ${PROJECT_BINARY_DIR}/KilnConfigVersion.cmake
         DESTINATION ${KILN_CMAKE_DIR})
+
+# pkg-config finds the prefix from where the file is, so that a prefix can be moved or chosen at
+# install time (cmake --install --prefix).
+file(RELATIVE_PATH KILN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" KILN_PC_TO_PREFIX "${KILN_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kiln.pc.in ${PROJECT_BINARY_DIR}/kiln.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kiln.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The embedding example, built against the package installed into a fresh prefix, and run. An
 # embedder of a library built with the sanitizers links their runtime too, which must come first.

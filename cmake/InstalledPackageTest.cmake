@@ -13,7 +13,7 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${KILN_BUILD_DIR} --prefix ${prefix})
-foreach(installed include/kiln/graph/KGraph.h include/kiln/nodes/KGraphHost.h bin/kiln
+foreach(installed include/kiln/graph/KGraph.h include/kiln/nodes/KGraphHost.h include/kiln/host/KHost.h bin/kiln
         share/kiln/resources/Kiln/Samples/Colors.png share/kiln/shaders/Invert.glsl)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "cmake --install did not install ${installed}")
@@ -24,6 +24,21 @@ if(NOT config)
   message(FATAL_ERROR "cmake --install did not install the CMake package KilnConfig.cmake")
 endif()
 
+# One include root: an embedder's own engine/ or graph/ folder must never stand in for Kiln's.
+file(GLOB_RECURSE headers ${prefix}/include/kiln/*.h)
+foreach(header ${headers})
+  file(STRINGS ${header} short REGEX "#include \"(engine|graph|rendering|nodes|host)/")
+  if(short)
+    message(FATAL_ERROR "${header} names a header outside the <kiln/...> root: ${short}")
+  endif()
+endforeach()
+file(GLOB_RECURSE targets ${prefix}/lib*/cmake/Kiln/KilnTargets.cmake)
+file(STRINGS ${targets} include_dirs REGEX "INTERFACE_INCLUDE_DIRECTORIES")
+if(NOT include_dirs MATCHES "\"\\\${_IMPORT_PREFIX}/include\"")
+  message(FATAL_ERROR "Kiln::kiln gives its users other include folders than include/: ${include_dirs}")
+endif()
+
+# The example sets no C++ standard: the target carries the one its headers need.
 run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_BUILD_TYPE=Release "-DCMAKE_EXE_LINKER_FLAGS=${EMBED_LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
@@ -38,4 +53,22 @@ if(NOT output MATCHES "pixel [0-9.e-]+ [0-9.e-]+ [0-9.e-]+ [0-9.e-]+\n" OR outpu
 endif()
 if(NOT EXISTS ${WORK_DIR}/inverted.png)
   message(FATAL_ERROR "kiln-embed wrote no inverted.png")
+endif()
+
+# The same program built through pkg-config, as a Makefile would build it.
+file(GLOB_RECURSE pc ${prefix}/kiln.pc)
+if(NOT pc)
+  message(FATAL_ERROR "cmake --install did not install kiln.pc")
+endif()
+get_filename_component(pc_dir ${pc} DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+run(pkg-config --cflags --libs kiln)
+separate_arguments(pc_flags UNIX_COMMAND "${output}")
+run(c++ ${EXAMPLE_DIR}/main.cpp -o ${WORK_DIR}/kiln-embed-pc ${pc_flags} ${EMBED_LINK_FLAGS})
+get_filename_component(lib_dir ${config} DIRECTORY)
+get_filename_component(lib_dir ${lib_dir}/../.. ABSOLUTE)
+set(ENV{LD_LIBRARY_PATH} ${lib_dir})
+run(${WORK_DIR}/kiln-embed-pc ${GRAPH} ${WORK_DIR}/inverted-pc)
+if(NOT output MATCHES "resources ${prefix}/share/kiln/resources\n" OR NOT EXISTS ${WORK_DIR}/inverted-pc.png)
+  message(FATAL_ERROR "the program built through pkg-config did not run as the CMake one:\n${output}")
 endif()

@@ -1,7 +1,6 @@
 #include "GraphEdits.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -11,30 +10,14 @@
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
-#include "nodes/KNodeLibrary.h"
+#include "host/KHost.h"
 
 namespace Quorvel::Kiln::Cli {
 
 namespace {
 
-constexpr std::size_t kMinGuidPrefix = 4;
-
-bool NamesKind(const KAbstractTextureNode& node, std::string_view target) {
-  return KNodeLibrary::Names(node.ClassName(), node.Descriptor().title, target);
-}
-
-bool IsGuidText(std::string_view text) {
-  return std::ranges::all_of(text, [](unsigned char c) { return std::isxdigit(c) || c == '-'; });
-}
-
 std::string Label(const KAbstractTextureNode& node) {
   return std::string(node.Descriptor().title) + " " + node.GUID().ToString();
-}
-
-std::string Names(const std::vector<std::shared_ptr<KAbstractTextureNode>>& nodes) {
-  std::string names;
-  for (const auto& node : nodes) names += (names.empty() ? "" : ", ") + Label(*node);
-  return names;
 }
 
 }  // namespace
@@ -51,26 +34,11 @@ ParameterAssignment ParseAssignment(std::string_view text) {
 }
 
 std::shared_ptr<KAbstractTextureNode> FindTarget(KGraph& graph, std::string_view target) {
-  const auto& nodes = graph.GraphData()->Nodes();
-  std::vector<std::shared_ptr<KAbstractTextureNode>> byGuid, byKind;
-  std::string lower(target);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const auto& node : nodes) {
-    const std::string guid = node->GUID().ToString();
-    if (guid == lower) return node;
-    if (lower.size() >= kMinGuidPrefix && IsGuidText(lower) && guid.starts_with(lower))
-      byGuid.push_back(node);
-    if (NamesKind(*node, target)) byKind.push_back(node);
+  try {
+    return Host::FindNode(graph, target);
+  } catch (const Engine::ArgumentException& e) {
+    throw UsageError(e.what());
   }
-  if (byGuid.size() + byKind.size() == 1) return byGuid.empty() ? byKind[0] : byGuid[0];
-  if (byGuid.empty() && byKind.empty())
-    throw UsageError("no node of the graph is '" + std::string(target) +
-                     "' (a GUID, a GUID prefix of 4 or more characters, or the class or title of a kind "
-                     "the graph holds once).");
-  std::vector<std::shared_ptr<KAbstractTextureNode>> all = byGuid;
-  all.insert(all.end(), byKind.begin(), byKind.end());
-  throw UsageError("'" + std::string(target) + "' names " + std::to_string(all.size()) +
-                   " nodes of the graph (" + Names(all) + "); name one by its GUID.");
 }
 
 void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& assignments) {

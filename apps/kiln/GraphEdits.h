@@ -27,9 +27,10 @@ struct ParameterAssignment {
 /// `UsageError` when a part is missing.
 ParameterAssignment ParseAssignment(std::string_view text);
 
-/// The node `target` names in the graph: its GUID, a prefix of at least 4 characters of exactly one
-/// node's GUID, or the class ("KInvertNode", "InvertNode" or "Invert") or title of the one node of
-/// that kind. Throws `UsageError` saying why when it names none or several.
+/// The node `target` names in the graph, as a host names it (`Host::FindNode`): its GUID, a prefix
+/// of at least 4 characters of exactly one node's GUID, the class ("KInvertNode", "InvertNode" or
+/// "Invert") or title of the one node of that kind, or an Output's id. Throws `UsageError` saying
+/// why when it names none or several.
 std::shared_ptr<KAbstractTextureNode> FindTarget(KGraph& graph, std::string_view target);
 
 /// Sets each parameter through the node's own setter (`SetParameter`), in order. Throws
