@@ -1,8 +1,6 @@
 #include "GraphEdits.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "CliOptions.h"
 #include "ParameterText.h"
@@ -63,31 +61,6 @@ void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& ass
       SetParameter(*node, a.parameter, ParseParameterText(*found, a.value));
     } catch (const Engine::FormatException& e) {
       throw UsageError(where + Label(*node) + " '" + a.parameter + "': " + e.what());
-    }
-  }
-}
-
-bool IsSeedParameter(const KParameterDescription& p) {
-  return p.type == "int" && (p.name == "seed" || p.name.ends_with("Seed") || p.name.ends_with("seed"));
-}
-
-void OffsetSeeds(KGraph& graph, long long offset) {
-  if (offset == 0) return;
-  for (const auto& node : graph.GraphData()->Nodes()) {
-    const Engine::Json::Value current = CurrentValues(*node);
-    for (const KParameterDescription& p : DescribeNode(*node).parameters) {
-      if (!IsSeedParameter(p) || !current[p.name].is_number_integer()) continue;
-      const long long min =
-          p.min ? static_cast<long long>(std::ceil(*p.min)) : std::numeric_limits<int>::min();
-      const long long max =
-          p.max ? static_cast<long long>(std::floor(*p.max)) : std::numeric_limits<int>::max();
-      if (max < min) continue;
-      const long long span = max - min + 1;
-      const long long stored = std::clamp(current[p.name].get<long long>(), min, max);
-      // Kept within the range by wrapping rather than clamping, so that no two offsets of a
-      // ranged seed collapse onto its bound.
-      const long long shifted = min + (((stored - min + offset % span) % span) + span) % span;
-      SetParameter(*node, p.name, Engine::Json::Value(shifted));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/KNodeDescription.h"
+#include "host/KHost.h"
 
 namespace Quorvel::Kiln {
 class KGraph;
@@ -38,13 +39,8 @@ std::shared_ptr<KAbstractTextureNode> FindTarget(KGraph& graph, std::string_view
 /// form; the graph keeps the assignments made before it.
 void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& assignments);
 
-/// Whether `--seed` offsets the parameter: an int stored as "seed" or as a name ending in "Seed"
-/// or "seed" ("positionSeed").
-bool IsSeedParameter(const KParameterDescription& parameter);
-
-/// Adds `offset` to every seed parameter of every node, wrapping within the parameter's range
-/// (the 32-bit range when it declares none), so that one number gives one reproducible variation
-/// and 0 leaves the graph as stored.
-void OffsetSeeds(KGraph& graph, long long offset);
+/// `--seed` offsets the seeds as a host's seed does.
+using Host::IsSeedParameter;
+using Host::OffsetSeeds;
 
 }  // namespace Quorvel::Kiln::Cli

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "engine/EnumMembers.h"
@@ -160,6 +162,126 @@ std::shared_ptr<KAbstractTextureNode> FindNode(KGraph& graph, std::string_view t
   throw Engine::ArgumentException("'" + std::string(target) + "' names " + std::to_string(found.size()) +
                                       " nodes of the graph (" + Labels(found) + "); name one by its GUID.",
                                   "target");
+}
+
+std::shared_ptr<KAbstractTextureNode> AddNode(KGraph& graph, std::string_view kind,
+                                              Engine::Vector2 position) {
+  const KNodeKind* found = KNodeLibrary::FindByName(kind);
+  if (!found)
+    throw Engine::ArgumentException(
+        "No node kind is called '" + std::string(kind) + "'; kiln nodes lists them.", "kind");
+  auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(found->factory(&graph));
+  KNodeDrawState state = node->DrawState();
+  state.position.x = position.x;
+  state.position.y = position.y;
+  node->SetDrawState(state);
+  graph.GraphData()->AddNode(node);
+  return node;
+}
+
+std::shared_ptr<KSlot> FindSlot(const KAbstractTextureNode& node, std::string_view slot,
+                                KSlotType direction) {
+  const std::string wanted = Lower(slot);
+  std::string names;
+  for (const auto& candidate : node.Slots()) {
+    if (candidate->SlotType() != direction) continue;
+    if (Lower(candidate->Name()) == wanted || std::to_string(candidate->Id()) == wanted) return candidate;
+    names += (names.empty() ? "" : ", ") + candidate->Name() + " (" + std::to_string(candidate->Id()) + ")";
+  }
+  const std::string kind = direction == KSlotType::Input ? "input" : "output";
+  throw Engine::ArgumentException(
+      Label(node) + " has no " + kind + " slot '" + std::string(slot) + "'" +
+          (names.empty() ? "; it has no " + kind + "s." : "; its " + kind + "s: " + names + "."),
+      "slot");
+}
+
+namespace {
+
+const std::shared_ptr<KAbstractTextureNode>& NodeOfGraph(KGraph& graph, const KAbstractTextureNode& node) {
+  const auto& nodes = graph.GraphData()->NodesByGuid();
+  const auto found = nodes.find(node.GUID());
+  if (found == nodes.end() || found->second.get() != &node)
+    throw Engine::ArgumentException(Label(node) + " is not a node of this graph.", "node");
+  return found->second;
+}
+
+}  // namespace
+
+std::shared_ptr<IKEdge> Connect(KGraph& graph, const KAbstractTextureNode& from, std::string_view output,
+                                const KAbstractTextureNode& to, std::string_view input) {
+  NodeOfGraph(graph, from);
+  NodeOfGraph(graph, to);
+  const auto outputSlot = FindSlot(from, output, KSlotType::Output);
+  const auto inputSlot = FindSlot(to, input, KSlotType::Input);
+  KGraphData& data = *graph.GraphData();
+  const KSlotReference target = KSlotReference::Create(to.GUID(), inputSlot->Id());
+  std::vector<Engine::Guid> feeding;
+  for (const auto& edge : data.Edges())
+    if (edge->InputSlot() == target) feeding.push_back(edge->GUID());
+  auto edge = std::make_shared<KEdge>(KSlotReference::Create(from.GUID(), outputSlot->Id()), target);
+  data.AddEdge(edge);
+  data.RemoveEdges(feeding);
+  return edge;
+}
+
+void RemoveNode(KGraph& graph, const KAbstractTextureNode& node) {
+  const Engine::Guid guid = NodeOfGraph(graph, node)->GUID();
+  KGraphData& data = *graph.GraphData();
+  std::vector<Engine::Guid> touching;
+  for (const auto& edge : data.Edges())
+    if (edge->OutputSlot().NodeGuid() == guid || edge->InputSlot().NodeGuid() == guid)
+      touching.push_back(edge->GUID());
+  data.RemoveEdges(touching);
+  data.RemoveNodes({guid});
+}
+
+void RemoveEdge(KGraph& graph, const IKEdge& edge) {
+  const auto found = graph.GraphData()->GetEdgeByGUID(edge.GUID());
+  if (found.get() != &edge)
+    throw Engine::ArgumentException("The edge " + edge.GUID().ToString() + " is not an edge of this graph.",
+                                    "edge");
+  graph.GraphData()->RemoveEdges({edge.GUID()});
+}
+
+bool IsSeedParameter(const KParameterDescription& p) {
+  return p.type == "int" && (p.name == "seed" || p.name.ends_with("Seed") || p.name.ends_with("seed"));
+}
+
+void OffsetSeeds(KGraph& graph, long long offset) {
+  if (offset == 0) return;
+  for (const auto& node : graph.GraphData()->Nodes()) {
+    const Engine::Json::Value current = CurrentValues(*node);
+    for (const KParameterDescription& p : DescribeNode(*node).parameters) {
+      if (!IsSeedParameter(p) || !current[p.name].is_number_integer()) continue;
+      const long long min =
+          p.min ? static_cast<long long>(std::ceil(*p.min)) : std::numeric_limits<int>::min();
+      const long long max =
+          p.max ? static_cast<long long>(std::floor(*p.max)) : std::numeric_limits<int>::max();
+      if (max < min) continue;
+      const long long span = max - min + 1;
+      const long long stored = std::clamp(current[p.name].get<long long>(), min, max);
+      // Kept within the range by wrapping rather than clamping, so that no two offsets of a
+      // ranged seed collapse onto its bound.
+      const long long shifted = min + (((stored - min + offset % span) % span) + span) % span;
+      SetParameter(*node, p.name, Engine::Json::Value(shifted));
+    }
+  }
+}
+
+KSeedOffset::KSeedOffset(KGraph& graph, long long offset) {
+  if (offset == 0) return;
+  for (const auto& node : graph.GraphData()->Nodes()) {
+    const auto parameters = DescribeNode(*node).parameters;
+    if (std::ranges::none_of(parameters, IsSeedParameter)) continue;
+    Engine::Json::Value stored;
+    node->WriteStored(stored);
+    stored_.emplace_back(node, std::move(stored));
+  }
+  OffsetSeeds(graph, offset);
+}
+
+KSeedOffset::~KSeedOffset() {
+  for (auto& [node, stored] : stored_) node->ReadStored(stored);
 }
 
 void SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value) {

@@ -20,10 +20,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/JsonFields.h"
 #include "engine/gpu/Texture2D.h"
+#include "graph/KEdge.h"
+#include "graph/KNodeDescription.h"
+#include "graph/KSlot.h"
 #include "nodes/KGraphHost.h"
 #include "nodes/outputs/KOutputNode.h"
 
@@ -40,6 +44,46 @@ std::vector<std::shared_ptr<KAbstractTextureNode>> FindNodes(KGraph& graph, std:
 /// The one node `target` names (`FindNodes`). Throws `ArgumentException` saying so when it names
 /// none or several, listing them.
 std::shared_ptr<KAbstractTextureNode> FindNode(KGraph& graph, std::string_view target);
+
+/// A new node of the kind `kind` names (`KNodeLibrary::FindByName`: "Blend", "KBlendNode") at
+/// `position` in the editor's layout, appended to the graph. Throws `ArgumentException` for a name
+/// that is no kind.
+std::shared_ptr<KAbstractTextureNode> AddNode(KGraph& graph, std::string_view kind,
+                                              Engine::Vector2 position = {});
+/// The slot of `node` that `slot` names: its name ("Background", letter case ignored) or its id
+/// as decimal text, of the given direction. Throws `ArgumentException` naming the node's slots of
+/// that direction when there is none.
+std::shared_ptr<KSlot> FindSlot(const KAbstractTextureNode& node, std::string_view slot, KSlotType direction);
+/// Links an output slot of `from` to an input slot of `to`, both nodes of the graph, replacing the
+/// edge that fed that input before, as node editors do. Throws `ArgumentException` for a node
+/// that is not the graph's or a slot `FindSlot` does not find.
+std::shared_ptr<IKEdge> Connect(KGraph& graph, const KAbstractTextureNode& from, std::string_view output,
+                                const KAbstractTextureNode& to, std::string_view input);
+/// Removes the node and every edge touching it, releasing its textures. Throws
+/// `ArgumentException` when it is not the graph's.
+void RemoveNode(KGraph& graph, const KAbstractTextureNode& node);
+/// Removes the edge. Throws `ArgumentException` when it is not the graph's.
+void RemoveEdge(KGraph& graph, const IKEdge& edge);
+
+/// Whether a seed offset moves the parameter: an int stored as "seed" or under a name ending in
+/// "Seed" or "seed" ("positionSeed").
+bool IsSeedParameter(const KParameterDescription& parameter);
+/// Adds `offset` to every seed parameter of every node, wrapping within the parameter's range
+/// (the 32-bit range when it declares none), so that one number gives one reproducible variation
+/// and 0 leaves the graph as stored (`kiln render --seed`).
+void OffsetSeeds(KGraph& graph, long long offset);
+/// `OffsetSeeds` for as long as it lives: the nodes get their stored values back, exactly, when it
+/// ends.
+class KSeedOffset {
+ public:
+  KSeedOffset(KGraph& graph, long long offset);
+  ~KSeedOffset();
+  KSeedOffset(const KSeedOffset&) = delete;
+  KSeedOffset& operator=(const KSeedOffset&) = delete;
+
+ private:
+  std::vector<std::pair<std::shared_ptr<KAbstractTextureNode>, Engine::Json::Value>> stored_;
+};
 
 /// Sets the node's parameter `name` from `value`, in the stored form of its value, through the
 /// kind's setter and range as `--set` does (`SetParameter`). Throws `ArgumentException` naming
