@@ -15,6 +15,8 @@
 #include "engine/Exceptions.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
+#include "engine/gpu/Shader.h"
+#include "engine/gpu/Texture.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
@@ -234,9 +236,9 @@ PYBIND11_MODULE(_kiln, m) {
   mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
   KNodeLibrary::RegisterNodeKinds();
 
-  static py::exception<WrongThread> threadError(m, "ThreadError", PyExc_RuntimeError);
-  static py::exception<LoadFailure> loadError(m, "LoadError", PyExc_RuntimeError);
-  static py::exception<ExecuteFailure> executeError(m, "ExecuteError", PyExc_RuntimeError);
+  py::register_exception<WrongThread>(m, "ThreadError", PyExc_RuntimeError);
+  py::register_exception<LoadFailure>(m, "LoadError", PyExc_RuntimeError);
+  py::register_exception<ExecuteFailure>(m, "ExecuteError", PyExc_RuntimeError);
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) std::rethrow_exception(thrown);
@@ -258,11 +260,26 @@ PYBIND11_MODULE(_kiln, m) {
     Engine::EndOfFrame();
   }));
 
+  // What the process holds on the GPU, for a host watching for leaks.
+  m.def("held", [] {
+    return py::dict(py::arg("textures") = Engine::Texture::LiveGpuTextureCount(),
+                    py::arg("programs") = Engine::Shader::CompiledProgramCount());
+  });
   m.def("kinds", [] {
     Engine::Json::Value list = Engine::Json::Value::array();
     for (const KNodeKind& kind : KNodeLibrary::Entries()) list.push_back(ToJson(DescribeNodeKind(kind)));
     return list.dump();
   });
+
+  py::class_<Host::KSaveOptions>(m, "SaveOptions")
+      .def(py::init<>())
+      .def_readwrite("format", &Host::KSaveOptions::format)
+      .def_readwrite("name", &Host::KSaveOptions::name)
+      .def_readwrite("graph", &Host::KSaveOptions::graph)
+      .def_readwrite("depth", &Host::KSaveOptions::depth)
+      .def_readwrite("exr_compression", &Host::KSaveOptions::exrCompression)
+      .def_readwrite("jpg_quality", &Host::KSaveOptions::jpgQuality)
+      .def_readwrite("png_level", &Host::KSaveOptions::pngLevel);
 
   py::class_<PyGraph>(m, "Graph")
       .def(py::init([] { return std::make_unique<PyGraph>(KGraphHost(std::make_shared<KGraph>())); }))
@@ -373,10 +390,7 @@ PYBIND11_MODULE(_kiln, m) {
       .def(
           "save",
           [](PyGraph& g, const std::filesystem::path& folder, const std::vector<std::string>& ids,
-             long long seed, const py::dict& inputs, const std::string& format, const std::string& name,
-             const std::string& graphName, std::optional<std::string> depth) {
-            return Save(g, folder, ids, seed, inputs, {format, name, graphName, std::move(depth)});
-          },
-          py::arg("folder"), py::arg("outputs"), py::arg("seed"), py::arg("inputs"), py::arg("format"),
-          py::arg("name"), py::arg("graph"), py::arg("depth"));
+             long long seed, const py::dict& inputs,
+             const Host::KSaveOptions& options) { return Save(g, folder, ids, seed, inputs, options); },
+          py::arg("folder"), py::arg("outputs"), py::arg("seed"), py::arg("inputs"), py::arg("options"));
 }

@@ -407,15 +407,24 @@ class Graph:
         resolution: Optional[Union[int, Sequence[int]]] = None,
         high_precision: Optional[bool] = None,
         inputs: Optional[Dict[str, Any]] = None,
+        exr_compression: str = "piz",
+        jpg_quality: int = 75,
+        png_level: int = 1,
     ) -> List[str]:
-        """Executes as `render` does and writes the outputs into `dir` as `kiln render` writes
-        them: all files or none. `name` may use {output}, {usage}, {resolution} and {graph};
-        `bit_depth` is 8 or 16 for png, "16f" or "32f" for exr. Returns the files written."""
-        graph_name = _os.path.splitext(_os.path.basename(self.source))[0] if self.source else "graph"
-        depth = None if bit_depth is None else str(bit_depth)
+        """Executes as `render` does and writes the outputs into `dir` (made when missing) as
+        `kiln render` writes them, with its defaults: all files or none. `name` may use {output},
+        {usage}, {resolution} and {graph}, and '/' for folders; `bit_depth` is 8 or 16 for png,
+        "16f" or "32f" for exr. Returns the files written."""
+        options = _kiln.SaveOptions()
+        options.format = format
+        options.name = name
+        options.graph = _os.path.splitext(_os.path.basename(self.source))[0] if self.source else "graph"
+        options.depth = None if bit_depth is None else str(bit_depth)
+        options.exr_compression = exr_compression
+        options.jpg_quality = _strict_int(jpg_quality, "jpg_quality")
+        options.png_level = _strict_int(png_level, "png_level")
         with _Overrides(self, resolution, high_precision):
-            return self._g.save(_os.fspath(dir), _ids(outputs), _strict_int(seed, "seed"), _input_arrays(inputs),
-                                format, name, graph_name, depth)
+            return self._g.save(_os.fspath(dir), _ids(outputs), _strict_int(seed, "seed"), _input_arrays(inputs), options)
 
     def __repr__(self) -> str:
         width, height = self.resolution

@@ -66,8 +66,10 @@ std::shared_ptr<Engine::RenderTexture> ExecutedTexture(const KGraphHost& host, c
   return texture;
 }
 
-/// The encoder settings of `depth` in `format`, as `kiln render --bit-depth` gives them.
-KImageEncoding EncodingFor(const std::string& format, const std::optional<std::string>& depth) {
+/// The encoder settings the options give, as `kiln render`'s options give them.
+KImageEncoding EncodingFor(const KSaveOptions& options) {
+  const std::string& format = options.format;
+  const std::optional<std::string>& depth = options.depth;
   static const std::map<std::string, std::vector<std::string>> kDepths = {
       {"png", {"8", "16"}}, {"jpg", {"8"}}, {"exr", {"16f", "32f"}}, {"tga", {"8"}}};
   const auto depths = kDepths.find(format);
@@ -84,6 +86,25 @@ KImageEncoding EncodingFor(const std::string& format, const std::optional<std::s
   KImageEncoding encoding;
   encoding.png.bitDepth = chosen == "16" ? 16 : 8;
   encoding.exr.floatSamples = chosen == "32f";
+  using Engine::ImageConversion::ExrCompression;
+  static const std::map<std::string, ExrCompression> kCompressions = {{"none", ExrCompression::None},
+                                                                      {"zip", ExrCompression::Zip},
+                                                                      {"piz", ExrCompression::Piz},
+                                                                      {"dwaa", ExrCompression::Dwaa}};
+  const auto compression = kCompressions.find(options.exrCompression);
+  if (compression == kCompressions.end())
+    throw Engine::ArgumentException(
+        "Unknown EXR compression '" + options.exrCompression + "': expected none, zip, piz or dwaa.",
+        "exrCompression");
+  encoding.exr.compression = compression->second;
+  if (options.jpgQuality < 1 || options.jpgQuality > 100)
+    throw Engine::ArgumentException(
+        "A JPG quality is 1 to 100, not " + std::to_string(options.jpgQuality) + ".", "jpgQuality");
+  if (options.pngLevel < 0 || options.pngLevel > 9)
+    throw Engine::ArgumentException("A PNG level is 0 to 9, not " + std::to_string(options.pngLevel) + ".",
+                                    "pngLevel");
+  encoding.jpgQuality = options.jpgQuality;
+  encoding.png.level = options.pngLevel;
   return encoding;
 }
 
@@ -410,7 +431,7 @@ std::vector<std::filesystem::path> SaveOutputs(const KGraphHost& host,
                                                const std::vector<std::shared_ptr<KOutputNode>>& outputs,
                                                const std::filesystem::path& folder,
                                                const KSaveOptions& options) {
-  const KImageEncoding encoding = EncodingFor(options.format, options.depth);
+  const KImageEncoding encoding = EncodingFor(options);
   std::vector<std::filesystem::path> files;
   std::map<std::filesystem::path, std::string> owners;
   for (const auto& output : outputs) {

@@ -148,6 +148,12 @@ struct KSaveOptions {
   std::string graph = "graph";
   /// 8 or 16 for png, 16f or 32f for exr, 8 for jpg and tga; the format's default when absent.
   std::optional<std::string> depth;
+  /// none, zip, piz or dwaa; `kiln render`'s defaults for this and the two below.
+  std::string exrCompression = "piz";
+  /// 1 to 100.
+  int jpgQuality = 75;
+  /// zlib's level, 0 to 9.
+  int pngLevel = 1;
 };
 
 /// Writes the outputs as executed into `folder` (made when missing), all or nothing through
