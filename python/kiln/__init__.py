@@ -249,7 +249,8 @@ class Graph:
     """A texture graph: nodes, the edges between them, a base resolution and a precision."""
 
     def __init__(self, _graph: Optional[Any] = None):
-        """A new empty graph (512 x 512, 8-bit); `kiln.load` and `kiln.loads` read one."""
+        """A new empty graph with the defaults of `kiln new` (512 x 512, float textures);
+        `kiln.load` and `kiln.loads` read one."""
         self._g = _graph if _graph is not None else _kiln.Graph()
         self.source: Optional[str] = None
 
