@@ -19,6 +19,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/gpu/Mesh.h"
+#include "rendering/KMeshBounds.h"
 
 namespace Quorvel::Kiln {
 
@@ -444,6 +445,8 @@ std::shared_ptr<Engine::Mesh> ReadGltf(const fs::path& file, const std::vector<u
     for (std::size_t i = 0; i < model.nodes.size(); ++i)
       if (!isChild[i]) roots.push_back(static_cast<int>(i));
   }
+  if (const std::string refusal = KMeshSize::OfGltf(model, roots, kMaxNodeDepth).Refusal(); !refusal.empty())
+    throw MeshError{refusal};
   if (roots.empty()) {
     for (const auto& mesh : model.meshes)
       for (const auto& primitive : mesh.primitives)
@@ -457,6 +460,9 @@ std::shared_ptr<Engine::Mesh> ReadGltf(const fs::path& file, const std::vector<u
 // OBJ, like glTF, is right-handed: mirrored in x, with each face's winding turned.
 
 std::shared_ptr<Engine::Mesh> ReadObj(const fs::path& file, const std::vector<unsigned char>& bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const std::string refusal = KMeshSize::OfObj(text).Refusal(); !refusal.empty())
+    throw MeshError{refusal};
   tinyobj::ObjReaderConfig config;
   config.triangulate = true;
   config.vertex_color = false;

@@ -272,23 +272,39 @@ Image DecodeExr(const std::filesystem::path& file, DepthRequest depth) {
           channel && (channel->xSampling != 1 || channel->ySampling != 1))
         ThrowUnreadable(file, "EXR: subsampled channels are not supported.");
 
+    // Read in strips of rows into the picture at the depth asked for, so that a file read as
+    // 8 bits never holds its float form whole.
     const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
-    std::vector<float> rgba(rowSamples * height);
-    Imf::FrameBuffer frame;
-    for (int c = 0; c < 4; ++c)
-      if (!sources[c].empty())
-        frame.insert(sources[c], Imf::Slice::Make(Imf::FLOAT, rgba.data() + c, window, 4 * sizeof(float),
-                                                  rowSamples * sizeof(float), 1, 1, c == 3 ? 1.0 : 0.0));
-    in.setFrameBuffer(frame);
-    in.readPixels(window.min.y, window.max.y);
-
-    // The file's top row came first; the buffer keeps it last.
-    for (int y = 0; y < height / 2; ++y)
-      std::swap_ranges(rgba.begin() + y * rowSamples, rgba.begin() + (y + 1) * rowSamples,
-                       rgba.begin() + (height - 1 - y) * rowSamples);
-    if (gray)
-      for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i + 1] = rgba[i + 2] = rgba[i];
-    return FromRgbaF(width, height, std::move(rgba), depth);
+    Image image{width, height, depth.value_or(PixelDepth::Float32), {}, {}};
+    if (image.depth == PixelDepth::UInt8)
+      image.rgba8.resize(rowSamples * height);
+    else
+      image.rgbaF.resize(rowSamples * height);
+    constexpr int kStripRows = 256;
+    std::vector<float> strip(rowSamples * std::min(height, kStripRows));
+    for (int top = window.min.y; top <= window.max.y; top += kStripRows) {
+      const int bottom = std::min(window.max.y, top + kStripRows - 1);
+      const Imath::Box2i rows(Imath::V2i(window.min.x, top), Imath::V2i(window.max.x, bottom));
+      Imf::FrameBuffer frame;
+      for (int c = 0; c < 4; ++c)
+        if (!sources[c].empty())
+          frame.insert(sources[c], Imf::Slice::Make(Imf::FLOAT, strip.data() + c, rows, 4 * sizeof(float),
+                                                    rowSamples * sizeof(float), 1, 1, c == 3 ? 1.0 : 0.0));
+      in.setFrameBuffer(frame);
+      in.readPixels(top, bottom);
+      for (int y = top; y <= bottom; ++y) {
+        float* from = strip.data() + static_cast<std::size_t>(y - top) * rowSamples;
+        if (gray)
+          for (std::size_t i = 0; i < rowSamples; i += 4) from[i + 1] = from[i + 2] = from[i];
+        // The file's top row comes first; the buffer keeps it last.
+        const std::size_t to = static_cast<std::size_t>(window.max.y - y) * rowSamples;
+        if (image.depth == PixelDepth::UInt8)
+          std::transform(from, from + rowSamples, image.rgba8.begin() + to, Quantize);
+        else
+          std::copy(from, from + rowSamples, image.rgbaF.begin() + to);
+      }
+    }
+    return image;
   } catch (const Exception&) {
     throw;
   } catch (const std::exception& e) {

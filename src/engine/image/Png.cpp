@@ -290,14 +290,25 @@ Image Widened(std::vector<std::uint8_t> rows, const PlainLayout& layout, DepthRe
         rgba.data(), [](const std::uint8_t* row, std::size_t i) { return row[i]; }, std::uint8_t{255});
     return FromRgba8(layout.width, layout.height, std::move(rgba), depth);
   }
-  std::vector<std::uint16_t> rgba(pixels * 4);
-  widen(
-      rgba.data(),
-      [](const std::uint8_t* row, std::size_t i) {
-        return static_cast<std::uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
-      },
-      std::uint16_t{65535});
-  return FromRgba16(layout.width, layout.height, rgba, depth);
+  // Deep samples go straight to the depth asked for: a 16-bit copy beside the rows and the result
+  // would hold a third more memory at its peak.
+  const auto sample16 = [](const std::uint8_t* row, std::size_t i) {
+    return row[2 * i] << 8 | row[2 * i + 1];
+  };
+  Image image{layout.width, layout.height, depth.value_or(PixelDepth::Float32), {}, {}};
+  if (image.depth == PixelDepth::UInt8) {
+    image.rgba8.resize(pixels * 4);
+    widen(
+        image.rgba8.data(),
+        [&](const std::uint8_t* row, std::size_t i) { return Narrow16(sample16(row, i)); },
+        std::uint8_t{255});
+  } else {
+    image.rgbaF.resize(pixels * 4);
+    widen(
+        image.rgbaF.data(),
+        [&](const std::uint8_t* row, std::size_t i) { return sample16(row, i) / 65535.0f; }, 1.0f);
+  }
+  return image;
 }
 
 /// A PNG of the plain kinds most writers make, read whole from `file` (positioned anywhere) and
