@@ -480,20 +480,20 @@ std::shared_ptr<Engine::Mesh> ReadObj(const fs::path& file, const std::vector<un
   auto vertex = [&](const tinyobj::index_t& i) -> std::uint32_t {
     const auto key = std::make_tuple(i.vertex_index, i.normal_index, i.texcoord_index);
     if (auto it = welded.find(key); it != welded.end()) return it->second;
-    if (i.vertex_index < 0 || static_cast<std::size_t>(3 * i.vertex_index + 2) >= attrib.vertices.size())
+    if (i.vertex_index < 0 || 3 * static_cast<std::size_t>(i.vertex_index) + 2 >= attrib.vertices.size())
       throw MeshError{"a face names no vertex"};
     const Vector3 p(-attrib.vertices[3 * i.vertex_index], attrib.vertices[3 * i.vertex_index + 1],
                     attrib.vertices[3 * i.vertex_index + 2]);
     Vector3 n;
     const bool hasNormal =
-        i.normal_index >= 0 && static_cast<std::size_t>(3 * i.normal_index + 2) < attrib.normals.size();
+        i.normal_index >= 0 && 3 * static_cast<std::size_t>(i.normal_index) + 2 < attrib.normals.size();
     if (hasNormal) {
       n = Vector3(-attrib.normals[3 * i.normal_index], attrib.normals[3 * i.normal_index + 1],
                   attrib.normals[3 * i.normal_index + 2]);
       if (glm::length(n) > 0) n = glm::normalize(n);
     }
     Vector2 uv(0);
-    if (i.texcoord_index >= 0 && static_cast<std::size_t>(2 * i.texcoord_index + 1) < attrib.texcoords.size())
+    if (i.texcoord_index >= 0 && 2 * static_cast<std::size_t>(i.texcoord_index) + 1 < attrib.texcoords.size())
       uv = Vector2(attrib.texcoords[2 * i.texcoord_index], attrib.texcoords[2 * i.texcoord_index + 1]);
     const std::uint32_t index =
         builder.AddVertex(p, hasNormal && glm::length(n) > 0 ? &n : nullptr, uv, nullptr);

@@ -634,6 +634,18 @@ TEST(ImageCodecs, ForgedHeadersAreRefusedBeforeAnythingOfTheirSizeIsAllocated) {
       {"attribute.exr", Patched(exr, Text("compression\0compression\0", 24), 24, {0xff, 0xff, 0xff, 0x7f}),
        "runs past the end"},
       {"huge.tga", Tga(2, 32, 0x08, {}, {}, 0, 0, 0xffff, 0xffff), "unsupported size"},
+      // A text chunk after the header claiming 2 GB, which libpng would allocate whole.
+      {"chunk.png",
+       Cat({Bytes(png.begin(), png.begin() + 33),
+            {0x7f, 0xff, 0xff, 0x00},
+            Text("tEXta\0", 6),
+            Bytes(png.begin() + 33, png.end())}),
+       "chunk 'tEXt' claims more bytes than the file holds"},
+      // A first attribute name of 40 letters, which OpenEXR reads only 31 of without long names.
+      {"name.exr",
+       Cat({Bytes(exr.begin(), exr.begin() + 8), Bytes(40, 'a'), Text("\0string\0\4\0\0\0abcd", 15),
+            Bytes(exr.begin() + 8, exr.end())}),
+       "a header name is too long"},
   };
   TempDir dir;
   for (const Case& c : cases) {

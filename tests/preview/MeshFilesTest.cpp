@@ -143,6 +143,9 @@ TEST(PreviewMeshes, BrokenMeshFilesAreAbsentWithOneErrorLine) {
   std::string corners = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
   for (std::uint64_t i = 0; i < KMeshSize::kMaxTriangles + 3; ++i) corners += i % 2 ? " 2" : " 3";
   Engine::File::WriteAllText(dir.Path() / "corners.obj", corners + "\n");
+  // Indices whose three-float offsets overflow an int.
+  Engine::File::WriteAllText(dir.Path() / "huge-index.obj",
+                             "v 0 0 0\nv 1 0 0\nvn 0 0 1\nvt 0 0\nf 1/1680523261/1680523261 2 1680523261\n");
   const struct {
     fs::path file;
     const char* reason;
@@ -159,6 +162,7 @@ TEST(PreviewMeshes, BrokenMeshFilesAreAbsentWithOneErrorLine) {
       {kFixtures / "empty.obj", "holds no triangles"},
       {dir.Path() / "deep.gltf", "nest deeper than"},
       {dir.Path() / "instances.gltf", "it would make 4294967296 triangles, more than the 2097152"},
+      {dir.Path() / "huge-index.obj", "a face names no vertex"},
       {dir.Path() / "corners.obj", "triangles, more than the 2097152 a mesh may have"},
   };
   for (const auto& c : cases) {

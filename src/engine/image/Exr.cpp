@@ -79,10 +79,13 @@ class HeaderReader {
     return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
   }
   /// A zero-terminated name of at most 255 characters.
+  /// Names are at most 31 bytes unless the file's version says long names (255), as OpenEXR reads
+  /// them: a longer one would make the two readers part ways in the header.
+  void SetLongNames(bool longNames) { maxName_ = longNames ? 255 : 31; }
   std::string Name() {
     std::string name;
     for (char c; Read(&c, 1), c != '\0';) {
-      if (name.size() == 255) Fail("a header name is too long.");
+      if (name.size() == maxName_) Fail("a header name is too long.");
       name.push_back(c);
     }
     return name;
@@ -97,6 +100,7 @@ class HeaderReader {
   std::filesystem::path file_;
   std::ifstream in_;
   std::uint64_t size_ = 0;
+  std::size_t maxName_ = 31;
 };
 
 /// Checks what in an EXR header makes OpenEXR allocate: every part's data window and tile size
@@ -112,6 +116,7 @@ void CheckExrHeader(const std::filesystem::path& file) {
   if ((version & 0xff) != 2) in.Fail("unsupported version " + std::to_string(version & 0xff) + ".");
   if (version & 0x800) in.Fail("deep pictures are not supported.");
   const bool multipart = version & 0x1000;
+  in.SetLongNames(version & 0x400);
 
   for (int part = 0;; ++part) {
     if (part == 64) in.Fail("too many parts.");
