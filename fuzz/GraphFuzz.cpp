@@ -1,8 +1,8 @@
 // Mutates stored graphs, outer document and the JSON texts nested in it alike, and puts each one
-// through load, validate, execute, store and the render command. Besides changing what is there,
-// it nests arrays and objects deeper than any parser should recurse, anywhere, and adds nodes of
-// every kind of the node library with one stored parameter of the wrong JSON type (the kinds'
-// descriptions list their parameters, so new kinds are covered as they are added).
+// through load, validate, execute, store, and the validate, info, fmt and render commands. Besides changing
+// what is there, it nests arrays and objects deeper than any parser should recurse, anywhere, and adds nodes
+// of every kind of the node library with one stored parameter of the wrong JSON type (the kinds' descriptions
+// list their parameters, so new kinds are covered as they are added).
 //
 //   kiln_graph_fuzz WORKDIR CASES SEED SEEDFILE...
 //   e.g. kiln_graph_fuzz /tmp/fuzz 20000 1 examples/*.kiln tests/cli/fixtures/*.kiln
@@ -376,6 +376,14 @@ void RunCase(const fs::path& file, const fs::path& outDir) {
       std::cerr << "stored graph does not load again: " << e.what() << "\n";
       std::abort();
     }
+  }
+  {
+    // The command line's own checks read the stored file again, each in its own way.
+    std::istringstream in;
+    std::ostringstream out, err;
+    for (const bool strict : {false, true}) Cli::Validate({file}, strict, out, err);
+    for (const bool json : {false, true}) Cli::Info({file.string()}, json, in, out, err);
+    Cli::Format(file, std::nullopt, KGraphLayout{}, in, out, err);
   }
   Cli::RenderOptions options;
   options.graphs = {file.string()};

@@ -22,11 +22,11 @@ std::string RootList() {
 }
 
 /// Whether the path gives the node something; adds what it loaded to `check`.
-template <class Loaded>
+template <class Load>
 bool Available(std::string_view resourcePath, ResourceProbe probe, std::span<const std::string> extensions,
-               ResourceCheck& check) {
+               ResourceCheck& check, Load load) {
   if (probe == ResourceProbe::Find) return Engine::Resources::Find(resourcePath, extensions).has_value();
-  auto object = Engine::Resources::Load<Loaded>(resourcePath);
+  auto object = load(resourcePath);
   if (object) check.loaded.push_back(object);
   return object != nullptr;
 }
@@ -46,12 +46,19 @@ ResourceCheck CheckResources(KGraph& graph, ResourceProbe probe,
       if (Engine::Object::IsAlive(texture->CustomTexture())) continue;
       stored = &texture->FilePath().value;
       resourcePath = KResourcePath::ToResourcePath(*stored);
-      available = resourcePath && Available<Engine::Texture2D>(*resourcePath, probe,
-                                                               Engine::Resources::ImageExtensions(), check);
+      // At the depth the node reads it at, so that the render finds it loaded.
+      const auto depth = graph.UseHighPrecision() ? Engine::PixelDepth::Float32 : Engine::PixelDepth::UInt8;
+      available = resourcePath && Available(*resourcePath, probe, Engine::Resources::ImageExtensions(), check,
+                                            [depth](std::string_view path) {
+                                              return Engine::Resources::LoadTexture(path, depth);
+                                            });
     } else if (auto target = std::dynamic_pointer_cast<KOutputToRTNode>(node)) {
       stored = &target->FilePath().value;
       resourcePath = KResourcePath::ToResourcePath(*stored);
-      available = resourcePath && Available<Engine::RenderTexture>(*resourcePath, probe, kDescriptor, check);
+      available =
+          resourcePath && Available(*resourcePath, probe, kDescriptor, check, [](std::string_view path) {
+            return Engine::Resources::Load<Engine::RenderTexture>(path);
+          });
     } else {
       continue;
     }

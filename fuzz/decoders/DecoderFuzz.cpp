@@ -1,7 +1,7 @@
 // libFuzzer target of one image decoder, chosen by KILN_FUZZ_PNG, _JPEG, _EXR or _TGA. Each input
 // is written to a file, since the decoders read files, and decoded at the file's own depth and as
 // 8 bits. A damaged file may fail with Engine::Exception; anything else (a crash, a sanitizer
-// report, another exception, a leak) is a finding.
+// report, another exception, a leak, more memory than the run's limit) is a finding.
 #include <unistd.h>
 
 #include <cstddef>
@@ -61,6 +61,13 @@ const std::filesystem::path& InputFile() {
 }
 
 }  // namespace
+
+// Pictures of up to 4096 x 4096 decode, at their float form's 256 MB, within the 1024 MB the runs
+// allow; anything using more than that for a file is a decompression bomb.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Engine::ImageConversion::SetMaxDecodedPixels(std::uint64_t{4096} * 4096);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -120,6 +123,28 @@ std::vector<std::uint8_t> EncodeToEXRWith(const ImageView& image, const ExrSetti
 std::vector<std::uint8_t> EncodeToEXR(const ImageView& image) { return Formats::EncodeExr(image, {}); }
 
 std::vector<std::uint8_t> EncodeToTGA(const ImageView& image) { return Formats::EncodeTga(image); }
+
+namespace {
+
+std::uint64_t PixelsFromEnvironment() {
+  const char* text = std::getenv("KILN_MAX_IMAGE_PIXELS");
+  if (!text || !*text) return kDefaultMaxDecodedPixels;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long pixels = std::strtoull(text, &end, 10);
+  return *end || errno || pixels == 0 || text[0] == '-' ? kDefaultMaxDecodedPixels : pixels;
+}
+
+std::atomic<std::uint64_t>& PixelBudget() {
+  static std::atomic<std::uint64_t> budget{PixelsFromEnvironment()};
+  return budget;
+}
+
+}  // namespace
+
+std::uint64_t MaxDecodedPixels() { return PixelBudget().load(); }
+
+void SetMaxDecodedPixels(std::uint64_t pixels) { PixelBudget() = pixels; }
 
 Image Decode(const std::filesystem::path& file, PixelDepth depth) { return DecodeAs(file, depth); }
 

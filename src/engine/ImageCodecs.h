@@ -45,6 +45,17 @@ namespace ImageConversion {
 /// bound.
 inline constexpr int kMaxDecodedSide = 8192;
 
+/// Default of `MaxDecodedPixels`: 8192 x 8192, so that the 8K pictures textures are commonly made
+/// at still load.
+inline constexpr std::uint64_t kDefaultMaxDecodedPixels = std::uint64_t{8192} * 8192;
+
+/// Most pixels `Decode` reads from one file, since a small file can claim a picture of gigabytes:
+/// a larger one is refused from its header, before anything of its size is allocated. The
+/// environment variable KILN_MAX_IMAGE_PIXELS sets it for a whole process (a positive whole
+/// number; anything else leaves the default); `SetMaxDecodedPixels` for the rest of a process.
+std::uint64_t MaxDecodedPixels();
+void SetMaxDecodedPixels(std::uint64_t pixels);
+
 /// How a PNG is written.
 struct PngSettings {
   /// 8 or 16 bits a sample.
@@ -88,8 +99,8 @@ std::vector<std::uint8_t> EncodeToTGA(const ImageView& image);
 /// told apart by their first bytes (TGA, which has none of its own, by its extension) and read
 /// in-process. Every other format OpenImageIO reads goes through its reader module, loaded on the
 /// first such file; without the module such a file fails saying that it needs OpenImageIO. Throws `Exception`
-/// naming the file when it is missing, is not an image, is damaged or exceeds `kMaxDecodedSide`; a header
-/// claiming more is refused before anything of its size is allocated.
+/// naming the file when it is missing, is not an image, is damaged or exceeds `kMaxDecodedSide` or
+/// `MaxDecodedPixels`; a header claiming more is refused before anything of its size is allocated.
 Image Decode(const std::filesystem::path& file, PixelDepth depth);
 /// As `Decode`, at the depth that keeps every sample: 8-bit files come out 8-bit, deeper ones
 /// (16-bit, half, float) as float.

@@ -23,6 +23,7 @@ struct RootState {
   /// Loaded objects by resolved file.
   std::map<fs::path, std::shared_ptr<RenderTexture>> renderTextures;
   std::map<fs::path, std::shared_ptr<Texture2D>> textures;
+  std::map<fs::path, std::shared_ptr<Texture2D>> narrowTextures;
 };
 
 RootState& State() {
@@ -185,16 +186,18 @@ std::shared_ptr<RenderTexture> Resources::Load<RenderTexture>(std::string_view p
   return texture;
 }
 
-template <>
-std::shared_ptr<Texture2D> Resources::Load<Texture2D>(std::string_view path) {
-  const auto file = Find(path, ImageExtensions());
+namespace {
+
+std::shared_ptr<Texture2D> LoadTextureInto(std::map<fs::path, std::shared_ptr<Texture2D>>& loaded,
+                                           std::string_view path, std::optional<PixelDepth> depth) {
+  const auto file = Resources::Find(path, Resources::ImageExtensions());
   if (!file || !HasImageExtension(*file)) return nullptr;
-  auto& loaded = State().textures;
   if (auto it = loaded.find(*file); it != loaded.end() && Object::IsAlive(it->second)) return it->second;
 
   std::shared_ptr<Texture2D> texture;
   try {
-    texture = Texture2D::FromImage(ImageConversion::Decode(*file));
+    texture =
+        Texture2D::FromImage(depth ? ImageConversion::Decode(*file, *depth) : ImageConversion::Decode(*file));
   } catch (const Exception& e) {
     Debug::LogError(e.what());
     return nullptr;
@@ -204,11 +207,25 @@ std::shared_ptr<Texture2D> Resources::Load<Texture2D>(std::string_view path) {
   return texture;
 }
 
+}  // namespace
+
+template <>
+std::shared_ptr<Texture2D> Resources::Load<Texture2D>(std::string_view path) {
+  return LoadTextureInto(State().textures, path, std::nullopt);
+}
+
+std::shared_ptr<Texture2D> Resources::LoadTexture(std::string_view path, PixelDepth depth) {
+  if (depth == PixelDepth::Float32) return Load<Texture2D>(path);
+  return LoadTextureInto(State().narrowTextures, path, PixelDepth::UInt8);
+}
+
 void Resources::UnloadAll() {
   for (auto& [file, texture] : State().renderTextures) Object::DestroyImmediate(texture);
-  for (auto& [file, texture] : State().textures) Object::DestroyImmediate(texture);
+  for (auto* textures : {&State().textures, &State().narrowTextures}) {
+    for (auto& [file, texture] : *textures) Object::DestroyImmediate(texture);
+    textures->clear();
+  }
   State().renderTextures.clear();
-  State().textures.clear();
 }
 
 GraphFileScope::GraphFileScope(const fs::path& graphFile) : previous_(Resources::GraphFile()) {

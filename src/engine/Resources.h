@@ -69,6 +69,11 @@ class Resources {
   template <class T>
   static std::shared_ptr<T> Load(std::string_view path);
 
+  /// `Load<Texture2D>` for a reader that keeps at most `depth`: asked for `UInt8`, a file of deeper
+  /// samples is read straight into 8 bits (`RGBA32`), a quarter of the memory of its float form
+  /// and without ever holding that form. The same object for the same file and depth while alive.
+  static std::shared_ptr<Texture2D> LoadTexture(std::string_view path, PixelDepth depth);
+
   /// Destroys every object `Load` made and forgets them; the next `Load` reads the files again.
   static void UnloadAll();
 };

@@ -19,6 +19,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/gpu/Mesh.h"
+#include "rendering/KMeshBounds.h"
 
 namespace Quorvel::Kiln {
 
@@ -444,6 +445,8 @@ std::shared_ptr<Engine::Mesh> ReadGltf(const fs::path& file, const std::vector<u
     for (std::size_t i = 0; i < model.nodes.size(); ++i)
       if (!isChild[i]) roots.push_back(static_cast<int>(i));
   }
+  if (const std::string refusal = KMeshSize::OfGltf(model, roots, kMaxNodeDepth).Refusal(); !refusal.empty())
+    throw MeshError{refusal};
   if (roots.empty()) {
     for (const auto& mesh : model.meshes)
       for (const auto& primitive : mesh.primitives)
@@ -457,6 +460,9 @@ std::shared_ptr<Engine::Mesh> ReadGltf(const fs::path& file, const std::vector<u
 // OBJ, like glTF, is right-handed: mirrored in x, with each face's winding turned.
 
 std::shared_ptr<Engine::Mesh> ReadObj(const fs::path& file, const std::vector<unsigned char>& bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const std::string refusal = KMeshSize::OfObj(text).Refusal(); !refusal.empty())
+    throw MeshError{refusal};
   tinyobj::ObjReaderConfig config;
   config.triangulate = true;
   config.vertex_color = false;
@@ -474,20 +480,20 @@ std::shared_ptr<Engine::Mesh> ReadObj(const fs::path& file, const std::vector<un
   auto vertex = [&](const tinyobj::index_t& i) -> std::uint32_t {
     const auto key = std::make_tuple(i.vertex_index, i.normal_index, i.texcoord_index);
     if (auto it = welded.find(key); it != welded.end()) return it->second;
-    if (i.vertex_index < 0 || static_cast<std::size_t>(3 * i.vertex_index + 2) >= attrib.vertices.size())
+    if (i.vertex_index < 0 || 3 * static_cast<std::size_t>(i.vertex_index) + 2 >= attrib.vertices.size())
       throw MeshError{"a face names no vertex"};
     const Vector3 p(-attrib.vertices[3 * i.vertex_index], attrib.vertices[3 * i.vertex_index + 1],
                     attrib.vertices[3 * i.vertex_index + 2]);
     Vector3 n;
     const bool hasNormal =
-        i.normal_index >= 0 && static_cast<std::size_t>(3 * i.normal_index + 2) < attrib.normals.size();
+        i.normal_index >= 0 && 3 * static_cast<std::size_t>(i.normal_index) + 2 < attrib.normals.size();
     if (hasNormal) {
       n = Vector3(-attrib.normals[3 * i.normal_index], attrib.normals[3 * i.normal_index + 1],
                   attrib.normals[3 * i.normal_index + 2]);
       if (glm::length(n) > 0) n = glm::normalize(n);
     }
     Vector2 uv(0);
-    if (i.texcoord_index >= 0 && static_cast<std::size_t>(2 * i.texcoord_index + 1) < attrib.texcoords.size())
+    if (i.texcoord_index >= 0 && 2 * static_cast<std::size_t>(i.texcoord_index) + 1 < attrib.texcoords.size())
       uv = Vector2(attrib.texcoords[2 * i.texcoord_index], attrib.texcoords[2 * i.texcoord_index + 1]);
     const std::uint32_t index =
         builder.AddVertex(p, hasNormal && glm::length(n) > 0 ? &n : nullptr, uv, nullptr);

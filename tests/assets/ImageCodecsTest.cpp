@@ -16,6 +16,7 @@
 #include "engine/Exceptions.h"
 #include "engine/FileSystem.h"
 #include "engine/ImageCodecs.h"
+#include "engine/image/ImageFormats.h"
 #include "engine/image/OiioReaderModule.h"
 
 namespace {
@@ -633,6 +634,18 @@ TEST(ImageCodecs, ForgedHeadersAreRefusedBeforeAnythingOfTheirSizeIsAllocated) {
       {"attribute.exr", Patched(exr, Text("compression\0compression\0", 24), 24, {0xff, 0xff, 0xff, 0x7f}),
        "runs past the end"},
       {"huge.tga", Tga(2, 32, 0x08, {}, {}, 0, 0, 0xffff, 0xffff), "unsupported size"},
+      // A text chunk after the header claiming 2 GB, which libpng would allocate whole.
+      {"chunk.png",
+       Cat({Bytes(png.begin(), png.begin() + 33),
+            {0x7f, 0xff, 0xff, 0x00},
+            Text("tEXta\0", 6),
+            Bytes(png.begin() + 33, png.end())}),
+       "chunk 'tEXt' claims more bytes than the file holds"},
+      // A first attribute name of 40 letters, which OpenEXR reads only 31 of without long names.
+      {"name.exr",
+       Cat({Bytes(exr.begin(), exr.begin() + 8), Bytes(40, 'a'), Text("\0string\0\4\0\0\0abcd", 15),
+            Bytes(exr.begin() + 8, exr.end())}),
+       "a header name is too long"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -643,6 +656,50 @@ TEST(ImageCodecs, ForgedHeadersAreRefusedBeforeAnythingOfTheirSizeIsAllocated) {
         << message;
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;
   }
+}
+
+TEST(ImageCodecs, DeepFilesReadStraightIntoEightBitsAsTheirFloatFormRounds) {
+  TempDir dir;
+  std::vector<int> samples;
+  Save(dir / "deep.png", LibpngFile(37, 23, 4, 16, PNG_ALL_FILTERS, samples));
+  // Taller than the strips an EXR is read in, with every row its own.
+  constexpr int w = 5, h = 600;
+  std::vector<float> floats(std::size_t{w} * h * 4);
+  for (std::size_t i = 0; i < floats.size(); ++i) floats[i] = static_cast<float>(i % 977) / 976.0f;
+  Save(dir / "tall.exr", Codecs::EncodeToEXRWith(ImageView::Of(w, h, floats), {.floatSamples = true}));
+  for (const char* file : {"deep.png", "tall.exr"}) {
+    SCOPED_TRACE(file);
+    const Image deep = Codecs::Decode(dir / file, PixelDepth::Float32);
+    const Image narrow = Codecs::Decode(dir / file, PixelDepth::UInt8);
+    ASSERT_EQ(narrow.rgba8.size(), deep.rgbaF.size());
+    std::vector<std::uint8_t> rounded(deep.rgbaF.size());
+    std::ranges::transform(deep.rgbaF, rounded.begin(), Engine::ImageFormats::Quantize);
+    EXPECT_EQ(narrow.rgba8, rounded);
+  }
+  EXPECT_EQ(Codecs::Decode(dir / "tall.exr", PixelDepth::Float32).rgbaF, floats);
+}
+
+TEST(ImageCodecs, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeaders) {
+  const Image image =
+      MakeImage(PixelDepth::UInt8, [](int x, int y, int c) { return Pattern(x, y, c, PixelDepth::UInt8); });
+  TempDir dir;
+  const std::pair<const char*, Bytes> files[] = {{"a.png", Codecs::EncodeToPNG(image.View())},
+                                                 {"a.jpg", Codecs::EncodeToJPG(image.View())},
+                                                 {"a.exr", Codecs::EncodeToEXR(image.View())},
+                                                 {"a.tga", Codecs::EncodeToTGA(image.View())}};
+  EXPECT_EQ(Codecs::MaxDecodedPixels(), Codecs::kDefaultMaxDecodedPixels);
+  Codecs::SetMaxDecodedPixels(kW * kH - 1);
+  for (const auto& [file, bytes] : files) {
+    SCOPED_TRACE(file);
+    Save(dir / file, bytes);
+    const std::string message = KilnTest::ErrorOf([&] { Codecs::Decode(dir / file, PixelDepth::UInt8); });
+    EXPECT_EQ(message,
+              "Could not read image '" + (dir / file).string() +
+                  "': 16 x 8 pixels are more than the 127 an image may have (KILN_MAX_IMAGE_PIXELS).");
+  }
+  Codecs::SetMaxDecodedPixels(kW * kH);
+  for (const auto& [file, bytes] : files) EXPECT_EQ(Codecs::Decode(dir / file).width, kW) << file;
+  Codecs::SetMaxDecodedPixels(Codecs::kDefaultMaxDecodedPixels);
 }
 
 TEST(ImageCodecs, TallPicturesWrittenInManyStripsReadBackExactly) {

@@ -192,6 +192,22 @@ TEST_F(ResourcesTest, ATextureFileLoadsAsOneSharedObjectUntilUnloaded) {
   EXPECT_TRUE(reread->IsDestroyed());
 }
 
+TEST_F(ResourcesTest, ADeepTextureReadForAnEightBitReaderIsItsRoundedEightBitForm) {
+  KilnTest::WriteFile(dir_ / "game/Resources/Textures/deep.png", 2, 1, 1, OIIO::TypeDesc::UINT16,
+                      {0.3f, 0.7f});
+  const auto deep = Resources::LoadTexture("Textures/deep", Engine::PixelDepth::Float32);
+  const auto narrow = Resources::LoadTexture("Textures/deep", Engine::PixelDepth::UInt8);
+  ASSERT_TRUE(deep && narrow);
+  EXPECT_EQ(deep, Resources::Load<Texture2D>("Textures/deep"));
+  EXPECT_EQ(narrow, Resources::LoadTexture("Textures/deep", Engine::PixelDepth::UInt8));
+  EXPECT_EQ(std::pair(deep->Format(), narrow->Format()),
+            std::pair(TextureFormat::RGBAFloat, TextureFormat::RGBA32));
+  for (int x : {0, 1})
+    EXPECT_EQ(narrow->GetPixel(x, 0).r, std::round(deep->GetPixel(x, 0).r * 255) / 255) << x;
+  Resources::UnloadAll();
+  EXPECT_TRUE(narrow->IsDestroyed());
+}
+
 TEST_F(ResourcesTest, WhatIsNoTextureLoadsAsNothingAndABrokenImageSaysWhy) {
   Write("game/Resources/Textures/readme.txt", "not a picture either");
   Write("game/Resources/Targets/live.rtasset.json", R"({"width": 8, "height": 8, "updatable": true})");

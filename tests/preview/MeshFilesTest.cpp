@@ -7,6 +7,7 @@
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
 #include "engine/gpu/Mesh.h"
+#include "rendering/KMeshBounds.h"
 #include "rendering/KMeshFiles.h"
 #include "rendering/KPremitives.h"
 
@@ -124,6 +125,27 @@ TEST(PreviewMeshes, BrokenMeshFilesAreAbsentWithOneErrorLine) {
   Engine::File::WriteAllText(
       dir.Path() / "deep.gltf",
       R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[)" + nodes + R"(,{}]})");
+  // Expansion bombs: each node lists the next one 16 times, so 8 levels stand for 16^8 instances of
+  // one triangle; and one OBJ face of more corners than a mesh may have triangles.
+  std::string fanOut;
+  for (int level = 0; level < 8; ++level) {
+    fanOut += R"({"children":[)";
+    for (int i = 0; i < 16; ++i) fanOut += (i ? "," : "") + std::to_string(level + 1);
+    fanOut += "]},";
+  }
+  Engine::File::WriteAllText(
+      dir.Path() / "instances.gltf",
+      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,)"
+      R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
+      R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"scenes":[{"nodes":[0]}],"nodes":[)" +
+          fanOut + R"({"mesh":0}]})");
+  std::string corners = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+  for (std::uint64_t i = 0; i < KMeshSize::kMaxTriangles + 3; ++i) corners += i % 2 ? " 2" : " 3";
+  Engine::File::WriteAllText(dir.Path() / "corners.obj", corners + "\n");
+  // Indices whose three-float offsets overflow an int.
+  Engine::File::WriteAllText(dir.Path() / "huge-index.obj",
+                             "v 0 0 0\nv 1 0 0\nvn 0 0 1\nvt 0 0\nf 1/1680523261/1680523261 2 1680523261\n");
   const struct {
     fs::path file;
     const char* reason;
@@ -139,6 +161,9 @@ TEST(PreviewMeshes, BrokenMeshFilesAreAbsentWithOneErrorLine) {
       {kFixtures / "bad-index.obj", ""},
       {kFixtures / "empty.obj", "holds no triangles"},
       {dir.Path() / "deep.gltf", "nest deeper than"},
+      {dir.Path() / "instances.gltf", "it would make 4294967296 triangles, more than the 2097152"},
+      {dir.Path() / "huge-index.obj", "a face names no vertex"},
+      {dir.Path() / "corners.obj", "triangles, more than the 2097152 a mesh may have"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.string());

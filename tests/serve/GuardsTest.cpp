@@ -4,6 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
 #include "KEditorAssets.h"
 #include "ServeTestSupport.h"
 #include "engine/Exceptions.h"
@@ -127,6 +132,57 @@ TEST_F(ServeTest, GarbageOnTheSocketLeavesTheServerAnswering) {
       }
       close(s);
     }
+    EXPECT_EQ(Get("/api/info").status, 200);
+  });
+}
+
+TEST_F(ServeTest, ClientsTricklingTheirRequestsAreCutOffAndThePageIsStillAnswered) {
+  KEditorServer::Options options;
+  options.folder = folder;
+  options.token = kToken;
+  options.requestTime = std::chrono::milliseconds(1500);
+  server.reset();
+  server = std::make_unique<KEditorServer>(options);
+  WithClient([&] {
+    // More tricklers than the server has threads: half trickle a header, half a body.
+    std::vector<int> sockets;
+    for (int i = 0; i < 60; ++i) {
+      const int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(server->Port()));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      const std::string start =
+          i % 2 ? "GET /api/info HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "
+                : "POST /api/graphs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n";
+      send(s, start.data(), start.size(), MSG_NOSIGNAL);
+      sockets.push_back(s);
+    }
+    std::atomic<bool> trickling = true;
+    std::thread trickler([&] {
+      while (trickling) {
+        for (int s : sockets) send(s, "a", 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get("/api/info").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    // Every trickler is cut off soon after its time is up, however long it keeps sending.
+    for (int s : sockets) {
+      timeval wait{6, 0};
+      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      char buffer[512];
+      ssize_t got;
+      while ((got = recv(s, buffer, sizeof buffer, 0)) > 0) {
+      }
+      EXPECT_TRUE(got == 0 || errno == ECONNRESET) << "still open: " << std::strerror(errno);
+    }
+    trickling = false;
+    trickler.join();
+    for (int s : sockets) close(s);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
     EXPECT_EQ(Get("/api/info").status, 200);
   });
 }

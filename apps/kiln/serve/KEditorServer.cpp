@@ -63,8 +63,9 @@ void SendError(Response& response, int status, const std::string& message) {
 
 // Every handler answers with JSON, whatever goes wrong inside it.
 template <class F>
-httplib::Server::Handler Guarded(F handler) {
-  return [handler](const Request& request, Response& response) {
+httplib::Server::Handler Guarded(KRequestDeadline& deadline, F handler) {
+  return [&deadline, handler](const Request& request, Response& response) {
+    deadline.Serving(request.remote_addr, request.remote_port);
     try {
       handler(request, response);
     } catch (const KApiError& e) {
@@ -129,7 +130,10 @@ const KEditorAsset* FindAsset(std::string_view path) {
 }  // namespace
 
 KEditorServer::KEditorServer(Options options)
-    : options_(std::move(options)), folder_(options_.folder), http_(std::make_unique<httplib::Server>()) {
+    : options_(std::move(options)),
+      folder_(options_.folder),
+      http_(std::make_unique<httplib::Server>()),
+      deadline_(options_.requestTime, kThreads - KEventHub::kMaxListeners - 1) {
   if (options_.token.empty()) options_.token = NewToken();
   http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   http_->set_payload_max_length(options_.maxBodyBytes);
@@ -149,6 +153,7 @@ KEditorServer::KEditorServer(Options options)
   if (port_ <= 0)
     throw Engine::Exception("Cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
                             " (in use, or not an address of this machine).");
+  deadline_.Start(port_);
 }
 
 KEditorServer::~KEditorServer() {
@@ -266,13 +271,14 @@ void KEditorServer::Route() {
   http.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
     SendError(response, 500, "The request failed inside the server.");
   });
-  http.set_post_routing_handler([](const Request&, Response& response) {
+  http.set_post_routing_handler([this](const Request& request, Response& response) {
+    deadline_.Answered(request.remote_addr, request.remote_port);
     response.set_header("X-Content-Type-Options", "nosniff");
     response.set_header("Content-Security-Policy", kContentSecurityPolicy);
     response.set_header("Referrer-Policy", "no-referrer");
   });
 
-  auto page = Guarded([](const Request& request, Response& response) {
+  auto page = Guarded(deadline_, [](const Request& request, Response& response) {
     if (EditorAssets().empty()) throw KApiError(404, std::string(kNoEditorPage));
     const std::string path = request.path == "/" ? "/index.html" : request.path;
     const KEditorAsset* asset = FindAsset(path);
@@ -285,23 +291,23 @@ void KEditorServer::Route() {
   http.Get("/index.html", page);
   http.Get(R"(/assets/[^/]+)", page);
 
-  http.Get("/api/info", Guarded([this](const Request&, Response& response) {
+  http.Get("/api/info", Guarded(deadline_, [this](const Request&, Response& response) {
              SendJson(response, {{"product", KVersionInfo::ProductNameAndVersion()},
                                  {"folder", folder_.Root().filename().string()},
                                  {"preview", true},
                                  {"maxThumbnailSize", KEditorSession::kMaxThumbnailSize}});
            }));
 
-  http.Get("/api/kinds", Guarded([this](const Request&, Response& response) {
+  http.Get("/api/kinds", Guarded(deadline_, [this](const Request&, Response& response) {
              static const Value kinds = gpu_.Run([] { return KindsJson(); });
              SendJson(response, kinds);
            }));
 
-  http.Get("/api/graphs", Guarded([this](const Request&, Response& response) {
+  http.Get("/api/graphs", Guarded(deadline_, [this](const Request&, Response& response) {
              SendJson(response, {{"graphs", folder_.List()}});
            }));
 
-  http.Post("/api/graphs", Guarded([this](const Request& request, Response& response) {
+  http.Post("/api/graphs", Guarded(deadline_, [this](const Request& request, Response& response) {
               const Value body = Body(request);
               Value state = gpu_.Run([&] {
                 std::string name;
@@ -320,12 +326,12 @@ void KEditorServer::Route() {
               SendJson(response, state, 201);
             }));
 
-  http.Get("/api/graph", Guarded([this](const Request& request, Response& response) {
+  http.Get("/api/graph", Guarded(deadline_, [this](const Request& request, Response& response) {
              const std::string name = GraphName(request);
              SendJson(response, gpu_.Run([&] { return Session(name).State(); }));
            }));
 
-  http.Post("/api/graph/edit", Guarded([this](const Request& request, Response& response) {
+  http.Post("/api/graph/edit", Guarded(deadline_, [this](const Request& request, Response& response) {
               const std::string name = GraphName(request);
               const Value body = Body(request);
               if (!body.contains("operations")) throw KApiError(400, "The edit lacks \"operations\".");
@@ -333,7 +339,7 @@ void KEditorServer::Route() {
                         [&](KEditorSession& session) { return session.Apply(body["operations"]); });
             }));
 
-  http.Post("/api/graph/execute", Guarded([this](const Request& request, Response& response) {
+  http.Post("/api/graph/execute", Guarded(deadline_, [this](const Request& request, Response& response) {
               const std::string name = GraphName(request);
               const Value body = Body(request);
               std::vector<Guid> nodes;
@@ -345,7 +351,7 @@ void KEditorServer::Route() {
                         [&](KEditorSession& session) { return session.Execute(nodes); });
             }));
 
-  http.Get("/api/graph/thumbnail", Guarded([this](const Request& request, Response& response) {
+  http.Get("/api/graph/thumbnail", Guarded(deadline_, [this](const Request& request, Response& response) {
              const std::string name = GraphName(request);
              if (!request.has_param("node"))
                throw KApiError(400, "The request does not name a node (?node=GUID).");
@@ -358,7 +364,7 @@ void KEditorServer::Route() {
              response.set_header("Cache-Control", "private, max-age=3600");
            }));
 
-  http.Get("/api/graph/preview", Guarded([this](const Request& request, Response& response) {
+  http.Get("/api/graph/preview", Guarded(deadline_, [this](const Request& request, Response& response) {
              const std::string name = GraphName(request);
              const int size = IntParam(request, "size").value_or(256);
              const std::string mesh = request.has_param("mesh") ? request.get_param_value("mesh") : "plane";
@@ -367,7 +373,7 @@ void KEditorServer::Route() {
              response.set_header("Cache-Control", "private, max-age=3600");
            }));
 
-  http.Post("/api/graph/save", Guarded([this](const Request& request, Response& response) {
+  http.Post("/api/graph/save", Guarded(deadline_, [this](const Request& request, Response& response) {
               const std::string name = GraphName(request);
               Value state = gpu_.Run([&] {
                 KEditorSession& session = Session(name);
@@ -381,17 +387,18 @@ void KEditorServer::Route() {
                                         .dump());
             }));
 
-  http.Get("/api/graph/timings", Guarded([this](const Request& request, Response& response) {
+  http.Get("/api/graph/timings", Guarded(deadline_, [this](const Request& request, Response& response) {
              const std::string name = GraphName(request);
              SendJson(response, gpu_.Run([&] { return Session(name).Timings(); }));
            }));
 
-  http.Get("/api/events", Guarded([this](const Request& request, Response& response) {
+  http.Get("/api/events", Guarded(deadline_, [this](const Request& request, Response& response) {
              const std::string name = GraphName(request);
              folder_.Resolve(name, true);
              // The first event opens the stream at once.
              auto listener = events_.Listen(name, Value{{"type", "hello"}}.dump());
              if (!listener) throw KApiError(503, "Too many editor tabs are listening.");
+             deadline_.Streaming(request.remote_addr, request.remote_port);
              response.set_header("Cache-Control", "no-cache");
              response.set_chunked_content_provider(
                  "text/event-stream",

@@ -11,6 +11,7 @@
 #include "KEventHub.h"
 #include "KGpuQueue.h"
 #include "KGraphFolder.h"
+#include "KRequestDeadline.h"
 #include "engine/Guid.h"
 
 namespace httplib {
@@ -40,6 +41,8 @@ class KEditorServer {
     std::string token;
     /// Larger request bodies are refused with 413.
     std::size_t maxBodyBytes = 4u << 20;
+    /// Longest a client may take to send a request's header and body; slower ones are cut off.
+    std::chrono::milliseconds requestTime{10000};
   };
 
   /// Binds the port. Throws `Engine::ArgumentException` for a folder that does not exist and
@@ -74,6 +77,7 @@ class KEditorServer {
   int port_ = 0;
   KGpuQueue gpu_;
   KEventHub events_;
+  KRequestDeadline deadline_;
   // Touched on the GPU thread only.
   std::map<std::string, std::unique_ptr<KEditorSession>> sessions_;
 };

@@ -79,10 +79,13 @@ class HeaderReader {
     return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
   }
   /// A zero-terminated name of at most 255 characters.
+  /// Names are at most 31 bytes unless the file's version says long names (255), as OpenEXR reads
+  /// them: a longer one would make the two readers part ways in the header.
+  void SetLongNames(bool longNames) { maxName_ = longNames ? 255 : 31; }
   std::string Name() {
     std::string name;
     for (char c; Read(&c, 1), c != '\0';) {
-      if (name.size() == 255) Fail("a header name is too long.");
+      if (name.size() == maxName_) Fail("a header name is too long.");
       name.push_back(c);
     }
     return name;
@@ -97,6 +100,7 @@ class HeaderReader {
   std::filesystem::path file_;
   std::ifstream in_;
   std::uint64_t size_ = 0;
+  std::size_t maxName_ = 31;
 };
 
 /// Checks what in an EXR header makes OpenEXR allocate: every part's data window and tile size
@@ -112,6 +116,7 @@ void CheckExrHeader(const std::filesystem::path& file) {
   if ((version & 0xff) != 2) in.Fail("unsupported version " + std::to_string(version & 0xff) + ".");
   if (version & 0x800) in.Fail("deep pictures are not supported.");
   const bool multipart = version & 0x1000;
+  in.SetLongNames(version & 0x400);
 
   for (int part = 0;; ++part) {
     if (part == 64) in.Fail("too many parts.");
@@ -272,23 +277,39 @@ Image DecodeExr(const std::filesystem::path& file, DepthRequest depth) {
           channel && (channel->xSampling != 1 || channel->ySampling != 1))
         ThrowUnreadable(file, "EXR: subsampled channels are not supported.");
 
+    // Read in strips of rows into the picture at the depth asked for, so that a file read as
+    // 8 bits never holds its float form whole.
     const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
-    std::vector<float> rgba(rowSamples * height);
-    Imf::FrameBuffer frame;
-    for (int c = 0; c < 4; ++c)
-      if (!sources[c].empty())
-        frame.insert(sources[c], Imf::Slice::Make(Imf::FLOAT, rgba.data() + c, window, 4 * sizeof(float),
-                                                  rowSamples * sizeof(float), 1, 1, c == 3 ? 1.0 : 0.0));
-    in.setFrameBuffer(frame);
-    in.readPixels(window.min.y, window.max.y);
-
-    // The file's top row came first; the buffer keeps it last.
-    for (int y = 0; y < height / 2; ++y)
-      std::swap_ranges(rgba.begin() + y * rowSamples, rgba.begin() + (y + 1) * rowSamples,
-                       rgba.begin() + (height - 1 - y) * rowSamples);
-    if (gray)
-      for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i + 1] = rgba[i + 2] = rgba[i];
-    return FromRgbaF(width, height, std::move(rgba), depth);
+    Image image{width, height, depth.value_or(PixelDepth::Float32), {}, {}};
+    if (image.depth == PixelDepth::UInt8)
+      image.rgba8.resize(rowSamples * height);
+    else
+      image.rgbaF.resize(rowSamples * height);
+    constexpr int kStripRows = 256;
+    std::vector<float> strip(rowSamples * std::min(height, kStripRows));
+    for (int top = window.min.y; top <= window.max.y; top += kStripRows) {
+      const int bottom = std::min(window.max.y, top + kStripRows - 1);
+      const Imath::Box2i rows(Imath::V2i(window.min.x, top), Imath::V2i(window.max.x, bottom));
+      Imf::FrameBuffer frame;
+      for (int c = 0; c < 4; ++c)
+        if (!sources[c].empty())
+          frame.insert(sources[c], Imf::Slice::Make(Imf::FLOAT, strip.data() + c, rows, 4 * sizeof(float),
+                                                    rowSamples * sizeof(float), 1, 1, c == 3 ? 1.0 : 0.0));
+      in.setFrameBuffer(frame);
+      in.readPixels(top, bottom);
+      for (int y = top; y <= bottom; ++y) {
+        float* from = strip.data() + static_cast<std::size_t>(y - top) * rowSamples;
+        if (gray)
+          for (std::size_t i = 0; i < rowSamples; i += 4) from[i + 1] = from[i + 2] = from[i];
+        // The file's top row comes first; the buffer keeps it last.
+        const std::size_t to = static_cast<std::size_t>(window.max.y - y) * rowSamples;
+        if (image.depth == PixelDepth::UInt8)
+          std::transform(from, from + rowSamples, image.rgba8.begin() + to, Quantize);
+        else
+          std::copy(from, from + rowSamples, image.rgbaF.begin() + to);
+      }
+    }
+    return image;
   } catch (const Exception&) {
     throw;
   } catch (const std::exception& e) {

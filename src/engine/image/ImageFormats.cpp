@@ -20,6 +20,11 @@ void CheckDecodedSize(const std::filesystem::path& file, std::int64_t width, std
   if (width < 1 || height < 1 || width > kMax || height > kMax)
     ThrowUnreadable(file, "unsupported size " + std::to_string(width) + " x " + std::to_string(height) +
                               " (at most " + std::to_string(kMax) + " on a side).");
+  const std::uint64_t budget = ImageConversion::MaxDecodedPixels();
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > budget)
+    ThrowUnreadable(file, std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels are more than the " + std::to_string(budget) +
+                              " an image may have (KILN_MAX_IMAGE_PIXELS).");
 }
 
 void CheckView(const ImageView& image) {
@@ -76,9 +81,7 @@ Image FromRgba16(int width, int height, const std::vector<std::uint16_t>& rgba, 
   Image image{width, height, depth.value_or(PixelDepth::Float32), {}, {}};
   if (image.depth == PixelDepth::UInt8) {
     image.rgba8.resize(rgba.size());
-    std::ranges::transform(rgba, image.rgba8.begin(), [](std::uint16_t v) {
-      return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u);
-    });
+    std::ranges::transform(rgba, image.rgba8.begin(), [](std::uint16_t v) { return Narrow16(v); });
   } else {
     image.rgbaF.resize(rgba.size());
     std::ranges::transform(rgba, image.rgbaF.begin(), [](std::uint16_t v) { return v / 65535.0f; });

@@ -46,6 +46,11 @@ inline std::uint8_t Quantize(float value) {
   return static_cast<std::uint8_t>(v * 255 + 0.5f);
 }
 
+/// A 16-bit sample rounded to 8 bits.
+inline std::uint8_t Narrow16(unsigned value) {
+  return static_cast<std::uint8_t>((value * 255u + 32767u) / 65535u);
+}
+
 /// Runs `body(0) .. body(count - 1)` on up to one thread per core, the calling thread among them,
 /// and returns when all are done. The first exception a call throws is rethrown here; calls not
 /// yet started by then are skipped.

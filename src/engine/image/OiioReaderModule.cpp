@@ -71,6 +71,8 @@ Image OiioReaderModule::Decode(const std::filesystem::path& file, DepthRequest d
   const int requested = !depth ? -1 : *depth == PixelDepth::UInt8 ? 0 : 1;
   if (!decode_(file.c_str(), requested, ImageConversion::kMaxDecodedSide, &image, &error))
     ThrowUnreadable(file, error);
+  // The module knows only the side limit; the pixel budget holds for its files all the same.
+  CheckDecodedSize(file, image.width, image.height);
   return image;
 }
 

@@ -290,14 +290,25 @@ Image Widened(std::vector<std::uint8_t> rows, const PlainLayout& layout, DepthRe
         rgba.data(), [](const std::uint8_t* row, std::size_t i) { return row[i]; }, std::uint8_t{255});
     return FromRgba8(layout.width, layout.height, std::move(rgba), depth);
   }
-  std::vector<std::uint16_t> rgba(pixels * 4);
-  widen(
-      rgba.data(),
-      [](const std::uint8_t* row, std::size_t i) {
-        return static_cast<std::uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
-      },
-      std::uint16_t{65535});
-  return FromRgba16(layout.width, layout.height, rgba, depth);
+  // Deep samples go straight to the depth asked for: a 16-bit copy beside the rows and the result
+  // would hold a third more memory at its peak.
+  const auto sample16 = [](const std::uint8_t* row, std::size_t i) {
+    return row[2 * i] << 8 | row[2 * i + 1];
+  };
+  Image image{layout.width, layout.height, depth.value_or(PixelDepth::Float32), {}, {}};
+  if (image.depth == PixelDepth::UInt8) {
+    image.rgba8.resize(pixels * 4);
+    widen(
+        image.rgba8.data(),
+        [&](const std::uint8_t* row, std::size_t i) { return Narrow16(sample16(row, i)); },
+        std::uint8_t{255});
+  } else {
+    image.rgbaF.resize(pixels * 4);
+    widen(
+        image.rgbaF.data(),
+        [&](const std::uint8_t* row, std::size_t i) { return sample16(row, i) / 65535.0f; }, 1.0f);
+  }
+  return image;
 }
 
 /// A PNG of the plain kinds most writers make, read whole from `file` (positioned anywhere) and
@@ -491,6 +502,28 @@ std::vector<std::uint8_t> EncodePng(const ImageView& image, const ImageConversio
   return out;
 }
 
+namespace {
+
+/// Refuses a chunk that claims more bytes than the file has left: libpng allocates some chunks
+/// whole by their stated length before it finds the file short.
+void CheckChunkLengths(const std::filesystem::path& file, std::FILE* in) {
+  if (std::fseek(in, 0, SEEK_END) != 0) return;
+  const long size = std::ftell(in);
+  for (long at = 8; size >= 0 && at + 8 <= size;) {
+    std::uint8_t head[8];
+    if (std::fseek(in, at, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, in) != sizeof head) return;
+    const std::uint64_t length =
+        std::uint64_t{head[0]} << 24 | std::uint64_t{head[1]} << 16 | std::uint64_t{head[2]} << 8 | head[3];
+    if (length > static_cast<std::uint64_t>(size - at - 8))
+      ThrowUnreadable(file, "PNG: chunk '" + std::string(reinterpret_cast<const char*>(head + 4), 4) +
+                                "' claims more bytes than the file holds.");
+    if (std::memcmp(head + 4, "IEND", 4) == 0) return;
+    at += 12 + static_cast<long>(length);
+  }
+}
+
+}  // namespace
+
 Image DecodePng(const std::filesystem::path& file, DepthRequest depth) {
   PngReader reader;
   reader.file = std::fopen(file.c_str(), "rb");
@@ -506,6 +539,7 @@ Image DecodePng(const std::filesystem::path& file, DepthRequest depth) {
     CheckDecodedSize(file, u32(head + 16), u32(head + 20));
   }
   if (auto plain = DecodePlainPng(reader.file, depth)) return std::move(*plain);
+  CheckChunkLengths(file, reader.file);
   std::rewind(reader.file);
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnPngError, OnPngWarning);
   if (reader.png) reader.info = png_create_info_struct(reader.png);

@@ -11,17 +11,23 @@ namespace Quorvel::Kiln {
 
 void KLoadTextureNode::SetPath(std::string_view path) { filePath.value = KResourcePath::FromUserPath(path); }
 
-std::shared_ptr<Engine::Texture> KLoadTextureNode::SourceTexture() const {
+std::shared_ptr<Engine::Texture> KLoadTextureNode::SourceTexture(Engine::PixelDepth depth) const {
   if (Engine::Object::IsAlive(customTexture)) return customTexture;
   if (auto resourcePath = KResourcePath::ToResourcePath(filePath.value))
-    return Engine::Resources::Load<Engine::Texture2D>(*resourcePath);
+    return Engine::Resources::LoadTexture(*resourcePath, depth);
   return nullptr;
 }
 
 void KLoadTextureNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   auto target = run.Target(*outputSlot);
-  std::shared_ptr<Engine::Texture> source = SourceTexture();
+  // An 8-bit target keeps no more of a deeper file than its 8-bit form, which costs a quarter of
+  // the memory of the float one.
+  const auto format = target->Format();
+  const bool eightBit =
+      format == Engine::RenderTextureFormat::ARGB32 || format == Engine::RenderTextureFormat::R8;
+  std::shared_ptr<Engine::Texture> source =
+      SourceTexture(eightBit ? Engine::PixelDepth::UInt8 : Engine::PixelDepth::Float32);
   if (!source) source = Engine::Texture2D::BlackTexture();
   // A loaded picture of the graph's size is not on the GPU yet: its pixels go into the target as
   // they are, instead of into a GPU copy of their own that the target is then drawn from.

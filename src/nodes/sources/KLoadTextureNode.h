@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/ImageCodecs.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KParameters.h"
 #include "nodes/KResourcePath.h"
@@ -47,9 +48,9 @@ class KLoadTextureNode : public KAbstractTextureNode {
   void Execute(KGraphContext context) override;
 
  private:
-  /// The texture to copy: the custom texture, else the resource the stored path names; null when
-  /// neither gives one.
-  std::shared_ptr<Engine::Texture> SourceTexture() const;
+  /// The texture to copy: the custom texture, else the resource the stored path names, read at
+  /// no more than `depth`; null when neither gives one.
+  std::shared_ptr<Engine::Texture> SourceTexture(Engine::PixelDepth depth) const;
 
   std::shared_ptr<Engine::Texture> customTexture;
 };
