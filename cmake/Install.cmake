@@ -23,6 +23,9 @@ endif()
 if(TARGET kiln_app)
   set_target_properties(kiln_app PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS kiln_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # kiln runs these for view and serve, from the library's module folder when they are not beside it.
+  set_target_properties(kiln_view_app kiln_serve_app PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+  install(TARGETS kiln_view_app kiln_serve_app RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/kiln)
 endif()
 
 install(EXPORT KilnTargets NAMESPACE Kiln:: DESTINATION ${KILN_CMAKE_DIR})

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -9,13 +11,14 @@ class App;
 
 namespace Quorvel::Kiln::Cli {
 
-/// What a chosen command runs with: the program's streams, and whether standard error is a
-/// terminal (for progress lines).
+/// What a chosen command runs with: the program's streams, whether standard error is a terminal
+/// (for progress lines), and the arguments it was parsed from (after the program's name).
 struct CommandStreams {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
   bool errIsTerminal = false;
+  std::vector<std::string> args;
 };
 
 /// A command added to the program: the subcommand with its options, and what runs when it was

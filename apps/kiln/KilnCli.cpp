@@ -56,6 +56,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
     return kUsage;
   }
   const std::string command = args.empty() || args[0].starts_with('-') ? "" : args[0];
+  const std::vector<std::string> given = args;
   try {
     std::reverse(args.begin(), args.end());
     app.parse(args);
@@ -67,7 +68,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
   }
 
   try {
-    const CommandStreams streams{in, out, err, errIsTerminal};
+    const CommandStreams streams{in, out, err, errIsTerminal, given};
     for (const auto& entry : commands)
       if (*entry.command) return entry.run(streams);
     return kUsage;  // unreachable: the parse requires one command
