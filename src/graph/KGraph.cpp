@@ -8,6 +8,7 @@
 #include "graph/KConst.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
+#include "graph/KRunOrder.h"
 
 namespace Quorvel::Kiln {
 
@@ -123,42 +124,12 @@ void KGraph::ExecuteForResults(const std::vector<Engine::Guid>& resultNodes) {
 void KGraph::RunUpstreamFirst(KGraphContext& context) {
   // Pulling runs a node's inputs after it has taken its own target, so a pulled chain would hold
   // every target of the chain at once; running each node's inputs before it lets a target go back
-  // as soon as its last reader is done. Iterative, as chains may be long.
-  const std::vector<KGraphData::NodePtr> nodes = GraphData()->Nodes();
-  const KGraphData& data = *GraphData();
-  struct Visit {
-    KGraphData::NodePtr node;
-    bool inputsQueued = false;
-  };
-  std::vector<Visit> stack;
+  // as soon as its last reader is done.
+  const std::vector<KGraphData::NodePtr> order = KRunOrder::Plan(context, *GraphData());
   {
     const RunScope run(*this);
-    for (const auto& start : nodes) {
-      stack.push_back({start});
-      while (!stack.empty()) {
-        Visit& visit = stack.back();
-        if (!context.IsNodeDirty(visit.node->GUID())) {
-          stack.pop_back();
-          continue;
-        }
-        if (visit.inputsQueued) {
-          auto node = visit.node;
-          stack.pop_back();
-          context.RunNode(*node);
-          continue;
-        }
-        visit.inputsQueued = true;
-        const auto inputs = visit.node->GetInputSlots();
-        const Engine::Guid guid = visit.node->GUID();
-        for (auto input = inputs.rbegin(); input != inputs.rend(); ++input) {
-          const KSlotReference link = context.GetInputLink(KSlotReference::Create(guid, (*input)->Id()));
-          if (link.nodeGuid == Engine::Guid()) continue;
-          if (auto upstream = data.GetNodeByGUID(link.nodeGuid);
-              upstream && context.IsNodeDirty(upstream->GUID()))
-            stack.push_back({upstream});
-        }
-      }
-    }
+    for (const auto& node : order)
+      if (context.IsNodeDirty(node->GUID())) context.RunNode(*node);
   }
   onAfterExecuting.Invoke(*this);
 }
