@@ -10,17 +10,15 @@
 #property float _Contrast 0
 #property float _Brightness 0
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
 uniform float _Contrast;
 uniform float _Brightness;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
+vec4 KilnPixel(vec4 c) {
   float b = clamp(_Brightness, -1.0, 1.0) * 0.5;
   vec3 v = b < 0.0 ? c.rgb * (1.0 + b) : c.rgb + (vec3(1.0) - c.rgb) * b;
   float angle = min((clamp(_Contrast, -1.0, 1.0) + 1.0) * 0.78539816, 1.5707);
-  fragColor = vec4((v - 0.5) * tan(angle) + 0.5, c.a);
+  return vec4((v - 0.5) * tan(angle) + 0.5, c.a);
 }

@@ -11,12 +11,12 @@
 #property float _Saturation 0
 #property float _Lightness 0
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
 uniform float _Hue;
 uniform float _Saturation;
 uniform float _Lightness;
-out vec4 fragColor;
 
 // (hue in turns [0, 1), saturation, lightness) of a colour in [0, 1].
 vec3 RgbToHsl(vec3 c) {
@@ -42,13 +42,11 @@ vec3 HslToRgb(vec3 hsl) {
   return hsl.z + chroma * (hue - 0.5);
 }
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
+vec4 KilnPixel(vec4 c) {
   vec3 hsl = RgbToHsl(clamp(c.rgb, 0.0, 1.0));
   float lightness = clamp(_Lightness, -1.0, 1.0);
   hsl.x = fract(hsl.x + 0.5 * _Hue);
   hsl.y = clamp(hsl.y * (1.0 + clamp(_Saturation, -1.0, 1.0)), 0.0, 1.0);
   hsl.z = lightness < 0.0 ? hsl.z * (1.0 + lightness) : hsl.z + (1.0 - hsl.z) * lightness;
-  fragColor = vec4(HslToRgb(hsl), c.a);
+  return vec4(HslToRgb(hsl), c.a);
 }

@@ -3,12 +3,8 @@
 #include "KilnInput.glsl"
 #property texture _MainTex black
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
-  fragColor = vec4(vec3(1.0) - c.rgb, c.a);
-}
+vec4 KilnPixel(vec4 c) { return vec4(vec3(1.0) - c.rgb, c.a); }

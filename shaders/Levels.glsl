@@ -19,6 +19,7 @@
 #property vector _InAlpha 0 0.5 1 0
 #property vector _OutAlpha 0 1 0 0
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
 uniform vec4 _InLuminance;
@@ -31,7 +32,6 @@ uniform vec4 _InBlue;
 uniform vec4 _OutBlue;
 uniform vec4 _InAlpha;
 uniform vec4 _OutAlpha;
-out vec4 fragColor;
 
 float Level(float v, vec4 levelsIn, vec4 levelsOut) {
   float range = levelsIn.z - levelsIn.x;
@@ -42,11 +42,8 @@ float Level(float v, vec4 levelsIn, vec4 levelsOut) {
   return mix(levelsOut.x, levelsOut.y, t);
 }
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
-  fragColor = vec4(Level(Level(c.r, _InLuminance, _OutLuminance), _InRed, _OutRed),
-                   Level(Level(c.g, _InLuminance, _OutLuminance), _InGreen, _OutGreen),
-                   Level(Level(c.b, _InLuminance, _OutLuminance), _InBlue, _OutBlue),
-                   Level(c.a, _InAlpha, _OutAlpha));
+vec4 KilnPixel(vec4 c) {
+  return vec4(Level(Level(c.r, _InLuminance, _OutLuminance), _InRed, _OutRed),
+              Level(Level(c.g, _InLuminance, _OutLuminance), _InGreen, _OutGreen),
+              Level(Level(c.b, _InLuminance, _OutLuminance), _InBlue, _OutBlue), Level(c.a, _InAlpha, _OutAlpha));
 }

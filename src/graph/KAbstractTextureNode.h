@@ -106,6 +106,10 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   virtual KRenderTextureRequest GetRenderTextureRequest(const KSlot& slot) const;
   /// The output whose texture stands for the node; every node kind names one.
   virtual std::shared_ptr<KSlot> GetMainOutputSlot() const { return nullptr; }
+  /// True when the node draws its one output in a single pass in which each pixel depends only on
+  /// the same pixel of its inputs, so that a run for results may join its draw with its reader's
+  /// (`KRunFusion`).
+  virtual bool DrawsPerPixel() const { return false; }
 
   /// Runs the node as the graph and the context always do: validate, tell the before-observers,
   /// time `Execute`, read the main output's size and format, tell the after-observers. A failure

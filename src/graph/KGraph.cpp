@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/Exceptions.h"
 #include "graph/KConst.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
+#include "graph/KRunOrder.h"
 
 namespace Quorvel::Kiln {
 
@@ -123,44 +125,51 @@ void KGraph::ExecuteForResults(const std::vector<Engine::Guid>& resultNodes) {
 void KGraph::RunUpstreamFirst(KGraphContext& context) {
   // Pulling runs a node's inputs after it has taken its own target, so a pulled chain would hold
   // every target of the chain at once; running each node's inputs before it lets a target go back
-  // as soon as its last reader is done. Iterative, as chains may be long.
-  const std::vector<KGraphData::NodePtr> nodes = GraphData()->Nodes();
-  const KGraphData& data = *GraphData();
-  struct Visit {
-    KGraphData::NodePtr node;
-    bool inputsQueued = false;
-  };
-  std::vector<Visit> stack;
+  // as soon as its last reader is done.
+  const std::vector<KGraphData::NodePtr> order = KRunOrder::Plan(context, *GraphData());
+  std::unique_ptr<KRunFusion> fusion;
+  if (const KRunFusion::Factory make = KRunFusion::Installed())
+    fusion = make(DeferrableDraws(context, order));
   {
     const RunScope run(*this);
-    for (const auto& start : nodes) {
-      stack.push_back({start});
-      while (!stack.empty()) {
-        Visit& visit = stack.back();
-        if (!context.IsNodeDirty(visit.node->GUID())) {
-          stack.pop_back();
-          continue;
-        }
-        if (visit.inputsQueued) {
-          auto node = visit.node;
-          stack.pop_back();
-          context.RunNode(*node);
-          continue;
-        }
-        visit.inputsQueued = true;
-        const auto inputs = visit.node->GetInputSlots();
-        const Engine::Guid guid = visit.node->GUID();
-        for (auto input = inputs.rbegin(); input != inputs.rend(); ++input) {
-          const KSlotReference link = context.GetInputLink(KSlotReference::Create(guid, (*input)->Id()));
-          if (link.nodeGuid == Engine::Guid()) continue;
-          if (auto upstream = data.GetNodeByGUID(link.nodeGuid);
-              upstream && context.IsNodeDirty(upstream->GUID()))
-            stack.push_back({upstream});
-        }
+    KRunFusion* const outerFusion = std::exchange(runFusion, fusion.get());
+    try {
+      for (const auto& node : order)
+        if (context.IsNodeDirty(node->GUID())) context.RunNode(*node);
+      if (fusion) fusion->Finish();
+    } catch (...) {
+      // What waits was set up by nodes that ran to their end, and textures already drawn stay.
+      try {
+        if (fusion) fusion->Finish();
+      } catch (...) {
       }
+      runFusion = outerFusion;
+      throw;
     }
+    runFusion = outerFusion;
   }
   onAfterExecuting.Invoke(*this);
+}
+
+KRunFusion::Deferrable KGraph::DeferrableDraws(const KGraphContext& context,
+                                               const std::vector<KGraphData::NodePtr>& order) const {
+  // A draw may wait only for a reader that runs in this run, reads it alone and draws per pixel too,
+  // and only when no host reads the node's own texture.
+  KRunFusion::Deferrable deferrable;
+  const KGraphData& data = *graphData;
+  for (const auto& node : order) {
+    if (!node->DrawsPerPixel() || context.liveness->keptNodes.contains(node->GUID())) continue;
+    const auto outputs = node->GetOutputSlots();
+    if (outputs.size() != 1) continue;
+    const KSlotReference output = KSlotReference::Create(node->GUID(), outputs[0]->Id());
+    const auto readers = context.GetOutputLinks(output);
+    auto left = context.liveness->consumersLeft.find(output);
+    if (readers.size() != 1 || left == context.liveness->consumersLeft.end() || left->second != 1) continue;
+    const auto reader = data.GetNodeByGUID(readers[0].nodeGuid);
+    if (reader && reader->DrawsPerPixel() && context.IsNodeDirty(reader->GUID()))
+      deferrable.emplace(node->GUID(), reader->GUID());
+  }
+  return deferrable;
 }
 
 void KGraph::RecycleTarget(const KSlotReference& slot) {
@@ -250,7 +259,7 @@ KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
   // the driver an allocation and a clear of its whole size.
   auto reused = std::ranges::find_if(freeTargets, [&](const RenderTexturePtr& t) {
     return Engine::Object::IsAlive(t) && t->Width() == width && t->Height() == height &&
-           t->Format() == format;
+           t->Format() == format && !(runFusion && runFusion->Reads(*t));
   });
   RenderTexturePtr texture;
   if (reused != freeTargets.end()) {

@@ -12,9 +12,11 @@
 #include "engine/Object.h"
 #include "engine/gpu/RenderTexture.h"
 #include "graph/IKGraphSerializeCallbackReceiver.h"
+#include "graph/KGraphData.h"
 #include "graph/KGraphSerializer.h"
 #include "graph/KObserverList.h"
 #include "graph/KRenderTextureRequest.h"
+#include "graph/KRunFusion.h"
 #include "graph/KSlotReference.h"
 
 namespace Quorvel::Kiln {
@@ -83,8 +85,10 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   void ExecuteAt(const std::vector<Engine::Guid>& nodeGuids);
   /// Runs every node as `Execute` does, for a host that reads only the textures of `resultNodes`
   /// afterwards (a batch render of the Output nodes). Each node's inputs run before it instead of
-  /// when it pulls them, so nodes may run in another order than `Execute`'s, to the same results.
-  /// Every other output's texture goes back to a
+  /// when it pulls them, so nodes may run in another order than `Execute`'s, to the same results:
+  /// the order that keeps fewest textures alive (`KRunOrder`), and a run of per-pixel nodes whose
+  /// intermediate results nothing else reads may be drawn as one program (`KRunFusion`), to the
+  /// same bytes. Every other output's texture goes back to a
   /// free list as soon as the last node it feeds has run, and later nodes draw into textures from
   /// that list before new ones are made, so a chain of nodes needs a few textures, not one each.
   /// Afterwards `GetRT` of an output handed back yields null. The free list is the pool's:
@@ -158,6 +162,9 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   void DestroyTexture(RenderTexturePtr& texture);
   /// Moves the slot's texture from the pool to the free list.
   void RecycleTarget(const KSlotReference& slot);
+  /// The nodes of a run for results whose draws may wait for their one reader.
+  KRunFusion::Deferrable DeferrableDraws(const KGraphContext& context,
+                                         const std::vector<KGraphData::NodePtr>& order) const;
 
   std::shared_ptr<KGraphData> graphData;
   KGraphSerializer::KSerializedElement graphDataSerialized;
@@ -165,6 +172,8 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   bool useHighPrecision = true;
   /// Set while an execution runs.
   std::optional<KTargetSettings> runTargets;
+  /// Set while a run for results joins per-pixel draws.
+  KRunFusion* runFusion = nullptr;
   std::unordered_map<KSlotReference, RenderTexturePtr> rtPool;
   std::vector<RenderTexturePtr> freeTargets;
   struct ScratchKey {

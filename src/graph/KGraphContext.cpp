@@ -115,6 +115,7 @@ void KGraphContext::RunNode(KAbstractTextureNode& node) {
   node.ExecuteWithCallback(*this);
   SetNodeDirtyState(node.GUID(), false);
   if (!liveness) return;
+  if (graph->runFusion) graph->runFusion->NodeRan(node.GUID());
   for (const auto& input : node.GetInputSlots()) {
     auto link = inputLinks->find(KSlotReference::Create(node.GUID(), input->Id()));
     if (link == inputLinks->end()) continue;

@@ -4,10 +4,18 @@
 
 #include "engine/Exceptions.h"
 #include "engine/gpu/Material.h"
+#include "nodes/fusion/KPixelFusion.h"
 #include "rendering/KDrawing.h"
 #include "rendering/KGraphUtilities.h"
 
 namespace Quorvel::Kiln {
+
+namespace {
+
+// Every program with node kinds links this file, so runs for results join per-pixel draws there.
+const bool kFusionInstalled = (KPixelFusion::Install(), true);
+
+}  // namespace
 
 Engine::Material& KShaderNode::PrepareMaterial() {
   KGraphUtilities::PrepareShaderAndMaterial(Descriptor().shader, shader, material);
@@ -27,7 +35,15 @@ Engine::Material& KShaderNode::PrepareMaterialOnce() {
 }
 
 void KShaderNode::DrawFullQuad(const std::shared_ptr<Engine::RenderTexture>& target, int pass) const {
+  if (KPixelFusion* fusion = KPixelFusion::Active())
+    return fusion->DrawFullQuad(*this, target, material, pass);
   KDrawing::DrawFullQuad(target, *material, pass);
+}
+
+bool KShaderNode::DrawsPerPixel() const {
+  const auto kindShader =
+      Engine::Object::IsAlive(shader) ? shader : Engine::Shader::Find(Descriptor().shader);
+  return kindShader && !kindShader->Source().pixelInputs.empty() && GetOutputSlots().size() == 1;
 }
 
 }  // namespace Quorvel::Kiln

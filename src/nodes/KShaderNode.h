@@ -28,6 +28,10 @@ class KShaderNode : public KAbstractTextureNode {
   /// The material the node draws with: absent until its first execution, then kept.
   const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
+  /// True when the kind's shader states a per-pixel body (`#pixel`) and the node has one output:
+  /// its one full-quad draw may then be joined with its reader's in a run for results.
+  bool DrawsPerPixel() const override;
+
  protected:
   /// The common preparation: the shader is looked up while absent, a new material is made when
   /// the node has none or its material's shader is not the node's shader, and the parameter rows
@@ -39,7 +43,8 @@ class KShaderNode : public KAbstractTextureNode {
   /// are bound as by `PrepareMaterial`.
   Engine::Material& PrepareMaterialOnce();
 
-  /// Draws the full quad into `target` with the material's `pass`, leaving no target active.
+  /// Draws the full quad into `target` with the material's `pass`, leaving no target active; in a
+  /// run for results that joins per-pixel draws, the draw may wait for its reader's.
   void DrawFullQuad(const std::shared_ptr<Engine::RenderTexture>& target, int pass) const;
 
  private:

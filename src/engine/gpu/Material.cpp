@@ -260,4 +260,9 @@ bool Material::SetPass(int pass) {
   return true;
 }
 
+void Material::CopyValuesTo(Material& target, const std::function<int(int id)>& targetId) const {
+  for (const auto& [id, value] : values_)
+    if (const int to = targetId(id); to >= 0) target.values_[to] = value;
+}
+
 }  // namespace Engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ class Material : public Object {
   /// declared default then does not stand in for.
   bool HasValue(int id) const { return Find(id) != nullptr; }
   bool HasProperty(std::string_view name) const;
+  /// Gives `target` each value this material holds, under the identifier `targetId` returns for
+  /// its own (skipped when that is negative).
+  void CopyValuesTo(Material& target, const std::function<int(int id)>& targetId) const;
+  /// Forgets every value: the properties take the shader's defaults again.
+  void ClearValues() { values_.clear(); }
 
   int PassCount() const { return shader_->PassCount(); }
 

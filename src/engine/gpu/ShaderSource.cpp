@@ -118,8 +118,8 @@ std::vector<std::string_view> Tokens(std::string_view text) {
 
 /// Words of the directives that shape the shader file itself, which include files may not use.
 constexpr std::string_view kFileDirectives[] = {"vertex",   "fragment", "shared", "property",
-                                                "keywords", "pass",     "blend",  "blendop",
-                                                "cull",     "ztest",    "zwrite"};
+                                                "keywords", "pixel",    "pass",   "blend",
+                                                "blendop",  "cull",     "ztest",  "zwrite"};
 
 class Parser {
  public:
@@ -129,6 +129,12 @@ class Parser {
   ShaderSource Run() {
     files_.push_back({"", 0, 0});
     Text(text_);
+    if (source_.pixelInputs.empty()) {
+      source_.pixelBody.clear();
+      source_.pixelIncludes.clear();
+    } else {
+      PixelMain();
+    }
     if (source_.fragment.empty()) Fail("the file has no #fragment section");
     if (source_.passes.empty()) source_.passes.push_back({"", defaults_});
     FindUniforms();
@@ -190,6 +196,41 @@ class Parser {
     }
     code.append(line);
     code += '\n';
+    if (!InInclude()) {
+      source_.pixelBody.append(line);
+      source_.pixelBody += '\n';
+    }
+  }
+
+  /// The fragment stage of a per-pixel file: its body applied to its inputs read in place. The
+  /// body sees its inputs already widened, so that a program joining bodies can hand one the
+  /// result of another; it may therefore not read the keywords itself.
+  void PixelMain() {
+    if (section_ != Section::Common || !source_.fragment.empty() || !source_.vertex.empty())
+      Fail("a #pixel file keeps all its code in the shared section");
+    const std::string body = WithoutComments(source_.pixelBody);
+    for (const auto& keyword : source_.keywords)
+      if (std::regex_search(body, std::regex("\\b" + keyword + "\\b")))
+        Fail("the per-pixel body reads keyword " + keyword + ", which #pixel applies to its input");
+    std::string call;
+    for (const auto& input : source_.pixelInputs)
+      call += (call.empty() ? "" : ", ") + ("KilnReadInputInPlace(" + input.sampler + ", v_uv, ") +
+              (input.keyword.empty() ? "0" : input.keyword) + ")";
+    source_.fragment = "out vec4 fragColor;\nvoid main() {\n  fragColor = KilnPixel(" + call + ");\n}\n";
+  }
+
+  void Pixel(std::string_view args) {
+    if (!source_.pixelInputs.empty()) Fail("a file has one #pixel line");
+    for (auto token : Tokens(args)) {
+      const std::size_t colon = token.find(':');
+      PixelInput input{std::string(token.substr(0, colon)),
+                       colon == std::string_view::npos ? "" : std::string(token.substr(colon + 1))};
+      if (!IsIdentifier(input.sampler)) Fail("'" + input.sampler + "' is not a sampler name");
+      if (colon != std::string_view::npos && !IsIdentifier(input.keyword))
+        Fail("'" + input.keyword + "' is not a keyword name");
+      source_.pixelInputs.push_back(std::move(input));
+    }
+    if (source_.pixelInputs.empty()) Fail("#pixel names the samplers its body reads");
   }
 
   std::string& Code() {
@@ -219,6 +260,7 @@ class Parser {
       return true;
     }
     if (word == "property") return Property(args), true;
+    if (word == "pixel") return Pixel(args), true;
     if (word == "keywords") {
       for (auto token : Tokens(args)) {
         if (!IsIdentifier(token)) Fail("'" + std::string(token) + "' is not a keyword name");
@@ -295,6 +337,8 @@ class Parser {
     if (!text) Fail("no include file \"" + name + "\"");
 
     if (std::ranges::find(source_.includes, name) == source_.includes.end()) source_.includes.push_back(name);
+    if (!InInclude() && std::ranges::find(source_.pixelIncludes, name) == source_.pixelIncludes.end())
+      source_.pixelIncludes.push_back(name);
     const int sourceString =
         static_cast<int>(std::ranges::find(source_.includes, name) - source_.includes.begin()) + 1;
     // The guard gives include-once per stage whatever the order of sections and #if blocks: the

@@ -45,6 +45,13 @@ struct ShaderPropertyDecl {
   DefaultTexture texture = DefaultTexture::White;
 };
 
+/// An input of a per-pixel body (`#pixel`): the sampler it is read from at the pixel being drawn,
+/// and the keyword that flags it as single-channel (empty when none does).
+struct PixelInput {
+  std::string sampler;
+  std::string keyword;
+};
+
 struct ShaderPassDecl {
   std::string name;
   PassRenderState state;
@@ -68,6 +75,13 @@ struct ShaderSource {
   /// sampler when a read goes through a name that is no sampler of the file (a helper's parameter). Empty
   /// when nothing reads in place.
   std::vector<std::string> inPlaceSamplers;
+  /// The inputs of the file's per-pixel body `vec4 KilnPixel(vec4, ...)`, in argument order; empty
+  /// when the file has none. The engine writes such a file's fragment `main` itself.
+  std::vector<PixelInput> pixelInputs;
+  /// A per-pixel file's own code (its include files not pasted in) and the include files it names,
+  /// from which programs joining several bodies are written.
+  std::string pixelBody;
+  std::vector<std::string> pixelIncludes;
 
   /// Defined in a variant whose in-place reads may fetch texels: the engine compiles it for a draw
   /// into a whole render texture whose `inPlaceSamplers` all have that texture's size or are unset.

@@ -1,0 +1,199 @@
+// Runs for results draw runs of per-pixel nodes as one program; these check that the joined
+// program gives the bytes the separate passes give, at both precisions, and that nothing another
+// reader needs is joined away.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "NodeTestSupport.h"
+#include "TextureSources.h"
+#include "graph/KNodeDescription.h"
+#include "nodes/KNodeLibrary.h"
+#include "nodes/adjust/KLevelsNode.h"
+#include "nodes/fusion/KPixelFusion.h"
+#include "nodes/outputs/KOutputNode.h"
+#include "nodes/tone/KContrastBrightnessNode.h"
+#include "nodes/tone/KHslNode.h"
+#include "nodes/tone/KInvertNode.h"
+
+namespace KilnTest {
+namespace {
+
+using Engine::Color;
+using Engine::Json::Value;
+using Random = std::mt19937;
+using NodePtr = std::shared_ptr<KAbstractTextureNode>;
+
+float Uniform(Random& random, float low, float high) {
+  return std::uniform_real_distribution<float>(low, high)(random);
+}
+
+/// A per-pixel kind, and how to give a node of it random parameters.
+struct PixelKind {
+  const char* name;
+  std::function<NodePtr(KGraph&)> add;
+  std::function<void(KAbstractTextureNode&, Random&)> randomize;
+};
+
+template <class T>
+NodePtr AddKind(KGraph& graph) {
+  return Add<T>(graph);
+}
+
+Value LevelsControl(Random& random) {
+  return Engine::Json::Parse("{\"inLow\": " + std::to_string(Uniform(random, -0.2f, 0.4f)) +
+                             ", \"inMid\": " + std::to_string(Uniform(random, 0.1f, 0.9f)) +
+                             ", \"inHigh\": " + std::to_string(Uniform(random, 0.6f, 1.2f)) +
+                             ", \"outLow\": " + std::to_string(Uniform(random, -0.1f, 0.3f)) +
+                             ", \"outHigh\": " + std::to_string(Uniform(random, 0.7f, 1.3f)) + "}");
+}
+
+const std::vector<PixelKind>& Kinds() {
+  static const std::vector<PixelKind> kinds = {
+      {"Invert", AddKind<KInvertNode>, [](KAbstractTextureNode&, Random&) {}},
+      {"Contrast Brightness", AddKind<KContrastBrightnessNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         SetParameter(node, "contrast", Value(Uniform(random, -1, 1)));
+         SetParameter(node, "brightness", Value(Uniform(random, -1, 1)));
+       }},
+      {"HSL", AddKind<KHslNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         SetParameter(node, "hue", Value(static_cast<int>(Uniform(random, -180, 180))));
+         SetParameter(node, "saturation", Value(static_cast<int>(Uniform(random, -100, 100))));
+         SetParameter(node, "lightness", Value(static_cast<int>(Uniform(random, -100, 100))));
+       }},
+      {"Levels", AddKind<KLevelsNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         for (const char* control :
+              {"luminanceControl", "redControl", "greenControl", "blueControl", "alphaControl"})
+           SetParameter(node, control, LevelsControl(random));
+       }},
+  };
+  return kinds;
+}
+
+/// A picture covering every 8-bit level in each channel and, at float precision, values beyond
+/// 0..1 as well.
+NodePtr Picture(KGraph& graph, int salt) {
+  return PictureSource(graph, 16, 16, [salt](int x, int y) {
+    const float spread = 1.25f;
+    return Color(Scrambled(x, y, salt) * spread - 0.1f, Scrambled(x, y, salt + 1) * spread - 0.1f,
+                 Scrambled(x, y, salt + 2) * spread - 0.1f, Scrambled(x, y, salt + 3));
+  });
+}
+
+/// The texture of `node`'s main output after a plain execution (a pass per node) and after a run
+/// for results of `node` alone.
+std::pair<std::vector<Color>, std::vector<Color>> PlainAndJoined(KGraph& graph,
+                                                                 const KAbstractTextureNode& node) {
+  graph.Execute();
+  const auto plain = ReadBack(graph.GetMainRT(node.GUID()))->GetPixels();
+  graph.CleanUp();
+  Engine::EndOfFrame();
+  graph.ExecuteForResults({node.GUID()});
+  const auto joined = ReadBack(graph.GetMainRT(node.GUID()))->GetPixels();
+  graph.CleanUp();
+  Engine::EndOfFrame();
+  return {plain, joined};
+}
+
+::testing::AssertionResult SameBytes(const std::vector<Color>& a, const std::vector<Color>& b) {
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes differ";
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(Color)) != 0)
+      return ::testing::AssertionFailure()
+             << "texel " << i << " is " << b[i] << " joined, " << a[i] << " plain";
+  return ::testing::AssertionSuccess();
+}
+
+struct ChainGraph {
+  std::shared_ptr<KGraph> graph;
+  std::vector<NodePtr> nodes;
+};
+
+/// A picture through the given kinds in turn, each with random parameters.
+ChainGraph Chain(bool high, const std::vector<const PixelKind*>& kinds, Random& random) {
+  ChainGraph chain{MakeGraph(high, 16, 16), {}};
+  NodePtr last = Picture(*chain.graph, static_cast<int>(random() % 1000));
+  for (const PixelKind* kind : kinds) {
+    NodePtr node = kind->add(*chain.graph);
+    kind->randomize(*node, random);
+    Link(*chain.graph, *last, *last->GetMainOutputSlot(), *node, *node->GetInputSlots()[0]);
+    chain.nodes.push_back(node);
+    last = node;
+  }
+  return chain;
+}
+
+TEST(FusionTest, EveryPerPixelKindJoinedWithEachNeighbourGivesTheSameBytes) {
+  for (bool high : {false, true}) {
+    for (const PixelKind& first : Kinds()) {
+      for (const PixelKind& second : Kinds()) {
+        SCOPED_TRACE(std::string(first.name) + " then " + second.name + (high ? ", float" : ", 8-bit"));
+        Random random(7);
+        ChainGraph chain = Chain(high, {&first, &second}, random);
+        const long long before = KPixelFusion::JoinedStages();
+        auto [plain, joined] = PlainAndJoined(*chain.graph, *chain.nodes.back());
+        EXPECT_EQ(KPixelFusion::JoinedStages() - before, 2) << "one program for both";
+        EXPECT_TRUE(SameBytes(plain, joined));
+      }
+    }
+  }
+}
+
+TEST(FusionTest, RandomChainsGiveTheSameBytes) {
+  for (bool high : {false, true}) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (high ? ", float" : ", 8-bit"));
+      Random random(seed);
+      std::vector<const PixelKind*> kinds;
+      for (int i = 0, n = 2 + static_cast<int>(random() % 12); i < n; ++i)
+        kinds.push_back(&Kinds()[random() % Kinds().size()]);
+      ChainGraph chain = Chain(high, kinds, random);
+      auto [plain, joined] = PlainAndJoined(*chain.graph, *chain.nodes.back());
+      EXPECT_TRUE(SameBytes(plain, joined));
+    }
+  }
+}
+
+TEST(FusionTest, ANodeReadByTwoNodesOrByAHostIsNotJoinedAway) {
+  for (bool high : {false, true}) {
+    SCOPED_TRACE(high ? "float" : "8-bit");
+    // picture -> a -> b -> c -> out, a also read by d -> out2, and b kept as a result of its own.
+    Random random(3);
+    const PixelKind& levels = Kinds()[3];
+    ChainGraph chain = Chain(high, {&levels, &Kinds()[1], &Kinds()[2]}, random);
+    KGraph& graph = *chain.graph;
+    const NodePtr a = chain.nodes[0], b = chain.nodes[1], c = chain.nodes[2];
+    const NodePtr d = Add<KInvertNode>(graph);
+    Link(graph, *a, *a->GetMainOutputSlot(), *d, *d->GetInputSlots()[0]);
+    auto out = Add<KOutputNode>(graph), out2 = Add<KOutputNode>(graph);
+    Link(graph, *c, *c->GetMainOutputSlot(), *out, *out->inputSlot);
+    Link(graph, *d, *d->GetMainOutputSlot(), *out2, *out2->inputSlot);
+
+    graph.Execute();
+    std::vector<std::vector<Color>> plain;
+    for (const NodePtr& node : {b, NodePtr(out), NodePtr(out2)})
+      plain.push_back(ReadBack(graph.GetMainRT(node->GUID()))->GetPixels());
+    graph.CleanUp();
+    Engine::EndOfFrame();
+
+    const long long before = KPixelFusion::JoinedStages();
+    graph.ExecuteForResults({b->GUID(), out->GUID(), out2->GUID()});
+    EXPECT_EQ(KPixelFusion::JoinedStages() - before, 0) << "a has two readers, b a host, c an Output";
+    std::size_t i = 0;
+    for (const NodePtr& node : {b, NodePtr(out), NodePtr(out2)}) {
+      const auto texture = graph.GetMainRT(node->GUID());
+      ASSERT_NE(texture, nullptr);
+      EXPECT_TRUE(SameBytes(plain[i++], ReadBack(texture)->GetPixels()));
+    }
+    graph.CleanUp();
+    Engine::EndOfFrame();
+  }
+}
+
+}  // namespace
+}  // namespace KilnTest
