@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "engine/Exceptions.h"
@@ -87,17 +88,20 @@ void CheckOutputId(const std::optional<std::string>& id) {
 }
 
 std::string UsageName(KTextureUsage usage) {
-  switch (usage) {
-    case KTextureUsage::Albedo:
-      return "albedo";
-    case KTextureUsage::Height:
-      return "height";
-    case KTextureUsage::Normal:
-      return "normal";
-    case KTextureUsage::None:
-      break;
+  const std::string_view member = Engine::EnumName(usage);
+  if (member.empty()) return "none";
+  std::string name;
+  for (const char c : member) {
+    if (std::isupper(static_cast<unsigned char>(c)) && !name.empty()) name += '-';
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  return "none";
+  return name;
+}
+
+std::vector<std::string> UsageNames() {
+  std::vector<std::string> names;
+  for (const auto& member : EnumMembers(KTextureUsage{})) names.push_back(UsageName(member.value));
+  return names;
 }
 
 std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {

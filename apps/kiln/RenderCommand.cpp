@@ -440,7 +440,7 @@ CommandEntry AddRenderCommand(CLI::App& app) {
   command->add_option("--outputs", render.outputs, "Only the Output nodes of these ids (ID,ID,...)")
       ->delimiter(',');
   command->add_option("--usage", render.usage, "Only the Output nodes of this usage")
-      ->check(CLI::IsMember({"none", "albedo", "height", "normal"}));
+      ->check(CLI::IsMember(UsageNames()));
   command
       ->add_option("--name", render.namePattern,
                    "File name pattern with {graph}, {output}, {usage}, {resolution}, {seed}")

@@ -72,7 +72,8 @@ const std::vector<Row>& Rows() {
        {"--usage", "diffuse"},
        kUsage,
        {},
-       {"--usage: diffuse not in {none,albedo,height,normal}"}},
+       {"--usage: diffuse not in "
+        "{none,albedo,height,normal,roughness,metallic,ambient-occlusion,emission,opacity}"}},
 
       {"--name fields",
        {"--name", "{graph}/{usage}-{resolution}-{seed}"},
@@ -177,7 +178,8 @@ const std::vector<Row>& Rows() {
        {"--set", "7c9e6679-7425-40de-944b-e07fc1f90ae7.usage=diffuse"},
        kUsage,
        {},
-       {"'diffuse' is not an enum (None, Albedo, Height, Normal)."}},
+       {"'diffuse' is not an enum (None, Albedo, Height, Normal, Roughness, Metallic, AmbientOcclusion, "
+        "Emission, Opacity)."}},
       {"--set without =", {"--set", "SolidColor.color"}, kUsage, {}, {"expected TARGET.PARAMETER=VALUE"}},
 
       {"--bit-depth 16 png", {"--bit-depth", "16"}, kSuccess, {kAll[0], kAll[1], kAll[2]}, {}, {}, "uint16"},

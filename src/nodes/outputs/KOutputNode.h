@@ -49,7 +49,9 @@ class KOutputNode : public KShaderNode {
       .text =                                                                                             \
           "Name the host knows this output by; the kiln command saves the output as a file of this name") \
   ROW(KTextureUsageParameter, usage, Usage, KTextureUsage::None,                                          \
-      .text = "Map of the 3D preview this output feeds: Albedo colour, Height or Normal; None feeds none")
+      .text =                                                                                             \
+          "Map of the material this output is, for the 3D preview and exports: Albedo or Emission "       \
+          "colour, Height, Normal, Roughness, Metallic, Ambient Occlusion or Opacity; None is none")
   KILN_PARAMETERS(KAbstractTextureNode, KILN_OUTPUT_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
