@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <optional>
 #include <semaphore>
@@ -41,6 +42,8 @@ struct Row {
   /// The sample type OpenImageIO reads from every file written ("uint8", "uint16", "half", "float").
   const char* sampleType = nullptr;
 };
+
+float SrgbToLinear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -188,7 +191,10 @@ const std::vector<Row>& Rows() {
        kSuccess,
        {"albedo.exr"},
        {},
-       {{"albedo.exr", {51 / 255.f, 102 / 255.f, 153 / 255.f, 204 / 255.f}, 1e-6f}},
+       // An albedo holds sRGB-encoded colour, which an EXR holds decoded to linear light.
+       {{"albedo.exr",
+         {SrgbToLinear(51 / 255.f), SrgbToLinear(102 / 255.f), SrgbToLinear(153 / 255.f), 204 / 255.f},
+         1e-6f}},
        "float"},
       {"exr is half by default",
        {"--format", "exr", "--outputs", "albedo"},
