@@ -150,6 +150,25 @@ void AddPrecisionFlags(CLI::App& command, std::optional<bool>& highPrecision, co
   high->excludes(low);
 }
 
+void AddSetOption(CLI::App& command, std::vector<std::string>& sets) {
+  command.add_option(
+      "--set", sets,
+      "TARGET.PARAM=VALUE: set a parameter for this run (repeatable); TARGET is a node GUID, a "
+      "GUID prefix or the class or title of a kind the graph holds once");
+}
+
+void AddSeedOption(CLI::App& command, long long& seed) {
+  command.add_option("--seed", seed, "Added to every seed parameter; 0 keeps the stored seeds")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            long long value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc() && end == text.data() + text.size()) return {};
+            return "'" + text + "' is not a whole number";
+          },
+          "N"));
+}
+
 void AddResourcesOption(CLI::App& command, std::vector<std::filesystem::path>& roots) {
   command.add_option("--resources", roots, "Resource folder searched first (repeatable)")
       ->check(CLI::ExistingDirectory);

@@ -40,6 +40,11 @@ void AddPrecisionFlags(CLI::App& command, std::optional<bool>& highPrecision, co
 /// `--resources DIR`, repeatable: existing folders searched for resources before the graph's own.
 void AddResourcesOption(CLI::App& command, std::vector<std::filesystem::path>& roots);
 
+/// `--set TARGET.PARAM=VALUE`, repeatable (see `GraphEdits.h`).
+void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
+/// `--seed N`: a whole number added to every seed parameter.
+void AddSeedOption(CLI::App& command, long long& seed);
+
 /// The required `graphs` arguments of the commands that read graph files, folders of them or
 /// standard input (see `GraphInputs.h`).
 void AddGraphsArgument(CLI::App& command, std::vector<std::string>& graphs);
