@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "engine/Exceptions.h"
@@ -87,17 +88,20 @@ void CheckOutputId(const std::optional<std::string>& id) {
 }
 
 std::string UsageName(KTextureUsage usage) {
-  switch (usage) {
-    case KTextureUsage::Albedo:
-      return "albedo";
-    case KTextureUsage::Height:
-      return "height";
-    case KTextureUsage::Normal:
-      return "normal";
-    case KTextureUsage::None:
-      break;
+  const std::string_view member = Engine::EnumName(usage);
+  if (member.empty()) return "none";
+  std::string name;
+  for (const char c : member) {
+    if (std::isupper(static_cast<unsigned char>(c)) && !name.empty()) name += '-';
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  return "none";
+  return name;
+}
+
+std::vector<std::string> UsageNames() {
+  std::vector<std::string> names;
+  for (const auto& member : EnumMembers(KTextureUsage{})) names.push_back(UsageName(member.value));
+  return names;
 }
 
 std::optional<Engine::Vector2Int> ParseResolution(std::string_view text) {
@@ -144,6 +148,25 @@ void AddPrecisionFlags(CLI::App& command, std::optional<bool>& highPrecision, co
   auto* low = command.add_flag_callback(
       "--low-precision", [&] { highPrecision = false; }, lowHelp);
   high->excludes(low);
+}
+
+void AddSetOption(CLI::App& command, std::vector<std::string>& sets) {
+  command.add_option(
+      "--set", sets,
+      "TARGET.PARAM=VALUE: set a parameter for this run (repeatable); TARGET is a node GUID, a "
+      "GUID prefix or the class or title of a kind the graph holds once");
+}
+
+void AddSeedOption(CLI::App& command, long long& seed) {
+  command.add_option("--seed", seed, "Added to every seed parameter; 0 keeps the stored seeds")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            long long value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc() && end == text.data() + text.size()) return {};
+            return "'" + text + "' is not a whole number";
+          },
+          "N"));
 }
 
 void AddResourcesOption(CLI::App& command, std::vector<std::filesystem::path>& roots) {

@@ -40,6 +40,11 @@ void AddPrecisionFlags(CLI::App& command, std::optional<bool>& highPrecision, co
 /// `--resources DIR`, repeatable: existing folders searched for resources before the graph's own.
 void AddResourcesOption(CLI::App& command, std::vector<std::filesystem::path>& roots);
 
+/// `--set TARGET.PARAM=VALUE`, repeatable (see `GraphEdits.h`).
+void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
+/// `--seed N`: a whole number added to every seed parameter.
+void AddSeedOption(CLI::App& command, long long& seed);
+
 /// The required `graphs` arguments of the commands that read graph files, folders of them or
 /// standard input (see `GraphInputs.h`).
 void AddGraphsArgument(CLI::App& command, std::vector<std::string>& graphs);
@@ -58,8 +63,11 @@ std::string_view UnprintableIn(std::string_view text);
 /// `text` with those characters written as escapes ("\x0a", "\u202e"), for messages.
 std::string Printable(std::string_view text);
 
-/// A texture usage as the command line names it: "none", "albedo", "height" or "normal".
+/// A texture usage as the command line names it: the member's name in lower case, words joined by
+/// hyphens ("albedo", "ambient-occlusion"); "none" for a number that names no member.
 std::string UsageName(KTextureUsage usage);
+/// `UsageName` of every usage, in the enumeration's order.
+std::vector<std::string> UsageNames();
 
 /// A command line that asks for something that cannot be done: exit status 2, one line.
 class UsageError : public std::runtime_error {

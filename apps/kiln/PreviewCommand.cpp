@@ -95,6 +95,7 @@ int RunPreview(const PreviewRun& run, std::ostream& out, std::ostream& err) {
   LogToStream log(err);
   try {
     PreviewSession session(run.options);
+    for (const std::string& line : session.MeshWarnings()) err << "warning: " << line << "\n";
     const std::string warning = session.Load(run.options.graph);
     log.Flush();
     if (!warning.empty()) err << "warning: " << warning << "\n";
@@ -114,6 +115,10 @@ int RunPreview(const PreviewRun& run, std::ostream& out, std::ostream& err) {
     }
     Engine::Object::DestroyImmediate(target);
     return kSuccess;
+  } catch (const UsageError& e) {
+    log.Flush();
+    err << "error: " << e.what() << "\n";
+    return kUsage;
   } catch (const std::exception& e) {
     log.Flush();
     err << "error: " << e.what() << "\n";
@@ -164,6 +169,10 @@ void AddPreviewOptions(CLI::App& command, PreviewOptions& options) {
       ->check(Number(0, 1))
       ->default_str("1");
   AddResourcesOption(command, options.resourceRoots);
+  AddResolutionOption(command, options.resolution,
+                      "Texture size WxH (or N for NxN) instead of the stored one, up to 4096");
+  AddSetOption(command, options.sets);
+  AddSeedOption(command, options.seed);
 }
 
 CommandEntry AddPreviewCommand(CLI::App& app) {

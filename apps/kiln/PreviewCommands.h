@@ -27,6 +27,11 @@ struct PreviewOptions {
   std::optional<float> displacement;
   /// Resource folders searched before the graph's own.
   std::vector<std::filesystem::path> resourceRoots;
+  /// As `kiln render`'s: the graph's base resolution for this run, `--set` assignments and the seed
+  /// offset, applied each time the graph is loaded.
+  std::optional<Engine::Vector2Int> resolution;
+  std::vector<std::string> sets;
+  long long seed = 0;
 };
 
 /// Adds the options `preview` and `view` share to `command`, filling `options`.

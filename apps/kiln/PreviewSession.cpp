@@ -1,5 +1,7 @@
 #include "PreviewSession.h"
 
+#include "CliOptions.h"
+#include "GraphEdits.h"
 #include "LoadReport.h"
 #include "engine/Exceptions.h"
 #include "engine/Object.h"
@@ -10,7 +12,8 @@
 
 namespace Quorvel::Kiln::Cli {
 
-void ApplyPreviewOptions(const PreviewOptions& options, KView3DEnvironmentSettings& settings) {
+std::vector<std::string> ApplyPreviewOptions(const PreviewOptions& options,
+                                             KView3DEnvironmentSettings& settings) {
   if (options.camera) settings.SetCameraAngle({options.camera->x, options.camera->y, 0});
   if (options.distance) settings.SetCameraDistance(*options.distance);
   if (options.lightAngle) settings.SetLightAngle(*options.lightAngle);
@@ -21,12 +24,17 @@ void ApplyPreviewOptions(const PreviewOptions& options, KView3DEnvironmentSettin
     settings.SetMeshType(*builtIn);
   } else {
     settings.SetMeshType(KPremitives::KMeshType::Custom);
-    settings.SetCustomMesh(KMeshFiles::Read(options.mesh));
+    std::vector<std::string> warnings;
+    settings.SetCustomMesh(KMeshFiles::Read(options.mesh, &warnings));
+    return warnings;
   }
+  return {};
 }
 
-PreviewSession::PreviewSession(const PreviewOptions& options) : resourceRoots_(options.resourceRoots) {
-  ApplyPreviewOptions(options, settings_);
+PreviewSession::PreviewSession(const PreviewOptions& options)
+    : resourceRoots_(options.resourceRoots), resolution_(options.resolution), seed_(options.seed) {
+  for (const std::string& text : options.sets) assignments_.push_back(ParseAssignment(text));
+  meshWarnings_ = ApplyPreviewOptions(options, settings_);
 }
 
 std::string PreviewSession::Load(const std::filesystem::path& file) {
@@ -38,6 +46,14 @@ std::string PreviewSession::Load(const std::filesystem::path& file) {
     for (const auto& line : LostElementLines(file.string(), host, "not previewing the graph"))
       message += (message.empty() ? "" : "\nerror: ") + line;
     throw Engine::Exception(message);
+  }
+  KGraph& graph = host.Graph();
+  if (resolution_) graph.SetBaseResolution(*resolution_);
+  OffsetSeeds(graph, seed_);
+  try {
+    ApplyAssignments(graph, assignments_);
+  } catch (const UsageError& e) {
+    throw UsageError(file.string() + ": " + e.what());
   }
   try {
     host.ExecuteForOutputs();

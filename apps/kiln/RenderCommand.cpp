@@ -424,23 +424,12 @@ CommandEntry AddRenderCommand(CLI::App& app) {
   AddPrecisionFlags(*command, render.highPrecision, "Float textures instead of the stored choice",
                     "8-bit textures instead of the stored choice");
   AddResourcesOption(*command, render.resourceRoots);
-  command->add_option(
-      "--set", render.sets,
-      "TARGET.PARAM=VALUE: set a parameter for this run (repeatable); TARGET is a node GUID, a "
-      "GUID prefix or the class or title of a kind the graph holds once");
-  command->add_option("--seed", render.seed, "Added to every seed parameter; 0 keeps the stored seeds")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            long long value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error == std::errc() && end == text.data() + text.size()) return {};
-            return "'" + text + "' is not a whole number";
-          },
-          "N"));
+  AddSetOption(*command, render.sets);
+  AddSeedOption(*command, render.seed);
   command->add_option("--outputs", render.outputs, "Only the Output nodes of these ids (ID,ID,...)")
       ->delimiter(',');
   command->add_option("--usage", render.usage, "Only the Output nodes of this usage")
-      ->check(CLI::IsMember({"none", "albedo", "height", "normal"}));
+      ->check(CLI::IsMember(UsageNames()));
   command
       ->add_option("--name", render.namePattern,
                    "File name pattern with {graph}, {output}, {usage}, {resolution}, {seed}")

@@ -19,6 +19,9 @@ struct ImageView {
   int height = 0;
   PixelDepth depth = PixelDepth::UInt8;
   std::span<const std::byte> pixels;
+  /// Written as one gray channel, the red samples (a map of one value a pixel, carried in RGBA):
+  /// gray PNG, JPEG and TGA, and a single `Y` channel in EXR.
+  bool gray = false;
 
   static ImageView Of(int width, int height, std::span<const std::uint8_t> rgba);
   static ImageView Of(int width, int height, std::span<const float> rgba);
@@ -73,24 +76,27 @@ struct ExrSettings {
   /// 32-bit float samples instead of 16-bit (half) ones.
   bool floatSamples = false;
   ExrCompression compression = ExrCompression::None;
+  /// The red, green and blue samples are sRGB-encoded colour: they are written decoded to linear
+  /// light, which is what every EXR reader takes the samples to be. Alpha is written as it is.
+  bool srgbToLinear = false;
 };
 
-/// RGBA PNG with the Up filter, 8 or 16 bits a sample. Strips of rows are deflated on every core
-/// into one stream. Float samples are clamped to 0..1 and rounded to the depth; 8-bit samples
+/// RGBA PNG (gray for a gray view) with the Up filter, 8 or 16 bits a sample. Strips of rows are deflated on
+/// every core into one stream. Float samples are clamped to 0..1 and rounded to the depth; 8-bit samples
 /// written as 16 bits become v * 257, the same value. Throws `ArgumentException` for a depth or
 /// level outside the settings' ranges.
 std::vector<std::uint8_t> EncodeToPNGWith(const ImageView& image, const PngSettings& settings);
 /// 8-bit PNG at level 1 (`EncodeToPNGWith` with the default settings).
 std::vector<std::uint8_t> EncodeToPNG(const ImageView& image);
-/// Baseline 8-bit JPEG, colour only (alpha is dropped); `quality` is clamped to 1..100.
+/// Baseline 8-bit JPEG, colour (gray for a gray view) only: alpha is dropped; `quality` is clamped to 1..100.
 std::vector<std::uint8_t> EncodeToJPG(const ImageView& image, int quality = 75);
-/// OpenEXR with 16-bit float (half) or 32-bit float samples, uncompressed unless the settings ask,
-/// written on OpenEXR's thread pool; 8-bit samples become value / 255.
+/// OpenEXR with 16-bit float (half) or 32-bit float samples in R, G, B and A (Y for a gray view),
+/// uncompressed unless the settings ask, written on OpenEXR's thread pool; 8-bit samples become value / 255.
 std::vector<std::uint8_t> EncodeToEXRWith(const ImageView& image, const ExrSettings& settings);
 /// Uncompressed half-float OpenEXR (`EncodeToEXRWith` with the default settings).
 std::vector<std::uint8_t> EncodeToEXR(const ImageView& image);
-/// Uncompressed 8-bit RGBA TGA, rows bottom first (the format's own default). Throws
-/// `ArgumentException` beyond the 65535 pixels a side the format can state.
+/// Uncompressed 8-bit RGBA TGA (8-bit gray for a gray view), rows bottom first (the format's own default).
+/// Throws `ArgumentException` beyond the 65535 pixels a side the format can state.
 std::vector<std::uint8_t> EncodeToTGA(const ImageView& image);
 
 /// Reads the first image of a file into RGBA of `depth`: gray becomes gray in red, green and blue,

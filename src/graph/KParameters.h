@@ -26,8 +26,11 @@ KILN_ENUM(KAxis, KILN_AXIS_MEMBERS)
 #define KILN_TILING_MODE_MEMBERS(M) M(None), M(TileX), M(TileY), M(TileXY)
 KILN_ENUM(KTilingMode, KILN_TILING_MODE_MEMBERS)
 
-/// Which preview map an output feeds.
-#define KILN_TEXTURE_USAGE_MEMBERS(M) M(None), M(Albedo), M(Height), M(Normal)
+/// Which map of a material an output is: what the 3D preview binds it to and where an export puts
+/// it. Albedo and Emission are colours; the others are data.
+#define KILN_TEXTURE_USAGE_MEMBERS(M)                                                                    \
+  M(None), M(Albedo), M(Height), M(Normal), M(Roughness), M(Metallic), M(AmbientOcclusion), M(Emission), \
+      M(Opacity)
 KILN_ENUM(KTextureUsage, KILN_TEXTURE_USAGE_MEMBERS)
 
 /// The bounds a setter clamps a number to, declared once in the parameter's row

@@ -4,6 +4,7 @@
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -459,7 +461,52 @@ std::shared_ptr<Engine::Mesh> ReadGltf(const fs::path& file, const std::vector<u
 // --- OBJ ---
 // OBJ, like glTF, is right-handed: mirrored in x, with each face's winding turned.
 
-std::shared_ptr<Engine::Mesh> ReadObj(const fs::path& file, const std::vector<unsigned char>& bytes) {
+/// Gives every face of `mesh` texture coordinates projected from the side of the mesh's bounding
+/// cube that its normal points to most, one picture a side. Corners shared by faces that take
+/// different sides are split, so each side's picture stays whole; the normals, summed by
+/// position, still join them.
+void ProjectBoxTexCoords(MeshBuilder& mesh) {
+  Vector3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+  for (const Vector3& p : mesh.positions) {
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  const Vector3 extent = high - low;
+  const float side = std::max({extent.x, extent.y, extent.z, 1e-12f});
+  std::vector<int> firstSide(mesh.positions.size(), -1);
+  std::map<std::pair<std::uint32_t, int>, std::uint32_t> split;
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const Vector3 &a = mesh.positions[mesh.indices[i]], &b = mesh.positions[mesh.indices[i + 1]],
+                  &c = mesh.positions[mesh.indices[i + 2]];
+    const Vector3 n = glm::cross(b - a, c - a);
+    const Vector3 m = glm::abs(n);
+    // Sides numbered +x, -x, +y, -y, +z, -z; each is seen unmirrored from outside.
+    const int axis = m.x >= m.y && m.x >= m.z ? 0 : m.y >= m.z ? 1 : 2;
+    const int sideIndex = 2 * axis + (n[axis] < 0 ? 1 : 0);
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t v = mesh.indices[i + k];
+      const Vector3 q = (mesh.positions[v] - low) / side;
+      const Vector2 uv =
+          std::array<Vector2, 6>{Vector2(1 - q.z, q.y), Vector2(q.z, q.y), Vector2(q.x, 1 - q.z),
+                                 Vector2(q.x, q.z),     Vector2(q.x, q.y), Vector2(1 - q.x, q.y)}[sideIndex];
+      if (firstSide[v] < 0) firstSide[v] = sideIndex;
+      std::uint32_t corner = v;
+      if (firstSide[v] != sideIndex) {
+        auto [it, added] = split.try_emplace({v, sideIndex}, 0);
+        if (added) {
+          const Vector3 p = mesh.positions[v], n = mesh.normals[v];
+          it->second = mesh.AddVertex(p, mesh.hasNormal[v] ? &n : nullptr, uv, nullptr);
+        }
+        corner = it->second;
+      }
+      mesh.uvs[corner] = uv;
+      mesh.indices[i + k] = corner;
+    }
+  }
+}
+
+std::shared_ptr<Engine::Mesh> ReadObj(const fs::path& file, const std::vector<unsigned char>& bytes,
+                                      std::vector<std::string>& warnings) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (const std::string refusal = KMeshSize::OfObj(text).Refusal(); !refusal.empty())
     throw MeshError{refusal};
@@ -510,6 +557,14 @@ std::shared_ptr<Engine::Mesh> ReadObj(const fs::path& file, const std::vector<un
       offset += faceSize;
     }
   }
+  if (attrib.texcoords.empty() && !builder.indices.empty()) {
+    ProjectBoxTexCoords(builder);
+    warnings.push_back("the mesh file '" + file.string() +
+                       "' has no texture coordinates; they are projected onto it from the sides of its box.");
+  }
+  if (attrib.normals.empty() && !builder.indices.empty())
+    warnings.push_back("the mesh file '" + file.string() +
+                       "' has no normals; they are averaged from the faces around each corner.");
   return builder.Finish(file);
 }
 
@@ -530,13 +585,20 @@ const std::vector<std::string>& KMeshFiles::Extensions() {
   return extensions;
 }
 
-std::shared_ptr<Engine::Mesh> KMeshFiles::Read(const fs::path& file) {
+std::shared_ptr<Engine::Mesh> KMeshFiles::Read(const fs::path& file, std::vector<std::string>* warnings) {
   try {
     const std::string extension = Lower(file.extension().string());
     if (extension != ".gltf" && extension != ".glb" && extension != ".obj")
       throw MeshError{"only .gltf, .glb and .obj files are read"};
     const std::vector<unsigned char> bytes = ReadBounded(file);
-    return extension == ".obj" ? ReadObj(file, bytes) : ReadGltf(file, bytes, extension == ".glb");
+    if (extension != ".obj") return ReadGltf(file, bytes, extension == ".glb");
+    std::vector<std::string> made;
+    auto mesh = ReadObj(file, bytes, made);
+    if (warnings)
+      warnings->insert(warnings->end(), made.begin(), made.end());
+    else
+      for (const std::string& line : made) Engine::Debug::Log(line);
+    return mesh;
   } catch (const MeshError& e) {
     std::string reason = e.reason;
     while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();

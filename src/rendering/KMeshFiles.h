@@ -20,10 +20,12 @@ namespace Quorvel::Kiln {
 /// instance of the default scene, placed by its node's transform; in OBJ every face, fanned into
 /// triangles. Each vertex has a position, a normal, a tangent and a texture coordinate: normals
 /// missing from the file are the area-weighted averages of the faces around a position, tangents
-/// missing from the file follow increasing u with the handedness of increasing v, and missing
-/// texture coordinates are (0, 0). Texture coordinates are upright, (0, 0) at the bottom-left of
-/// a picture, as glTF's top-down coordinates are turned. Materials, images and animations are not
-/// read, nor is any file other than the mesh and, for glTF, the buffers beside it.
+/// missing from the file follow increasing u with the handedness of increasing v; an OBJ without
+/// any texture coordinates is mapped by a box projection (each face takes the side of the mesh's
+/// bounding cube it faces most, the cube's side spanning 0..1), and other missing ones are (0, 0). Texture
+/// coordinates are upright, (0, 0) at the bottom-left of a picture, as glTF's top-down coordinates are
+/// turned. Materials, images and animations are not read, nor is any file other than the mesh and, for glTF,
+/// the buffers beside it.
 class KMeshFiles {
  public:
   KMeshFiles() = delete;
@@ -37,7 +39,12 @@ class KMeshFiles {
   /// Reads the mesh of `file`, named after the file's path. Throws `Engine::Exception` "Cannot read
   /// the mesh file '<file>': <reason>." when the file is missing, not a regular file, too large,
   /// of another extension, malformed, or holds no triangles.
-  static std::shared_ptr<Engine::Mesh> Read(const std::filesystem::path& file);
+  static std::shared_ptr<Engine::Mesh> Read(const std::filesystem::path& file) { return Read(file, nullptr); }
+  /// As above; what had to be made up for the file (an OBJ without texture coordinates or
+  /// normals) is said in `warnings`, one line each, or on the engine's information log when
+  /// `warnings` is null.
+  static std::shared_ptr<Engine::Mesh> Read(const std::filesystem::path& file,
+                                            std::vector<std::string>* warnings);
   /// `Read`, or absent with the reason as one line on the engine's error log.
   static std::shared_ptr<Engine::Mesh> Load(const std::filesystem::path& file);
   /// The mesh file that the resource path `path` names in the resource roots (with or without its

@@ -175,7 +175,7 @@ TEST_F(GraphCommandsTest, ValidateWarnsOfWhatLoadsButIsWrongAndFailsForItWhenStr
   const auto unkept = WriteGraph(
       "unkept.kiln", GraphDocument({NodeElement("KBrickNode", NodeJson(kA, {{"gapSize", {{"value", 3.0}}}})),
                                     NodeElement("KOutputNode", NodeJson(kB, {{"outputId", {{"value", ""}}},
-                                                                             {"usage", {{"value", 7}}}}))},
+                                                                             {"usage", {{"value", 9}}}}))},
                                    {}));
   const std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> cases = {
       {typos,
@@ -189,7 +189,8 @@ TEST_F(GraphCommandsTest, ValidateWarnsOfWhatLoadsButIsWrongAndFailsForItWhenStr
       {unkept,
        {std::string("node ") + kA + " (Brick): 'gapSize' is 3.0, outside 0.0 to 1.0",
         std::string("node ") + kB +
-            " (Output): 'usage' is 7, which names no member (None 0, Albedo 1, Height 2, Normal 3).",
+            " (Output): 'usage' is 9, which names no member (None 0, Albedo 1, Height 2, Normal 3, "
+            "Roughness 4, Metallic 5, AmbientOcclusion 6, Emission 7, Opacity 8).",
         std::string("node ") + kB + " (Output) has an empty output id; render refuses to save it.",
         std::string("node ") + kB + " (Output) has nothing connected to its input; it saves black."}},
       {Fixture("repeated-output-id.kiln"), {"2 Output nodes have the output id \"a\""}},

@@ -93,7 +93,15 @@ TEST(GraphEdits, ValuesAreReadByTheParametersType) {
     p.members = std::move(members);
     return p;
   };
-  const auto usage = described("enum", {{"None", 0}, {"Albedo", 1}, {"Height", 2}, {"Normal", 3}});
+  const auto usage = described("enum", {{"None", 0},
+                                        {"Albedo", 1},
+                                        {"Height", 2},
+                                        {"Normal", 3},
+                                        {"Roughness", 4},
+                                        {"Metallic", 5},
+                                        {"AmbientOcclusion", 6},
+                                        {"Emission", 7},
+                                        {"Opacity", 8}});
   const std::vector<std::tuple<KParameterDescription, const char*, Value>> good = {
       {described("float"), "0.25", 0.25},
       {described("float"), "-3e2", -300.0},
@@ -124,7 +132,7 @@ TEST(GraphEdits, ValuesAreReadByTheParametersType) {
       {described("color"), "#gg0000"},
       {described("vector2"), "1"},
       {usage, "diffuse"},
-      {usage, "4"},
+      {usage, "9"},
       {described("curve"), "{"},
       {described("gradient"), "smooth"},
   };

@@ -61,8 +61,11 @@ TEST(NodesCommand, DescribesOneKindBySlotsAndParameters) {
   const auto text = RunKiln({"nodes", "Output"});
   ASSERT_EQ(text.status, kSuccess) << text.err;
   EXPECT_THAT(text.out, ::testing::HasSubstr("  0  Input  input  RGBA\n  1  Output  output  RGBA\n"));
-  EXPECT_THAT(text.out,
-              ::testing::HasSubstr("  usage  enum  default 0  members None=0 Albedo=1 Height=2 Normal=3\n"));
+  EXPECT_THAT(
+      text.out,
+      ::testing::HasSubstr(
+          "  usage  enum  default 0  members None=0 Albedo=1 Height=2 Normal=3 Roughness=4 Metallic=5 "
+          "AmbientOcclusion=6 Emission=7 Opacity=8\n"));
 
   const auto json = RunKiln({"nodes", "KOutputNode", "--json"});
   ASSERT_EQ(json.status, kSuccess) << json.err;

@@ -141,6 +141,57 @@ TEST_F(PreviewCommand, CustomMeshFile) {
   EXPECT_EQ(result.status, 0) << result.err;
 }
 
+TEST_F(PreviewCommand, SetSeedAndResolutionChangeTheGraphAsRenderDoes) {
+  const auto red = WriteGraph("red.kiln", ColorGraph({1, 0, 0}));
+  const auto blue = Preview(red, {"--size", "32", "--mesh", "sphere", "--set", "SolidColor.color=0,0,1"});
+  ASSERT_EQ(blue.status, 0) << blue.err;
+  const ImageFile image = ReadImage(dir / "p.png");
+  const float* centre = &image.pixels[(16 * 32 + 16) * image.channels];
+  EXPECT_GT(centre[2], 3 * std::max(centre[0], centre[1]));
+
+  // The fixture's height is a seeded Perlin Noise: another seed displaces the sphere elsewhere.
+  const auto noisy = (kSource / "tests/cli/fixtures/options.kiln").string();
+  std::vector<std::string> pictures;
+  for (const char* seed : {"0", "7"}) {
+    const auto result =
+        Preview(noisy, {"--size", "48", "--mesh", "sphere", "--seed", seed, "--resolution", "64"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    pictures.push_back(ReadFile(dir / "p.png"));
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+
+  PreviewOptions options;
+  options.resolution = Engine::Vector2Int(32, 16);
+  PreviewSession session(options);
+  EXPECT_EQ(session.Load(noisy), "");
+  EXPECT_EQ(session.Graph()->BaseResolution(), Engine::Vector2Int(32, 16));
+
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--set", "Nothing.color=1,0,0"},
+                                              {"--set", "SolidColor.color=red"},
+                                              {"--set", "SolidColor"},
+                                              {"--seed", "x"},
+                                              {"--resolution", "0"}}) {
+    SCOPED_TRACE(::testing::PrintToString(bad));
+    fs::remove(dir / "p.png");
+    const auto result = Preview(red, bad);
+    EXPECT_EQ(result.status, kUsage) << result.err;
+    EXPECT_EQ(Lines(result.err), 1) << result.err;
+    EXPECT_FALSE(fs::exists(dir / "p.png"));
+  }
+}
+
+TEST_F(PreviewCommand, AnObjWithoutTextureCoordinatesAndNormalsIsPreviewedWithWarnings) {
+  const auto result =
+      Preview(WriteGraph("red.kiln", ColorGraph({1, 0, 0})),
+              {"--size", "32", "--mesh", (kSource / "tests/preview/fixtures/bare-cube.obj").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Lines(result.err), 2) << result.err;
+  EXPECT_THAT(result.err, ::testing::StartsWith("warning: the mesh file '"));
+  const ImageFile image = ReadImage(dir / "p.png");
+  const float* centre = &image.pixels[(16 * 32 + 16) * image.channels];
+  EXPECT_GT(centre[0], 3 * std::max(centre[1], centre[2]));
+}
+
 TEST_F(PreviewCommand, BadValuesAreUsageErrors) {
   const auto graph = WriteGraph("red.kiln", ColorGraph({1, 0, 0}));
   const std::vector<std::vector<std::string>> cases = {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <optional>
 #include <semaphore>
@@ -42,6 +43,8 @@ struct Row {
   const char* sampleType = nullptr;
 };
 
+float SrgbToLinear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"every output",
@@ -72,7 +75,8 @@ const std::vector<Row>& Rows() {
        {"--usage", "diffuse"},
        kUsage,
        {},
-       {"--usage: diffuse not in {none,albedo,height,normal}"}},
+       {"--usage: diffuse not in "
+        "{none,albedo,height,normal,roughness,metallic,ambient-occlusion,emission,opacity}"}},
 
       {"--name fields",
        {"--name", "{graph}/{usage}-{resolution}-{seed}"},
@@ -177,7 +181,8 @@ const std::vector<Row>& Rows() {
        {"--set", "7c9e6679-7425-40de-944b-e07fc1f90ae7.usage=diffuse"},
        kUsage,
        {},
-       {"'diffuse' is not an enum (None, Albedo, Height, Normal)."}},
+       {"'diffuse' is not an enum (None, Albedo, Height, Normal, Roughness, Metallic, AmbientOcclusion, "
+        "Emission, Opacity)."}},
       {"--set without =", {"--set", "SolidColor.color"}, kUsage, {}, {"expected TARGET.PARAMETER=VALUE"}},
 
       {"--bit-depth 16 png", {"--bit-depth", "16"}, kSuccess, {kAll[0], kAll[1], kAll[2]}, {}, {}, "uint16"},
@@ -186,7 +191,10 @@ const std::vector<Row>& Rows() {
        kSuccess,
        {"albedo.exr"},
        {},
-       {{"albedo.exr", {51 / 255.f, 102 / 255.f, 153 / 255.f, 204 / 255.f}, 1e-6f}},
+       // An albedo holds sRGB-encoded colour, which an EXR holds decoded to linear light.
+       {{"albedo.exr",
+         {SrgbToLinear(51 / 255.f), SrgbToLinear(102 / 255.f), SrgbToLinear(153 / 255.f), 204 / 255.f},
+         1e-6f}},
        "float"},
       {"exr is half by default",
        {"--format", "exr", "--outputs", "albedo"},

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +79,41 @@ TEST(PreviewMeshes, ObjWithoutNormalsGetsThemDerivedInTheEngineSpace) {
   // u runs along the file's +x, which the engine has as -x.
   EXPECT_NEAR(mesh->Tangents()[0].x, -1, 1e-6f);
   EXPECT_EQ(mesh->Name(), (kFixtures / "quad.obj").string());
+}
+
+TEST(PreviewMeshes, ObjWithoutTextureCoordinatesOrNormalsIsBoxMappedWithWarnings) {
+  std::vector<std::string> warnings;
+  const auto mesh = KMeshFiles::Read(kFixtures / "bare-cube.obj", &warnings);
+  ExpectPreviewMesh(*mesh);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_THAT(warnings[0], ::testing::HasSubstr("has no texture coordinates"));
+  EXPECT_THAT(warnings[1], ::testing::HasSubstr("has no normals"));
+  // Every face shows a whole picture: its corners span the unit square, so no face samples one
+  // texel, and each side's triangles share its corners' coordinates.
+  const auto& uvs = mesh->UVs();
+  const auto idx = mesh->Triangles();
+  ASSERT_EQ(idx.size(), 36u);
+  for (std::size_t i = 0; i < idx.size(); i += 3) {
+    const Engine::Vector2 a = uvs[idx[i]], b = uvs[idx[i + 1]], c = uvs[idx[i + 2]];
+    const float area = std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    EXPECT_NEAR(area, 0.5f, 1e-5f) << "triangle " << i / 3;
+    for (const auto& uv : {a, b, c}) {
+      EXPECT_TRUE(uv.x == 0 || uv.x == 1) << uv.x;
+      EXPECT_TRUE(uv.y == 0 || uv.y == 1) << uv.y;
+    }
+  }
+  // The corners are split by side but keep one normal a position, so displacement stays closed.
+  EXPECT_EQ(mesh->VertexCount(), 24u);
+  for (std::size_t v = 0; v < mesh->VertexCount(); ++v) {
+    EXPECT_GT(glm::dot(mesh->Normals()[v], glm::normalize(mesh->Vertices()[v])), 0.9f);
+    for (std::size_t w = 0; w < v; ++w)
+      if (mesh->Vertices()[w] == mesh->Vertices()[v]) EXPECT_EQ(mesh->Normals()[w], mesh->Normals()[v]);
+  }
+
+  // Without a place to say them, the warnings go to the information log.
+  Engine::LogCapture log;
+  KMeshFiles::Read(kFixtures / "bare-cube.obj");
+  EXPECT_EQ(log.Entries().size(), 2u);
 }
 
 TEST(PreviewMeshes, GltfNodesPlaceTheirMeshesAndMirroringKeepsFacesOutward) {

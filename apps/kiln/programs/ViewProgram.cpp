@@ -120,6 +120,7 @@ int RunView(const ViewRun& run, std::ostream& out, std::ostream& err) {
                                   "WAYLAND_DISPLAY set?); kiln preview draws the same picture without "
                                   "one, or run it under a virtual X server: xvfb-run -a kiln view ..."});
     PreviewSession session(run.options);
+    for (const std::string& line : session.MeshWarnings()) err << "warning: " << line << "\n";
     const bool hasCustomMesh = session.Settings().MeshType() == KPremitives::KMeshType::Custom;
     std::string problem;
     // A graph that cannot be shown keeps the last good picture on screen; the title and the

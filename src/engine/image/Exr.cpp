@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -178,27 +179,32 @@ Imf::Compression ToImf(ImageConversion::ExrCompression compression) {
   return Imf::NO_COMPRESSION;
 }
 
-/// The picture's samples top row first as `Sample` (half or float), converted a strip at a time on
-/// every core; OpenEXR's own threads then only copy them into its line buffers. Left
-/// uninitialised, so that the workers rather than one zero-filling thread take the page faults of
-/// the first touch.
+/// The sRGB transfer function undone.
+float SrgbToLinear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+
+/// The picture's samples top row first as `Sample` (half or float), `channels` (4, or 1 of gray)
+/// a pixel, converted a strip at a time on every core; OpenEXR's own threads then only copy them
+/// into its line buffers. Left uninitialised, so that the workers rather than one zero-filling
+/// thread take the page faults of the first touch.
 template <class Sample>
-std::unique_ptr<Sample[]> TopRowFirst(const ImageView& image) {
+std::unique_ptr<Sample[]> TopRowFirst(const ImageView& image, int channels, bool srgbToLinear) {
   const int height = image.height;
-  const std::size_t rowSamples = static_cast<std::size_t>(image.width) * 4;
-  std::unique_ptr<Sample[]> samples(new Sample[rowSamples * height]);
+  const std::size_t sourceRow = static_cast<std::size_t>(image.width) * 4;
+  const std::size_t targetRow = static_cast<std::size_t>(image.width) * channels;
+  const std::size_t stride = 4 / channels;
+  std::unique_ptr<Sample[]> samples(new Sample[targetRow * height]);
   constexpr int kStripRows = 64;
   ParallelFor((height + kStripRows - 1) / kStripRows, [&](std::size_t strip) {
     const int first = static_cast<int>(strip) * kStripRows;
     for (int y = first; y < std::min(height, first + kStripRows); ++y) {
-      const std::size_t source = static_cast<std::size_t>(height - 1 - y) * rowSamples;
-      Sample* target = &samples[static_cast<std::size_t>(y) * rowSamples];
-      if (image.depth == PixelDepth::UInt8) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.pixels.data()) + source;
-        for (std::size_t i = 0; i < rowSamples; ++i) target[i] = Sample(bytes[i] / 255.0f);
-      } else {
-        const auto* floats = reinterpret_cast<const float*>(image.pixels.data()) + source;
-        for (std::size_t i = 0; i < rowSamples; ++i) target[i] = Sample(floats[i]);
+      const std::size_t source = static_cast<std::size_t>(height - 1 - y) * sourceRow;
+      Sample* target = &samples[static_cast<std::size_t>(y) * targetRow];
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.pixels.data()) + source;
+      const auto* floats = reinterpret_cast<const float*>(image.pixels.data()) + source;
+      for (std::size_t i = 0; i < targetRow; ++i) {
+        const std::size_t from = i * stride;
+        const float v = image.depth == PixelDepth::UInt8 ? bytes[from] / 255.0f : floats[from];
+        target[i] = Sample(srgbToLinear && from % 4 != 3 ? SrgbToLinear(v) : v);
       }
     }
   });
@@ -206,12 +212,13 @@ std::unique_ptr<Sample[]> TopRowFirst(const ImageView& image) {
 }
 
 template <class Sample>
-std::vector<std::uint8_t> WriteExr(const ImageView& image, Imf::PixelType type,
-                                   Imf::Compression compression) {
+std::vector<std::uint8_t> WriteExr(const ImageView& image, Imf::PixelType type, Imf::Compression compression,
+                                   bool srgbToLinear) {
   const int width = image.width;
   const int height = image.height;
-  const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
-  const std::unique_ptr<Sample[]> samples = TopRowFirst<Sample>(image);
+  const int channels = image.gray ? 1 : 4;
+  const std::size_t rowSamples = static_cast<std::size_t>(width) * channels;
+  const std::unique_ptr<Sample[]> samples = TopRowFirst<Sample>(image, channels, srgbToLinear);
 
   std::vector<std::uint8_t> bytes;
   // Uncompressed, the header and the line offsets need a few kilobytes, every line 8 bytes of its own.
@@ -221,11 +228,13 @@ std::vector<std::uint8_t> WriteExr(const ImageView& image, Imf::PixelType type,
     Imf::Header header(width, height);
     header.compression() = compression;
     Imf::FrameBuffer frame;
-    const char* names[] = {"R", "G", "B", "A"};
-    for (int c = 0; c < 4; ++c) {
+    static const char* const rgba[] = {"R", "G", "B", "A"};
+    static const char* const gray[] = {"Y"};
+    const char* const* names = image.gray ? gray : rgba;
+    for (int c = 0; c < channels; ++c) {
       header.channels().insert(names[c], Imf::Channel(type));
-      frame.insert(names[c], Imf::Slice(type, reinterpret_cast<char*>(samples.get() + c), 4 * sizeof(Sample),
-                                        rowSamples * sizeof(Sample)));
+      frame.insert(names[c], Imf::Slice(type, reinterpret_cast<char*>(samples.get() + c),
+                                        channels * sizeof(Sample), rowSamples * sizeof(Sample)));
     }
     VectorStream stream(bytes);
     Imf::OutputFile out(stream, header, Imf::globalThreadCount());
@@ -243,8 +252,8 @@ std::vector<std::uint8_t> EncodeExr(const ImageView& image, const ImageConversio
   CheckView(image);
   StartThreadPool();
   const Imf::Compression compression = ToImf(settings.compression);
-  return settings.floatSamples ? WriteExr<float>(image, Imf::FLOAT, compression)
-                               : WriteExr<Imath::half>(image, Imf::HALF, compression);
+  return settings.floatSamples ? WriteExr<float>(image, Imf::FLOAT, compression, settings.srgbToLinear)
+                               : WriteExr<Imath::half>(image, Imf::HALF, compression, settings.srgbToLinear);
 }
 
 Image DecodeExr(const std::filesystem::path& file, DepthRequest depth) {

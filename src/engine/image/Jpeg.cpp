@@ -60,7 +60,7 @@ JpegError& Errors(JpegError& error) {
   return error;
 }
 
-/// What `Compress` needs: the picture, a row of scratch for float samples, libjpeg's state, and
+/// What `Compress` needs: the picture, a row of scratch for float or gray samples, libjpeg's state, and
 /// where the encoded bytes go (malloc'd by libjpeg). The state lives here rather than in
 /// `Compress` because locals of the function that calls setjmp are indeterminate after longjmp.
 struct CompressJob {
@@ -84,9 +84,9 @@ bool Compress(CompressJob& job, JpegError& error) {
   const ImageView& image = *job.image;
   info.image_width = static_cast<JDIMENSION>(image.width);
   info.image_height = static_cast<JDIMENSION>(image.height);
-  // RGBX reads our RGBA rows as they are and leaves alpha out.
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_RGBX;
+  // RGBX reads our RGBA rows as they are and leaves alpha out; a gray view gives its red samples.
+  info.input_components = image.gray ? 1 : 4;
+  info.in_color_space = image.gray ? JCS_GRAYSCALE : JCS_EXT_RGBX;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, job.quality, TRUE);
   jpeg_start_compress(&info, TRUE);
@@ -95,7 +95,13 @@ bool Compress(CompressJob& job, JpegError& error) {
     // The file's first row is the buffer's last.
     const std::size_t offset = (image.height - 1 - info.next_scanline) * rowSamples;
     JSAMPROW row;
-    if (image.depth == PixelDepth::UInt8) {
+    if (image.gray) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.pixels.data()) + offset;
+      const auto* floats = reinterpret_cast<const float*>(image.pixels.data()) + offset;
+      for (std::size_t i = 0; i < rowSamples / 4; ++i)
+        job.scratchRow[i] = image.depth == PixelDepth::UInt8 ? bytes[4 * i] : Quantize(floats[4 * i]);
+      row = job.scratchRow;
+    } else if (image.depth == PixelDepth::UInt8) {
       row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(image.pixels.data()) + offset);
     } else {
       const float* source = reinterpret_cast<const float*>(image.pixels.data()) + offset;
@@ -158,7 +164,7 @@ bool ReadRows(JpegReader& reader, JSAMPARRAY rows) {
 std::vector<std::uint8_t> EncodeJpg(const ImageView& image, int quality) {
   CheckView(image);
   std::vector<std::uint8_t> scratch(
-      image.depth == PixelDepth::Float32 ? static_cast<std::size_t>(image.width) * 4 : 0);
+      image.depth == PixelDepth::Float32 || image.gray ? static_cast<std::size_t>(image.width) * 4 : 0);
   CompressJob job{&image, quality, scratch.data()};
   JpegError error;
   const bool ok = Compress(job, error);

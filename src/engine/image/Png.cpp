@@ -79,14 +79,15 @@ class ChunkWriter {
 };
 
 /// File rows of one depth, made from the picture's samples: 8-bit samples as they are, float ones
-/// quantized, and for 16 bits each sample big-endian.
+/// quantized, and for 16 bits each sample big-endian; a gray picture keeps the red samples only.
 class RowSource {
  public:
   RowSource(const ImageView& image, int bitDepth)
       : image_(image),
+        channels_(image.gray ? 1 : 4),
         bytesPerSample_(bitDepth / 8),
-        rowBytes_(static_cast<std::size_t>(image.width) * 4 * bytesPerSample_),
-        converted_(image.depth == PixelDepth::UInt8 && bitDepth == 8 ? 0 : 2 * rowBytes_) {}
+        rowBytes_(static_cast<std::size_t>(image.width) * channels_ * bytesPerSample_),
+        converted_(image.depth == PixelDepth::UInt8 && bitDepth == 8 && !image.gray ? 0 : 2 * rowBytes_) {}
 
   std::size_t RowBytes() const { return rowBytes_; }
 
@@ -100,12 +101,16 @@ class RowSource {
     if (converted_.empty()) return bytes;
     std::uint8_t* target = converted_.data() + slot * rowBytes_;
     const bool fromFloat = image_.depth == PixelDepth::Float32;
+    const std::size_t stride = 4 / channels_;
+    const std::size_t written = samples / stride;
     if (bytesPerSample_ == 1) {
-      for (std::size_t i = 0; i < samples; ++i) target[i] = Quantize(floats[i]);
+      for (std::size_t i = 0; i < written; ++i)
+        target[i] = fromFloat ? Quantize(floats[i * stride]) : bytes[i * stride];
     } else {
-      for (std::size_t i = 0; i < samples; ++i) {
+      for (std::size_t i = 0; i < written; ++i) {
+        const std::size_t from = i * stride;
         const std::uint16_t v =
-            fromFloat ? Quantize16(floats[i]) : static_cast<std::uint16_t>(bytes[i] * 257);
+            fromFloat ? Quantize16(floats[from]) : static_cast<std::uint16_t>(bytes[from] * 257);
         target[2 * i] = static_cast<std::uint8_t>(v >> 8);
         target[2 * i + 1] = static_cast<std::uint8_t>(v);
       }
@@ -120,6 +125,7 @@ class RowSource {
   }
 
   const ImageView& image_;
+  int channels_;
   int bytesPerSample_;
   std::size_t rowBytes_;
   std::vector<std::uint8_t> converted_;
@@ -477,9 +483,20 @@ std::vector<std::uint8_t> EncodePng(const ImageView& image, const ImageConversio
   const std::uint8_t zlibTrailer[] = {
       static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
       static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
-  // Width, height, then the bit depth, RGBA, deflate, filter method 0, not interlaced.
-  std::array<std::uint8_t, 13> ihdr{0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(settings.bitDepth),
-                                    6, 0, 0, 0};
+  // Width, height, then the bit depth, RGBA (6) or gray (0), deflate, filter method 0, not interlaced.
+  std::array<std::uint8_t, 13> ihdr{0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    static_cast<std::uint8_t>(settings.bitDepth),
+                                    image.gray ? std::uint8_t{0} : std::uint8_t{6},
+                                    0,
+                                    0,
+                                    0};
   for (int i = 0; i < 4; ++i) {
     ihdr[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(image.width) >> (24 - 8 * i));
     ihdr[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(image.height) >> (24 - 8 * i));

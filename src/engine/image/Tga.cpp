@@ -67,15 +67,17 @@ std::vector<std::uint8_t> EncodeTga(const ImageView& image) {
   if (image.width > 0xffff || image.height > 0xffff)
     throw ArgumentException("TGA stores at most 65535 pixels on a side.", "image");
   const std::size_t rowSamples = static_cast<std::size_t>(image.width) * 4;
-  std::vector<std::uint8_t> out(kHeaderSize + rowSamples * image.height + 8 + sizeof kFooterSignature);
+  const int channels = image.gray ? 1 : 4;
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * channels;
+  std::vector<std::uint8_t> out(kHeaderSize + rowBytes * image.height + 8 + sizeof kFooterSignature);
   std::uint8_t* header = out.data();
-  header[2] = kTrueColor;
+  header[2] = image.gray ? kGray : kTrueColor;
   header[12] = static_cast<std::uint8_t>(image.width);
   header[13] = static_cast<std::uint8_t>(image.width >> 8);
   header[14] = static_cast<std::uint8_t>(image.height);
   header[15] = static_cast<std::uint8_t>(image.height >> 8);
-  header[16] = 32;
-  header[17] = 8;  // 8 alpha bits; rows bottom first, as the buffer holds them
+  header[16] = static_cast<std::uint8_t>(8 * channels);
+  header[17] = image.gray ? 0 : 8;  // alpha bits; rows bottom first, as the buffer holds them
   // No extension or developer area: the footer's two offsets stay 0.
   std::memcpy(out.data() + out.size() - sizeof kFooterSignature, kFooterSignature, sizeof kFooterSignature);
 
@@ -86,11 +88,12 @@ std::vector<std::uint8_t> EncodeTga(const ImageView& image) {
     const std::size_t last = std::min(image.height, static_cast<int>(strip + 1) * kStripRows) * rowSamples;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.pixels.data());
     const auto* floats = reinterpret_cast<const float*>(image.pixels.data());
+    const bool narrow = image.depth == PixelDepth::UInt8;
     for (std::size_t i = first; i < last; i += 4) {
-      const bool narrow = image.depth == PixelDepth::UInt8;
-      for (int c = 0; c < 4; ++c) {
-        const std::size_t from = i + (c == 3 ? 3 : 2 - c);  // BGRA from RGBA
-        pixels[i + c] = narrow ? bytes[from] : Quantize(floats[from]);
+      std::uint8_t* pixel = pixels + i / 4 * channels;
+      for (int c = 0; c < channels; ++c) {
+        const std::size_t from = image.gray ? i : i + (c == 3 ? 3 : 2 - c);  // BGRA from RGBA
+        pixel[c] = narrow ? bytes[from] : Quantize(floats[from]);
       }
     }
   });

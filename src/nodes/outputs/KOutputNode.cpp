@@ -40,6 +40,11 @@ Encoded Encode(const Engine::ImageView& image, KImageExtension ext, const KImage
 
 }  // namespace
 
+bool KOutputNode::IsGray(const KGraphContext& context) const {
+  KGraphContext copy = context;
+  return KNodeExecution(*this, copy).IsGrayInput(*inputSlot);
+}
+
 Engine::Vector2Int KOutputNode::GetOutputResolution(const KGraphContext& context) const {
   auto target = context.RequestTargetRT(KSlotReference::Create(guid, outputSlot->Id()),
                                         GetRenderTextureRequest(*outputSlot));
@@ -78,7 +83,11 @@ std::optional<KOutputNode::KEncodedImage> KOutputNode::EncodeImage(const KGraphC
   Engine::Texture2D pixels(rt->Width(), rt->Height(),
                            isFloat ? Engine::TextureFormat::RGBAFloat : Engine::TextureFormat::RGBA32, false);
   KDrawing::ReadFromRT(pixels, rt);
-  Encoded encoded = Encode(pixels.View(), ext, encoding);
+  Engine::ImageView view = pixels.View();
+  view.gray = IsGray(context);
+  KImageEncoding settings = encoding;
+  settings.exr.srgbToLinear = IsColorUsage(usage.value);
+  Encoded encoded = Encode(view, ext, settings);
   if (encoded.bytes.empty()) throw Engine::Exception("File extension not supported");
   return KEncodedImage{std::move(encoded.bytes), encoded.extension};
 }

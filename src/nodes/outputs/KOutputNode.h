@@ -49,7 +49,9 @@ class KOutputNode : public KShaderNode {
       .text =                                                                                             \
           "Name the host knows this output by; the kiln command saves the output as a file of this name") \
   ROW(KTextureUsageParameter, usage, Usage, KTextureUsage::None,                                          \
-      .text = "Map of the 3D preview this output feeds: Albedo colour, Height or Normal; None feeds none")
+      .text =                                                                                             \
+          "Map of the material this output is, for the 3D preview and exports: Albedo or Emission "       \
+          "colour, Height, Normal, Roughness, Metallic, Ambient Occlusion or Opacity; None is none")
   KILN_PARAMETERS(KAbstractTextureNode, KILN_OUTPUT_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
@@ -59,7 +61,9 @@ class KOutputNode : public KShaderNode {
   Engine::Vector2Int GetOutputResolution(const KGraphContext& context) const;
 
   /// Saves the output's pooled texture as `filePathNoExt` + "." + png, jpg, exr or tga: PNG, JPG at
-  /// quality 75, EXR of half floats without compression, or TGA, and returns true. A high-precision
+  /// quality 75, EXR of half floats without compression, or TGA, and returns true. An output of a
+  /// Gray input is written as one gray channel; an EXR of a colour usage (`IsColorUsage`) holds
+  /// linear light. A high-precision
   /// texture is read back as floats, any other as 8 bits. When the node has no texture in the pool
   /// (never run, or cleaned up) it logs "Failed to save output to file. The node has not been
   /// executed.", writes nothing and returns false. Throws `Exception` "File extension not
@@ -73,6 +77,14 @@ class KOutputNode : public KShaderNode {
   /// of it); throws the encoder's `ArgumentException` for settings it refuses.
   [[nodiscard]] bool SaveToImage(const KGraphContext& context, const std::filesystem::path& filePathNoExt,
                                  KImageExtension ext, const KImageEncoding& encoding) const;
+
+  /// True for the usages whose numbers are sRGB-encoded colour (Albedo, Emission), which an EXR
+  /// file receives decoded to linear light; every other usage is data, written as it is.
+  static bool IsColorUsage(KTextureUsage usage) {
+    return usage == KTextureUsage::Albedo || usage == KTextureUsage::Emission;
+  }
+  /// True when the input is linked to a Gray output: the file then holds one gray channel.
+  bool IsGray(const KGraphContext& context) const;
 
   /// An image file's content and extension ("png", "jpg", "exr" or "tga").
   struct KEncodedImage {
