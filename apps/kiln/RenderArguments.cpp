@@ -14,7 +14,10 @@ void AddSweepOptions(CLI::App& command, RenderOptions& render, CLI::Option* seed
   auto* shard = command.add_option("--shard", render.shard,
                                    "I/N: only the jobs whose index is I modulo N; auto: I and N from "
                                    "SLURM_ARRAY_TASK_* or JOB_COMPLETION_INDEX");
-  command.add_option("--shard-count", render.shardCount, "N for --shard auto in a Kubernetes Indexed Job")
+  command
+      .add_option("--shard-count", render.shardCount,
+                  "N for --shard auto: the shard count, with the task's index as shard (needed for a "
+                  "Kubernetes Indexed Job; with Slurm, lets a rerun of some array indices keep their shards)")
       ->check(CLI::PositiveNumber)
       ->needs(shard);
   command.add_flag("--skip-existing", render.skipExisting,

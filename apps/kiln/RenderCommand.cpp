@@ -511,8 +511,10 @@ class RenderRun {
     const std::string text = report.dump(2) + "\n";
     if (*options_.report == "json")
       out_ << text << std::flush;
-    else
+    else {
+      MakeFolder(std::filesystem::path(reportFile_).parent_path());
       Engine::File::WriteAllText(reportFile_, text);
+    }
   }
 
   const RenderOptions& options_;

@@ -154,7 +154,12 @@ Shard ShardFromEnvironment(const std::function<std::optional<std::string>(const 
     const long long step = number("SLURM_ARRAY_TASK_STEP").value_or(1);
     if (step < 1) throw UsageError("--shard auto: SLURM_ARRAY_TASK_STEP must be 1 or more.");
     long long index = 0, shards = 0;
-    if (min && max) {
+    if (count) {
+      // The array's indices are the shards' own, so a rerun of some of them (--array=17,42)
+      // renders those shards and no others.
+      index = *id;
+      shards = static_cast<long long>(*count);
+    } else if (min && max) {
       if (*id < *min || *id > *max || (*id - *min) % step != 0)
         throw UsageError("--shard auto: SLURM_ARRAY_TASK_ID " + std::to_string(*id) +
                          " is not one of the array's indices.");

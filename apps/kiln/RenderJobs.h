@@ -64,10 +64,11 @@ struct Shard {
 Shard ParseShard(std::string_view text);
 
 /// The shard a scheduler handed this task, from its environment (`lookup` returns a variable's
-/// value or none): Slurm's SLURM_ARRAY_TASK_ID with SLURM_ARRAY_TASK_MIN and MAX (the array's
-/// indices need not start at 0) or SLURM_ARRAY_TASK_COUNT, else a Kubernetes Indexed Job's
-/// JOB_COMPLETION_INDEX with `count` (--shard-count). Throws `UsageError` saying what it found
-/// missing or wrong.
+/// value or none): Slurm's SLURM_ARRAY_TASK_ID, as the shard index of `count` shards when given
+/// (--shard-count; then a rerun of some of the array's indices works), else with
+/// SLURM_ARRAY_TASK_MIN and MAX (and STEP; the indices need not start at 0) or
+/// SLURM_ARRAY_TASK_COUNT; else a Kubernetes Indexed Job's JOB_COMPLETION_INDEX with `count`.
+/// Throws `UsageError` saying what it found missing or wrong.
 Shard ShardFromEnvironment(const std::function<std::optional<std::string>(const char*)>& lookup,
                            std::optional<std::size_t> count);
 
