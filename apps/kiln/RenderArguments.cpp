@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "DeviceChoice.h"
+
 namespace Quorvel::Kiln::Cli {
 
 void AddSweepOptions(CLI::App& command, RenderOptions& render, CLI::Option* seed) {
@@ -20,6 +22,7 @@ void AddSweepOptions(CLI::App& command, RenderOptions& render, CLI::Option* seed
                   "Kubernetes Indexed Job; with Slurm, lets a rerun of some array indices keep their shards)")
       ->check(CLI::PositiveNumber)
       ->needs(shard);
+  AddDeviceOption(command);
   command.add_flag("--skip-existing", render.skipExisting,
                    "Leave out the jobs whose files are all there and whole (a rerun writes what is missing)");
 }
