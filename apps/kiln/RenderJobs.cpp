@@ -176,11 +176,12 @@ Shard ShardFromEnvironment(const std::function<std::optional<std::string>(const 
     } else {
       throw UsageError(
           "--shard auto: SLURM_ARRAY_TASK_ID is set but neither SLURM_ARRAY_TASK_MIN and _MAX nor "
-          "SLURM_ARRAY_TASK_COUNT is.");
+          "SLURM_ARRAY_TASK_COUNT is; give the shard count as --shard-count N.");
     }
     if (index >= shards)
-      throw UsageError("--shard auto: SLURM_ARRAY_TASK_ID " + std::to_string(*id) +
-                       " is outside the array's " + std::to_string(shards) + " tasks.");
+      throw UsageError("--shard auto: SLURM_ARRAY_TASK_ID " + std::to_string(*id) + " is not below the " +
+                       std::to_string(shards) + " shards" +
+                       (count ? " of --shard-count." : " of the array."));
     return {static_cast<std::size_t>(index), static_cast<std::size_t>(shards)};
   }
   if (const auto index = number("JOB_COMPLETION_INDEX")) {
