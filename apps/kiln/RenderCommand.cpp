@@ -133,6 +133,8 @@ class RenderRun {
           options.shardCount);
     else if (options.shard)
       shard_ = ParseShard(*options.shard);
+    if (options.shardCount && options.shard != "auto")
+      throw UsageError("--shard-count goes with --shard auto; --shard I/N names its count itself.");
     if (options.report && *options.report != "json") reportFile_ = ExpandShardField(*options.report, shard_);
   }
 

@@ -84,6 +84,7 @@ TEST_F(FarmTest, ThePlanIsRefusedBeforeAnythingRunsWhenItCannotBeCarriedOut) {
       {{"--shard", "1"}, "expected I/N"},
       {{"--report", "r-{shard}.json"}, "{shard} needs --shard"},
       {{"--shard-count", "3"}, "requires --shard"},
+      {{"--shard", "1/4", "--shard-count", "3"}, "--shard-count goes with --shard auto"},
   };
   for (const Case& c : cases) {
     for (const char* command : {"plan", "render"}) {
