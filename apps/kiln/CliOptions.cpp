@@ -157,8 +157,8 @@ void AddSetOption(CLI::App& command, std::vector<std::string>& sets) {
       "GUID prefix or the class or title of a kind the graph holds once");
 }
 
-void AddSeedOption(CLI::App& command, long long& seed) {
-  command.add_option("--seed", seed, "Added to every seed parameter; 0 keeps the stored seeds")
+CLI::Option* AddSeedOption(CLI::App& command, long long& seed) {
+  return command.add_option("--seed", seed, "Added to every seed parameter; 0 keeps the stored seeds")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             long long value = 0;

@@ -43,7 +43,7 @@ void AddResourcesOption(CLI::App& command, std::vector<std::filesystem::path>& r
 /// `--set TARGET.PARAM=VALUE`, repeatable (see `GraphEdits.h`).
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
 /// `--seed N`: a whole number added to every seed parameter.
-void AddSeedOption(CLI::App& command, long long& seed);
+CLI::Option* AddSeedOption(CLI::App& command, long long& seed);
 
 /// The required `graphs` arguments of the commands that read graph files, folders of them or
 /// standard input (see `GraphInputs.h`).

@@ -39,5 +39,7 @@ CommandEntry AddDocsCommand(CLI::App& app);
 CommandEntry AddPreviewCommand(CLI::App& app);
 CommandEntry AddViewCommand(CLI::App& app);
 CommandEntry AddServeCommand(CLI::App& app);
+CommandEntry AddPlanCommand(CLI::App& app);
+CommandEntry AddReportCommand(CLI::App& app);
 
 }  // namespace Quorvel::Kiln::Cli

@@ -58,6 +58,17 @@ struct RenderOptions {
   bool progress = false;
   /// Whether a Load Texture or Output To RT that finds no resource leaves the exit status alone.
   bool allowMissing = false;
+  /// Sweeps and sharding (see `RenderJobs.h`): each graph is rendered once per seed of `seeds`
+  /// (in place of `seed`) and per combination of the `sweeps`' values; `shard` ("I/N" or "auto",
+  /// with `shardCount` for a Kubernetes Indexed Job) keeps every N-th job of that plan.
+  std::optional<std::string> seeds;
+  std::vector<std::string> sweeps;
+  std::optional<std::string> shard;
+  std::optional<std::size_t> shardCount;
+  /// Whether a job whose files are all there and whole is left as it is.
+  bool skipExisting = false;
+  /// Whether to print the planned jobs as JSON lines instead of rendering them (`kiln plan`).
+  bool planOnly = false;
 };
 
 /// Loads every graph, applies the options, plans every file (refusing, before anything is written,

@@ -43,8 +43,7 @@ std::vector<GraphSource> ExpandGraphArguments(const std::vector<std::string>& ar
   return sources;
 }
 
-KGraphHost LoadGraphSource(const GraphSource& source, std::istream& in) {
-  if (!source.standardInput) return KGraphHost::Load(source.file);
+std::string ReadGraphText(const GraphSource& source, std::istream& in) {
   std::string text;
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
@@ -54,7 +53,12 @@ KGraphHost LoadGraphSource(const GraphSource& source, std::istream& in) {
                                     std::to_string(KGraphFile::kMaxFileSize >> 20) +
                                     " MiB, not a graph file.");
   }
-  return KGraphHost::Parse(text, source.Name());
+  return text;
+}
+
+KGraphHost LoadGraphSource(const GraphSource& source, std::istream& in) {
+  if (!source.standardInput) return KGraphHost::Load(source.file);
+  return KGraphHost::Parse(ReadGraphText(source, in), source.Name());
 }
 
 }  // namespace Quorvel::Kiln::Cli

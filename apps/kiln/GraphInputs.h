@@ -25,6 +25,8 @@ struct GraphSource {
 /// `UsageError` for a second "-" and for a folder that holds no ".kiln" file.
 std::vector<GraphSource> ExpandGraphArguments(const std::vector<std::string>& arguments);
 
+/// What `in` holds, up to the size a graph file may have; throws `Engine::FormatException` past it.
+std::string ReadGraphText(const GraphSource& source, std::istream& in);
 /// Loads the graph (`KGraphHost::Load`, or `KGraphHost::Parse` of what `in` holds, up to the size
 /// a graph file may have). Throws what they throw.
 KGraphHost LoadGraphSource(const GraphSource& source, std::istream& in);

@@ -7,6 +7,7 @@
 #include "CliOptions.h"
 #include "CommandList.h"
 #include "Commands.h"
+#include "DeviceChoice.h"
 #include "Diagnostics.h"
 #include "GraphEdits.h"
 #include "GraphInputs.h"
@@ -138,14 +139,21 @@ CommandEntry AddInfoCommand(CLI::App& app) {
   struct Arguments {
     std::vector<std::string> graphs;
     bool json = false;
+    bool devices = false;
   };
   auto args = std::make_shared<Arguments>();
   auto* command = app.add_subcommand(
       "info", "Describe graphs: resolution, precision, nodes with their parameters, links and outputs.");
   AddGraphsArgument(*command, args->graphs);
   command->add_flag("--json", args->json, "As one JSON array with an object per graph");
-  return {command,
-          [args](const CommandStreams& io) { return Info(args->graphs, args->json, io.in, io.out, io.err); }};
+  auto* devices = AddDevicesFlag(*command, args->devices);
+  command->get_option("graphs")->required(false)->excludes(devices);
+  return {command, [args](const CommandStreams& io) {
+            if (args->devices) return ListDevices(args->json, io.out);
+            // The line of any command missing its graphs, which --devices alone does without.
+            if (args->graphs.empty()) throw UsageError("graphs is required; see 'kiln info --help'.");
+            return Info(args->graphs, args->json, io.in, io.out, io.err);
+          }};
 }
 
 }  // namespace Quorvel::Kiln::Cli

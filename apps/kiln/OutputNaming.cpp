@@ -12,7 +12,8 @@ namespace Quorvel::Kiln::Cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kFields = {"graph", "output", "usage", "resolution", "seed"};
+constexpr std::array<std::string_view, 6> kFields = {"graph",      "output", "usage",
+                                                     "resolution", "seed",   "variant"};
 
 /// Calls `text(piece)` for the literal pieces of `pattern` and `field(name)` for its fields.
 template <class Text, class Field>
@@ -66,8 +67,9 @@ NamePattern::NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
       pattern_, [&](std::string_view text) { literal += text; },
       [&](std::string_view field) {
         if (std::ranges::find(kFields, field) == kFields.end())
-          throw UsageError("--name " + pattern_ + ": there is no field {" + std::string(field) +
-                           "}; the fields are {graph}, {output}, {usage}, {resolution} and {seed}.");
+          throw UsageError(
+              "--name " + pattern_ + ": there is no field {" + std::string(field) +
+              "}; the fields are {graph}, {output}, {usage}, {resolution}, {seed} and {variant}.");
         literal += "x";
       });
   CheckParts(literal, "--name " + pattern_);
@@ -96,6 +98,7 @@ std::filesystem::path NamePattern::Expand(const NameFields& fields) const {
         if (field == "usage") name += fields.usage;
         if (field == "resolution") name += fields.resolution;
         if (field == "seed") name += fields.seed;
+        if (field == "variant") name += fields.variant;
       });
   CheckParts(name, "--name " + pattern_ + " gives '" + name + "', which");
   return name;

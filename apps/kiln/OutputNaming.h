@@ -18,9 +18,12 @@ struct NameFields {
   std::string usage;
   std::string resolution;
   std::string seed;
+  /// The job's index in the product of the `--sweep` values.
+  std::string variant;
 };
 
-/// A `--name` pattern: text with the fields {graph}, {output}, {usage}, {resolution} and {seed};
+/// A `--name` pattern: text with the fields {graph}, {output}, {usage}, {resolution}, {seed} and
+/// {variant};
 /// '/' makes folders below the output folder.
 class NamePattern {
  public:

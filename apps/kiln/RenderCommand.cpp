@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -20,6 +21,8 @@
 #include "KilnCli.h"
 #include "LoadReport.h"
 #include "OutputNaming.h"
+#include "RenderArguments.h"
+#include "RenderJobs.h"
 #include "RenderReport.h"
 #include "ResourceCheck.h"
 #include "ResourceRoots.h"
@@ -76,7 +79,9 @@ int CpuDriverThreads(long pixels) {
 /// keep them from being reused or returned: resident memory grew with every graph of a batch, by
 /// how much depending on the records' sizes, and so on the spelling of the output folder.
 struct PlannedOutput {
+  /// Held while the job's graph is loaded; the GUID finds it again in the next load.
   std::shared_ptr<KOutputNode> node;
+  Engine::Guid guid;
   std::string id;
   std::string usage;
   /// The file, extension included.
@@ -85,7 +90,9 @@ struct PlannedOutput {
   bool saved = false;
 };
 
-/// A graph that loaded and took the command line's changes, with the files it will write.
+/// One job: a graph that loaded and took the command line's changes and one variation's, with the
+/// files it will write. Its graph is loaded again to be rendered, so that a plan of thousands of
+/// jobs holds no graphs.
 struct PlannedGraph {
   GraphSource source;
   std::optional<KGraphHost> host;
@@ -94,6 +101,12 @@ struct PlannedGraph {
   bool partial = false;
   /// Made with the plan, for the reason `PlannedOutput::record` is.
   GraphReport report;
+  /// The job's index in the whole plan, before any shard is taken.
+  std::size_t job = 0;
+  Variation variation;
+  Engine::Vector2Int size;
+  JobOutcome outcome = JobOutcome::Planned;
+  std::string error;
 };
 
 class RenderRun {
@@ -108,26 +121,61 @@ class RenderRun {
                   options.pngLevel) {
     for (const std::string& text : options.sets) assignments_.push_back(ParseAssignment(text));
     for (const std::string& id : options.outputs) wantedIds_.insert(id);
+    std::vector<SweepAxis> sweeps;
+    for (const std::string& text : options.sweeps) sweeps.push_back(ParseSweep(text));
+    variations_ = Variations(options.seeds ? ParseSeeds(*options.seeds) : std::vector{options.seed}, sweeps);
+    if (options.shard == "auto")
+      shard_ = ShardFromEnvironment(
+          [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            return value && *value ? std::optional<std::string>(value) : std::nullopt;
+          },
+          options.shardCount);
+    else if (options.shard)
+      shard_ = ParseShard(*options.shard);
+    if (options.shardCount && options.shard != "auto")
+      throw UsageError("--shard-count goes with --shard auto; --shard I/N names its count itself.");
+    if (options.report && *options.report != "json") reportFile_ = ExpandShardField(*options.report, shard_);
   }
 
   int Run() {
     const std::vector<GraphSource> sources = ExpandGraphArguments(options_.graphs);
     if (options_.report) times_.emplace();
     std::vector<PlannedGraph> planned;
-    for (const GraphSource& source : sources)
-      if (auto graph = Plan(source)) planned.push_back(std::move(*graph));
+    for (const GraphSource& source : sources) PlanGraph(source, planned);
     CheckSelectionsMatch();
     CheckNoCollisions(planned);
+    planSize_ = planned.size();
+    std::string lines;
+    for (const PlannedGraph& graph : planned) lines += JobJson(graph).dump() + "\n";
+    planDigest_ = PlanDigest(lines);
+    // The split reads nothing but the plan, so every task of an array takes the same one.
+    if (shard_) {
+      std::vector<PlannedGraph> share;
+      for (PlannedGraph& graph : planned)
+        if (shard_->Holds(graph.job)) share.push_back(std::move(graph));
+      planned = std::move(share);
+    }
+    if (options_.planOnly) {
+      for (const PlannedGraph& graph : planned) out_ << JobJson(graph).dump() << "\n";
+      out_.flush();
+      return status_;
+    }
     StartGpu(planned);
 
     for (std::size_t i = 0; i < planned.size(); ++i) {
       diagnostics_.Progress(i + 1, planned.size(), planned[i].source.Name());
-      RenderPlanned(planned[i]);
+      if (options_.skipExisting && AlreadyWritten(planned[i]))
+        planned[i].outcome = JobOutcome::Skipped;
+      else
+        RenderPlanned(planned[i]);
       planned[i].host.reset();
     }
+    TellOutcomes(planned);
     for (PlannedGraph& graph : planned) {
       for (PlannedOutput& output : graph.outputs)
         if (output.saved) written_.push_back(std::move(output.record));
+      jobs_.push_back(JobJson(graph));
       reports_.push_back(std::move(graph.report));
     }
     WriteReport();
@@ -144,50 +192,131 @@ class RenderRun {
   /// graph's targets can use.
   void StartGpu(const std::vector<PlannedGraph>& planned) {
     long pixels = 0;
-    for (const PlannedGraph& graph : planned) {
-      const Engine::Vector2Int size = graph.host->Graph().BaseResolution();
-      pixels = std::max(pixels, static_cast<long>(size.x) * size.y);
-    }
+    for (const PlannedGraph& graph : planned)
+      pixels = std::max(pixels, static_cast<long>(graph.size.x) * graph.size.y);
     if (pixels == 0) return;
     if (const auto threads = Engine::GpuDevice::EnsureContextWithCpuThreads(CpuDriverThreads(pixels)))
       diagnostics_.Info("llvmpipe draws with " + Count(*threads, "worker thread") + " (LP_NUM_THREADS).");
   }
 
-  std::optional<PlannedGraph> Plan(const GraphSource& source) {
-    PlannedGraph graph{source, std::nullopt, {}, false, {source.Name(), false, {}}};
+  /// The graph, loaded again for each job; standard input is read once.
+  KGraphHost LoadSource(const GraphSource& source) {
+    if (!source.standardInput) return KGraphHost::Load(source.file);
+    if (!standardInput_) standardInput_ = ReadGraphText(source, in_);
+    return KGraphHost::Parse(*standardInput_, source.Name());
+  }
+
+  /// The graph as it loaded, once, with what the load said of it; none when it cannot be rendered.
+  std::optional<KGraphHost> LoadChecked(const GraphSource& source) {
+    const std::string name = source.Name();
     try {
-      graph.host.emplace(LoadGraphSource(source, in_));
+      KGraphHost host = LoadSource(source);
+      for (const std::string& warning : host.LoadWarnings()) diagnostics_.Warning(name + ": " + warning);
+      if (!host.LostElements()) return host;
+      for (const std::string& line : LostElementLines(name, host, "not rendering the graph")) Fail(line);
     } catch (const std::exception& e) {
       // Load errors already name the file.
       Fail(e.what());
-      reports_.push_back({source.Name(), false, {}});
-      return std::nullopt;
     }
-    KGraphHost& host = *graph.host;
-    const std::string name = source.Name();
-    for (const std::string& warning : host.LoadWarnings()) diagnostics_.Warning(name + ": " + warning);
-    if (host.LostElements()) {
-      for (const std::string& line : LostElementLines(name, host, "not rendering the graph")) Fail(line);
-      reports_.push_back({name, false, {}});
-      return std::nullopt;
-    }
-    KGraph& g = host.Graph();
+    reports_.push_back({name, false, {}});
+    return std::nullopt;
+  }
+
+  /// The command line's changes, then the variation's: its seed and its sweep values.
+  void ApplyChanges(PlannedGraph& graph) {
+    KGraph& g = graph.host->Graph();
     if (options_.resolution) g.SetBaseResolution(*options_.resolution);
     if (options_.highPrecision) g.SetUseHighPrecision(*options_.highPrecision);
-    OffsetSeeds(g, options_.seed);
+    OffsetSeeds(g, graph.variation.seed);
     try {
       ApplyAssignments(g, assignments_);
+      ApplyAssignments(g, graph.variation.values);
     } catch (const UsageError& e) {
-      throw UsageError(name + ": " + e.what());
+      throw UsageError(graph.source.Name() + ": " + e.what());
     }
-    try {
-      PlanOutputs(graph);
-    } catch (const std::exception& e) {
-      Fail(name + ": " + e.what());
-      reports_.push_back({name, false, {}});
-      return std::nullopt;
+  }
+
+  /// Plans a job per variation of the graph. When one cannot be planned, the graph is not
+  /// rendered at all: what fails one variation fails them all but for a swept output id.
+  void PlanGraph(const GraphSource& source, std::vector<PlannedGraph>& planned) {
+    std::optional<KGraphHost> loaded = LoadChecked(source);
+    if (!loaded) return;
+    const std::size_t first = planned.size();
+    for (const Variation& variation : variations_) {
+      PlannedGraph graph;
+      graph.source = source;
+      graph.report = {source.Name(), false, {}};
+      graph.job = planned.size();
+      graph.variation = variation;
+      graph.host.emplace(loaded ? std::move(*loaded) : LoadSource(source));
+      loaded.reset();
+      ApplyChanges(graph);
+      try {
+        PlanOutputs(graph);
+      } catch (const std::exception& e) {
+        Fail(JobName(graph) + ": " + e.what());
+        while (planned.size() > first) planned.pop_back();
+        reports_.push_back({source.Name(), false, {}});
+        return;
+      }
+      graph.size = graph.host->Graph().BaseResolution();
+      for (PlannedOutput& output : graph.outputs) output.node.reset();
+      graph.host.reset();
+      planned.push_back(std::move(graph));
     }
-    return graph;
+  }
+
+  /// How messages name a job: by its graph, and by its job index and variation when the graph
+  /// has several.
+  std::string JobName(const PlannedGraph& graph) const {
+    if (variations_.size() == 1) return graph.source.Name();
+    std::string name = graph.source.Name() + " job " + std::to_string(graph.job) + " (seed " +
+                       std::to_string(graph.variation.seed);
+    if (!graph.variation.values.empty()) name += ", variant " + std::to_string(graph.variation.variant);
+    return name + ")";
+  }
+
+  /// Whether every file of the job is there and whole, as `--skip-existing` asks.
+  bool AlreadyWritten(const PlannedGraph& graph) const {
+    return std::ranges::all_of(graph.outputs, [&](const PlannedOutput& output) {
+      return IsCompleteImage(output.file, graph.size.x, graph.size.y);
+    });
+  }
+
+  void TellOutcomes(const std::vector<PlannedGraph>& planned) {
+    std::size_t skipped = 0;
+    std::vector<std::string> failed;
+    for (const PlannedGraph& graph : planned) {
+      if (graph.outcome == JobOutcome::Skipped) ++skipped;
+      if (graph.outcome == JobOutcome::Failed) failed.push_back(std::to_string(graph.job));
+    }
+    if (skipped > 0)
+      diagnostics_.Info(Count(skipped, "job") + " skipped: " + (skipped == 1 ? "its" : "their") +
+                        " files are there and whole.");
+    if (failed.empty() || planned.size() == 1) return;
+    std::string list;
+    for (std::size_t i = 0; i < failed.size() && i < 20; ++i) list += (i ? ", " : "") + failed[i];
+    if (failed.size() > 20) list += ", ...";
+    diagnostics_.Error(std::to_string(failed.size()) + " of " + Count(planned.size(), "job") +
+                       " failed (the others were rendered): " + list + ".");
+  }
+
+  /// A plan line: the job, its graph and variation and the files it writes.
+  Engine::Json::Value JobJson(const PlannedGraph& graph) const {
+    Engine::Json::Value values = Engine::Json::Value::object();
+    for (const ParameterAssignment& value : graph.variation.values)
+      values[value.target + "." + value.parameter] = value.value;
+    Engine::Json::Value files = Engine::Json::Value::array();
+    for (const PlannedOutput& output : graph.outputs) files.push_back(output.file.string());
+    Engine::Json::Value job = {{"job", graph.job},
+                               {"graph", graph.source.Name()},
+                               {"seed", graph.variation.seed},
+                               {"variant", graph.variation.variant},
+                               {"values", std::move(values)},
+                               {"files", std::move(files)}};
+    if (graph.outcome != JobOutcome::Planned) job["status"] = OutcomeName(graph.outcome);
+    if (!graph.error.empty()) job["error"] = graph.error;
+    return job;
   }
 
   bool Selected(const KOutputNode& node) {
@@ -220,10 +349,10 @@ class RenderRun {
         continue;
       }
       if (pattern_.Uses("output")) CheckOutputId(node->OutputId().value);
-      PlannedOutput output{node, id, UsageName(node->Usage().value), {}};
-      const fs::path relative = pattern_.Expand({graph.source.Stem(), id, output.usage,
-                                                 std::to_string(size.x) + "x" + std::to_string(size.y),
-                                                 std::to_string(options_.seed)});
+      PlannedOutput output{node, node->GUID(), id, UsageName(node->Usage().value), {}, {}};
+      const fs::path relative = pattern_.Expand(
+          {graph.source.Stem(), id, output.usage, std::to_string(size.x) + "x" + std::to_string(size.y),
+           std::to_string(graph.variation.seed), std::to_string(graph.variation.variant)});
       output.file = (options_.outputDir / relative).lexically_normal();
       output.file += "." + encoding_.Format();
       CheckFitsFileSystem(output.file);
@@ -251,16 +380,18 @@ class RenderRun {
     std::map<fs::path, std::string> owners;
     for (const PlannedGraph& graph : planned)
       for (const PlannedOutput& output : graph.outputs) {
-        const std::string owner = graph.source.Name() + " output \"" + output.id + "\"";
+        const std::string owner = JobName(graph) + " output \"" + output.id + "\"";
         if (auto [it, added] = owners.emplace(output.file, owner); !added)
           throw UsageError("--name " + pattern_.Text() + " gives " + output.file.string() + " to both " +
-                           it->second + " and " + owner +
-                           "; nothing was written. Add {graph}, {output} or {usage} to the pattern.");
+                           it->second + " and " + owner + "; nothing was written. Add " +
+                           (variations_.size() > 1 ? "{graph}, {output}, {usage}, {seed} or {variant}"
+                                                   : "{graph}, {output} or {usage}") +
+                           " to the pattern.");
       }
   }
 
   void RenderPlanned(PlannedGraph& graph) {
-    const std::string& name = graph.report.graph;
+    const std::string name = JobName(graph);
     GraphReport& report = graph.report;
     // The engine's log lines of the run are told through the diagnostics, and each once: the
     // resource check loads what the nodes load again.
@@ -272,6 +403,17 @@ class RenderRun {
         Engine::Resources::ClearGraphFile();
       else
         Engine::Resources::SetGraphFile(graph.source.file);
+      if (!graph.host) {
+        graph.host.emplace(LoadSource(graph.source));
+        ApplyChanges(graph);
+        const auto nodes = graph.host->Outputs();
+        for (PlannedOutput& output : graph.outputs)
+          if (const auto it = std::ranges::find(nodes, output.guid, &KOutputNode::GUID); it != nodes.end())
+            output.node = *it;
+          else
+            throw Engine::Exception("the graph changed since it was planned: it has no Output node " +
+                                    output.guid.ToString() + ".");
+      }
       KGraphHost& host = *graph.host;
       std::vector<Engine::Guid> chosen;
       for (const PlannedOutput& output : graph.outputs) chosen.push_back(output.node->GUID());
@@ -297,6 +439,7 @@ class RenderRun {
       host.Graph().ReleaseSpareTargets();
       SaveOutputs(graph);
       report.rendered = true;
+      graph.outcome = JobOutcome::Rendered;
       diagnostics_.Info(name + ": executed in " + Milliseconds(started, executed) + ", saved " +
                         std::to_string(graph.outputs.size()) + " file(s) in " +
                         Milliseconds(executed, std::chrono::steady_clock::now()) + ".");
@@ -304,6 +447,8 @@ class RenderRun {
       if (times_) report.nodes = times_->Take();
       RelayLog(log, said);
       Fail(name + ": " + e.what());
+      graph.outcome = JobOutcome::Failed;
+      graph.error = e.what();
     }
     RelayLog(log, said);
   }
@@ -361,11 +506,17 @@ class RenderRun {
 
   void WriteReport() {
     if (!options_.report) return;
-    const std::string text = ReportJson(written_, reports_, diagnostics_).dump(2) + "\n";
+    Engine::Json::Value report = ReportJson(written_, reports_, diagnostics_);
+    report["plan"] = {{"jobs", planSize_}, {"digest", planDigest_}};
+    report["shard"] = shard_ ? Engine::Json::Value(shard_->Text()) : Engine::Json::Value();
+    report["jobs"] = std::move(jobs_);
+    const std::string text = report.dump(2) + "\n";
     if (*options_.report == "json")
       out_ << text << std::flush;
-    else
-      Engine::File::WriteAllText(*options_.report, text);
+    else {
+      MakeFolder(std::filesystem::path(reportFile_).parent_path());
+      Engine::File::WriteAllText(reportFile_, text);
+    }
   }
 
   const RenderOptions& options_;
@@ -380,6 +531,13 @@ class RenderRun {
   std::optional<ExecutionTimes> times_;
   std::vector<WrittenFile> written_;
   std::vector<GraphReport> reports_;
+  std::vector<Variation> variations_;
+  std::optional<Shard> shard_;
+  std::string reportFile_;
+  std::optional<std::string> standardInput_;
+  std::size_t planSize_ = 0;
+  std::string planDigest_;
+  Engine::Json::Value jobs_ = Engine::Json::Value::array();
   int status_ = kSuccess;
 };
 
@@ -396,7 +554,7 @@ int Render(const RenderOptions& options, std::istream& in, std::ostream& out, st
   }
 }
 
-CommandEntry AddRenderCommand(CLI::App& app) {
+std::function<int(const CommandStreams&)> AddRenderArguments(CLI::App* command, bool planOnly) {
   struct Arguments {
     RenderOptions options;
     bool quiet = false;
@@ -404,8 +562,7 @@ CommandEntry AddRenderCommand(CLI::App& app) {
   };
   auto args = std::make_shared<Arguments>();
   RenderOptions& render = args->options;
-  auto* command = app.add_subcommand(
-      "render", "Execute graphs once and save each Output node as an image file in a folder.");
+  render.planOnly = planOnly;
   AddGraphsArgument(*command, render.graphs);
   command->add_option("-o,--output", render.outputDir, "Folder for the images (made when missing)")
       ->default_str(".")
@@ -425,14 +582,15 @@ CommandEntry AddRenderCommand(CLI::App& app) {
                     "8-bit textures instead of the stored choice");
   AddResourcesOption(*command, render.resourceRoots);
   AddSetOption(*command, render.sets);
-  AddSeedOption(*command, render.seed);
+  auto* seed = AddSeedOption(*command, render.seed);
+  AddSweepOptions(*command, render, seed);
   command->add_option("--outputs", render.outputs, "Only the Output nodes of these ids (ID,ID,...)")
       ->delimiter(',');
   command->add_option("--usage", render.usage, "Only the Output nodes of this usage")
       ->check(CLI::IsMember(UsageNames()));
   command
       ->add_option("--name", render.namePattern,
-                   "File name pattern with {graph}, {output}, {usage}, {resolution}, {seed}")
+                   "File name pattern with {graph}, {output}, {usage}, {resolution}, {seed}, {variant}")
       ->default_str("{output}");
   command->add_option(
       "--bit-depth", render.bitDepths,
@@ -471,14 +629,20 @@ CommandEntry AddRenderCommand(CLI::App& app) {
       "                   each draw more than they save. A GPU driver does not read it.");
   auto* quietFlag = command->add_flag("-q,--quiet", args->quiet, "Errors only: no file list, no warnings");
   command->add_flag("-v,--verbose", args->verbose, "Also timings per graph")->excludes(quietFlag);
-  return {command, [args](const CommandStreams& io) {
-            RenderOptions& options = args->options;
-            options.verbosity = args->quiet     ? Verbosity::Quiet
-                                : args->verbose ? Verbosity::Verbose
-                                                : Verbosity::Normal;
-            options.progress = io.errIsTerminal;
-            return Render(options, io.in, io.out, io.err);
-          }};
+  return [args](const CommandStreams& io) {
+    RenderOptions& options = args->options;
+    options.verbosity = args->quiet     ? Verbosity::Quiet
+                        : args->verbose ? Verbosity::Verbose
+                                        : Verbosity::Normal;
+    options.progress = io.errIsTerminal && !options.planOnly;
+    return Render(options, io.in, io.out, io.err);
+  };
+}
+
+CommandEntry AddRenderCommand(CLI::App& app) {
+  auto* command = app.add_subcommand(
+      "render", "Execute graphs once and save each Output node as an image file in a folder.");
+  return {command, AddRenderArguments(command, false)};
 }
 
 }  // namespace Quorvel::Kiln::Cli

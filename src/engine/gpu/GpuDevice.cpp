@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/Exceptions.h"
+#include "engine/gpu/GpuDevices.h"
 #include "engine/gpu/GpuInternal.h"
 
 namespace Engine {
@@ -38,9 +39,8 @@ void ReadLimits() {
 
 void CreateHeadlessContext() {
   if (!epoxy_has_egl()) NoGl("libEGL.so.1 is not installed");
-  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display == EGL_NO_DISPLAY) NoGl("EGL has no surfaceless platform");
-  if (!eglInitialize(display, nullptr, nullptr)) NoGl("EGL could not be initialised");
+  EGLDisplay display = OpenHeadlessDisplay();
+  if (display == EGL_NO_DISPLAY) NoGl("EGL has no surfaceless platform or could not be initialised");
   if (!eglBindAPI(EGL_OPENGL_API)) NoGl("EGL offers no desktop OpenGL");
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                3,
