@@ -65,7 +65,8 @@ KNodeExample::KNodeExample(const KNodeKind& kind, int size, bool highPrecision, 
   if (!output) {
     output = std::make_shared<KOutputNode>();
     graph->GraphData()->AddNode(output);
-    Link(*graph, *node, *node->GetMainOutputSlot(), *output, *output->inputSlot);
+    if (auto mainOutput = node->GetMainOutputSlot())
+      Link(*graph, *node, *mainOutput, *output, *output->inputSlot);
   }
 }
 

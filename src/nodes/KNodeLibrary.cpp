@@ -24,6 +24,8 @@
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/layout/KFrameNode.h"
+#include "nodes/layout/KRerouteNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -123,6 +125,9 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KBlurNode>(),
     KNodeKind::Of<KGaussianBlurNode>(),
     KNodeKind::Of<KSharpenNode>(),
+    // layout
+    KNodeKind::Of<KRerouteNode>(),
+    KNodeKind::Of<KFrameNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

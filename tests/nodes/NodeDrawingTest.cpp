@@ -35,6 +35,7 @@
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/layout/KRerouteNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -208,6 +209,15 @@ const std::map<std::string_view, KindCase>& KindCases() {
           return node;
         },
         [](float, float) { return Color(0.8f, 0.6f, 0.4f, 0.8f); }}},
+      // layout
+      {"Quorvel.Kiln.KRerouteNode",
+       {[](KGraph& g) {
+          auto node = Add<KRerouteNode>(g);
+          auto source = SolidColor(g);
+          Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+          return node;
+        },
+        [](float, float) { return kColor; }}},
       // gradients
       {"Quorvel.Kiln.KGradientLinearNode",
        {[](KGraph& g) { return Add<KGradientLinearNode>(g); },
@@ -549,6 +559,7 @@ const std::map<std::string_view, KindCase>& KindCases() {
 TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
   ResourceRoot resources;
   for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    if (!DrawsAnOutput(kind)) continue;
     SCOPED_TRACE(kind.fullName);
     auto found = KindCases().find(kind.fullName);
     ASSERT_NE(found, KindCases().end()) << "no drawing case for this kind";

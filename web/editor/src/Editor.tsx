@@ -3,16 +3,26 @@
 // their keys.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useReactFlow } from "@xyflow/react";
-import { newGuid, type Info, type NodeKind } from "./api";
-import { copyNodes, pasteOperations, removalOperations } from "./clipboard";
+import { newGuid, type Info, type Json, type NodeKind } from "./api";
+import { copyNodes, duplicateOperations, pasteOperations, removalOperations } from "./clipboard";
 import { CreationMenu } from "./CreationMenu";
 import { GraphCanvas, useCanvasElements } from "./GraphCanvas";
+import { commandOf, type Command } from "./keys";
+import { KeyOverlay } from "./KeyOverlay";
+import { kFrameType, nodeBox, placeNear } from "./layout";
+import { NodeMenu, type NodeMenuEntry } from "./NodeMenu";
 import { SidePanel } from "./SidePanel";
 import { Toolbar } from "./Toolbar";
 import { useGraphSession, type Point } from "./useGraphSession";
 
 const kPasteOffset = 40;
-const kNodeSpacing = { x: 220, y: 160 };
+const kFramePadding = { x: 30, top: 60, bottom: 30 };
+
+// The engine names a node of a loop by its class; a user knows it by its title.
+const withKindTitle = (text: string, kinds: NodeKind[]) => {
+  const named = kinds.find((k) => text.includes(` at ${k.class}.`));
+  return named ? `${text} (${named.title})` : text;
+};
 
 interface Props {
   graph: string;
@@ -20,9 +30,6 @@ interface Props {
   kinds: NodeKind[];
   onClose: () => void;
 }
-
-const typing = (target: EventTarget | null) =>
-  target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
 
 export function Editor({ graph, info, kinds, onClose }: Props) {
   const flow = useReactFlow();
@@ -32,28 +39,22 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
   const [focus, setFocus] = useState<string | null>(null);
   const elements = useCanvasElements(graph, state, kindsByType, focus, setFocus);
   const [menu, setMenu] = useState<{ screen: Point; flow: Point } | null>(null);
+  const [nodeMenu, setNodeMenu] = useState<{ screen: Point; guid: string } | null>(null);
+  const [help, setHelp] = useState(false);
   const pointer = useRef<Point>({ x: 0, y: 0 });
   const canvas = useRef<HTMLDivElement>(null);
   const pasteCount = useRef(0);
 
   const addNode = useCallback(
-    (kind: NodeKind, wanted: Point) => {
+    (kind: NodeKind, wanted: Point, parameters?: Record<string, Json>) => {
       const guid = newGuid();
-      // A new node does not cover one that is already there.
-      const at = { ...wanted };
-      const taken = (p: Point) =>
-        latest()?.nodes.some((n) => Math.abs(n.position.x - p.x) < kNodeSpacing.x && Math.abs(n.position.y - p.y) < kNodeSpacing.y);
-      for (let i = 0; i < 50 && taken(at); i++) at.x += kNodeSpacing.x;
-      // The view follows a node placed outside it.
-      const view = canvas.current!.getBoundingClientRect();
-      const corner = flow.flowToScreenPosition(at);
-      if (corner.x < view.left || corner.y < view.top || corner.x + 200 > view.right || corner.y + 150 > view.bottom)
-        flow.setCenter(at.x + 90, at.y + 70, { zoom: flow.getZoom() });
+      const others = kind.typeName === kFrameType ? [] : elements.nodes.filter((n) => n.type !== "frame").map(nodeBox);
+      const at = placeNear(wanted, others);
       elements.selectAfter.current = new Set([guid]);
       setFocus(guid);
-      edit([{ op: "AddNode", type: kind.typeName, guid, position: { x: Math.round(at.x), y: Math.round(at.y) } }]);
+      edit([{ op: "AddNode", type: kind.typeName, guid, position: at, parameters }]);
     },
-    [edit, flow, latest, elements.selectAfter],
+    [edit, elements],
   );
 
   const selectedNodes = () => elements.nodes.filter((n) => n.selected).map((n) => n.id);
@@ -75,20 +76,65 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
     edit(pasted.operations);
   };
 
+  const duplicate = (guids: string[], keepInputs: boolean) => {
+    const copies = duplicateOperations(latest(), new Set(guids), kPasteOffset, keepInputs);
+    if (!copies) return;
+    elements.selectAfter.current = copies.nodes;
+    edit(copies.operations);
+  };
+
+  const frameKind = kindsByType.get(kFrameType);
+  const frameSelection = () => {
+    const chosen = elements.nodes.filter((n) => n.selected && n.type !== "frame").map(nodeBox);
+    if (!frameKind || !chosen.length) return;
+    const left = Math.min(...chosen.map((b) => b.x)) - kFramePadding.x;
+    const top = Math.min(...chosen.map((b) => b.y)) - kFramePadding.top;
+    const right = Math.max(...chosen.map((b) => b.x + b.width)) + kFramePadding.x;
+    const bottom = Math.max(...chosen.map((b) => b.y + b.height)) + kFramePadding.bottom;
+    addNode(frameKind, { x: left, y: top }, { size: { x: Math.round(right - left), y: Math.round(bottom - top) } });
+  };
+
+  const fit = (guids?: string[]) =>
+    flow.fitView({ nodes: guids?.map((id) => ({ id })), padding: 0.2, maxZoom: 1, duration: 0 });
+
+  const openSearch = () => openMenu(pointer.current);
+
+  const run: Record<Command, () => void> = {
+    search: openSearch,
+    frameSelection: () => {
+      const chosen = selectedNodes();
+      if (chosen.length) fit(chosen);
+    },
+    frameAll: () => fit(),
+    selectAll: () => elements.onNodesChange(elements.nodes.map((n) => ({ type: "select", id: n.id, selected: true }))),
+    duplicate: () => duplicate(selectedNodes(), false),
+    duplicateWithInputs: () => duplicate(selectedNodes(), true),
+    undo,
+    redo,
+    save,
+    copy,
+    paste,
+    delete: removeSelection,
+    newFrame: frameSelection,
+    help: () => setHelp((h) => !h),
+    close: () => {
+      setMenu(null);
+      setNodeMenu(null);
+      setHelp(false);
+    },
+  };
+
   const keys = useRef<(e: KeyboardEvent) => void>(() => {});
   keys.current = (e: KeyboardEvent) => {
-    if (typing(e.target)) return;
-    const mod = e.ctrlKey || e.metaKey;
-    const k = e.key.toLowerCase();
-    if (mod && k === "z" && !e.shiftKey) undo();
-    else if (mod && (k === "y" || (k === "z" && e.shiftKey))) redo();
-    else if (mod && k === "c") copy();
-    else if (mod && k === "v") paste();
-    else if (mod && k === "s") save();
-    else if (!mod && (e.key === "Delete" || e.key === "Backspace")) removeSelection();
-    else if (e.key === "Escape") setMenu(null);
-    else return;
+    // The creation menu's search field takes its own keys.
+    if (menu && e.key !== "Escape") return;
+    const command = commandOf(e);
+    if (!command) return;
     e.preventDefault();
+    // A field's typed value is sent before the graph is saved or stepped back.
+    if (document.activeElement instanceof HTMLElement && ["save", "undo", "redo"].includes(command))
+      document.activeElement.blur();
+    run[command]();
   };
   useEffect(() => {
     const listener = (e: KeyboardEvent) => keys.current(e);
@@ -96,7 +142,19 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
     return () => window.removeEventListener("keydown", listener);
   }, []);
 
-  const openMenu = (screen: Point, at?: Point) => setMenu({ screen, flow: flow.screenToFlowPosition(at ?? screen) });
+  const openMenu = (screen: Point, at?: Point) => {
+    setNodeMenu(null);
+    setMenu({ screen, flow: flow.screenToFlowPosition(at ?? screen) });
+  };
+
+  const nodeMenuEntries = (guid: string): NodeMenuEntry[] => {
+    const chosen = selectedNodes().includes(guid) ? selectedNodes() : [guid];
+    return [
+      { label: "Duplicate", run: () => duplicate(chosen, false) },
+      { label: "Duplicate with inputs", run: () => duplicate(chosen, true) },
+      { label: "Delete", run: () => edit(removalOperations(chosen, [])) },
+    ];
+  };
 
   const focused = state?.nodes.find((n) => n.guid === focus) ?? null;
 
@@ -118,7 +176,21 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
         onSave={save}
       />
       <div className="workspace">
-        <GraphCanvas elements={elements} session={session} pointer={pointer} box={canvas} onMenu={openMenu} onPaneClick={() => setMenu(null)} />
+        <GraphCanvas
+          elements={elements}
+          session={session}
+          pointer={pointer}
+          box={canvas}
+          onMenu={openMenu}
+          onNodeMenu={(screen, guid) => {
+            setMenu(null);
+            setNodeMenu({ screen, guid });
+          }}
+          onPaneClick={() => {
+            setMenu(null);
+            setNodeMenu(null);
+          }}
+        />
         <SidePanel
           graph={graph}
           info={info}
@@ -140,6 +212,15 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
           onClose={() => setMenu(null)}
         />
       )}
+      {nodeMenu && (
+        <NodeMenu
+          at={nodeMenu.screen}
+          title={state?.nodes.find((n) => n.guid === nodeMenu.guid)?.title ?? ""}
+          entries={nodeMenuEntries(nodeMenu.guid)}
+          onClose={() => setNodeMenu(null)}
+        />
+      )}
+      {help && <KeyOverlay onClose={() => setHelp(false)} />}
       {message && (
         <div
           role="alert"
@@ -147,7 +228,7 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
           style={message.at ? { left: message.at.x + 12, top: message.at.y + 12 } : undefined}
           onClick={session.dismissMessage}
         >
-          {message.text}
+          {withKindTitle(message.text, kinds)}
         </div>
       )}
     </div>

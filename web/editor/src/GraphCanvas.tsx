@@ -6,6 +6,8 @@ import {
   Controls,
   ReactFlow,
   applyEdgeChanges,
+  useNodesInitialized,
+  useReactFlow,
   applyNodeChanges,
   type Connection,
   type Edge,
@@ -13,10 +15,14 @@ import {
   type NodeChange,
 } from "@xyflow/react";
 import { newGuid, type GraphState, type NodeKind, type Operation } from "./api";
+import { kFrameType, kRerouteType, nodeBox } from "./layout";
+import { FrameView, RerouteView, frameSize } from "./LayoutViews";
 import { NodeView, type KilnFlowNode } from "./NodeView";
 import type { GraphSession, Point } from "./useGraphSession";
 
-const nodeTypes = { kiln: NodeView };
+const nodeTypes = { kiln: NodeView, frame: FrameView, reroute: RerouteView };
+
+const viewOf = (type: string): "kiln" | "frame" | "reroute" => (type === kFrameType ? "frame" : type === kRerouteType ? "reroute" : "kiln");
 
 const slotOf = (handle: string | null | undefined) => Number((handle ?? "").split("-")[1]);
 
@@ -54,8 +60,10 @@ export function useCanvasElements(
         if (before && JSON.stringify(before.data.node) === JSON.stringify(n) && before.selected === isSelected) return before;
         // The canvas's own fields (measured size, dragging) stay, or edges vanish until it measures again.
         const data = { node: n, kind: kindsByType.get(n.type), graph };
-        if (before) return { ...before, position: n.position, data, selected: isSelected };
-        return { id: n.guid, type: "kiln", position: n.position, data, selected: isSelected };
+        // Frames lie behind every node and are as big as they are stored.
+        const frame = n.type === kFrameType ? { zIndex: -1, ...frameSize(n.parameters) } : {};
+        if (before) return { ...before, position: n.position, data, selected: isSelected, ...frame };
+        return { id: n.guid, type: viewOf(n.type), position: n.position, data, selected: isSelected, ...frame };
       });
     });
     setEdges((previous) => {
@@ -91,6 +99,22 @@ export function useCanvasElements(
   return { nodes, edges, onNodesChange, onEdgesChange, selectAfter };
 }
 
+/// Frames the graph once, as it opens; a graph opened empty is never framed, so the first nodes
+/// added land where they were asked for with the view left alone.
+function useFitOnOpen(storedNodes: number | null) {
+  const flow = useReactFlow();
+  const measured = useNodesInitialized();
+  const done = useRef(false);
+  useEffect(() => {
+    if (done.current || storedNodes === null) return;
+    if (storedNodes === 0) done.current = true;
+    else if (measured) {
+      done.current = true;
+      flow.fitView({ maxZoom: 1, duration: 0 });
+    }
+  }, [flow, storedNodes, measured]);
+}
+
 interface Props {
   elements: CanvasElements;
   session: Pick<GraphSession, "state" | "latest" | "edit">;
@@ -98,19 +122,55 @@ interface Props {
   pointer: MutableRefObject<Point>;
   box: RefObject<HTMLDivElement | null>;
   onMenu: (screen: Point) => void;
+  onNodeMenu: (screen: Point, guid: string) => void;
   onPaneClick: () => void;
 }
 
-export function GraphCanvas({ elements, session, pointer, box, onMenu, onPaneClick }: Props) {
+export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMenu, onPaneClick }: Props) {
   const { latest, edit } = session;
+  useFitOnOpen(session.state?.nodes.length ?? null);
+  // The nodes a dragged frame carries with it, and where they were when the drag began.
+  const carried = useRef<Map<string, Point>>(new Map());
+
+  const onNodeDragStart = useCallback(
+    (_: unknown, _node: KilnFlowNode, dragged: KilnFlowNode[]) => {
+      carried.current = new Map();
+      const moving = new Set(dragged.map((n) => n.id));
+      for (const frame of dragged.filter((n) => n.type === "frame")) {
+        const f = nodeBox(frame);
+        for (const n of elements.nodes) {
+          const b = nodeBox(n);
+          if (moving.has(n.id) || b.x < f.x || b.y < f.y || b.x + b.width > f.x + f.width || b.y + b.height > f.y + f.height)
+            continue;
+          carried.current.set(n.id, { ...n.position });
+        }
+      }
+    },
+    [elements.nodes],
+  );
+
+  const onNodeDrag = useCallback(
+    (_: unknown, node: KilnFlowNode) => {
+      const was = latest()?.nodes.find((n) => n.guid === node.id)?.position;
+      if (!was || !carried.current.size) return;
+      const dx = node.position.x - was.x;
+      const dy = node.position.y - was.y;
+      elements.onNodesChange(
+        [...carried.current].map(([id, p]) => ({ type: "position", id, position: { x: p.x + dx, y: p.y + dy } })),
+      );
+    },
+    [latest, elements],
+  );
 
   const onNodeDragStop = useCallback(
     (_: unknown, node: KilnFlowNode, dragged: KilnFlowNode[]) => {
       const was = latest()?.nodes.find((n) => n.guid === node.id)?.position;
+      const riders = [...carried.current.keys()];
+      carried.current = new Map();
       if (!was) return;
       const delta = { x: node.position.x - was.x, y: node.position.y - was.y };
       if (delta.x === 0 && delta.y === 0) return;
-      edit([{ op: "MoveNodes", nodes: (dragged.length ? dragged : [node]).map((n) => n.id), delta }]);
+      edit([{ op: "MoveNodes", nodes: [...(dragged.length ? dragged : [node]).map((n) => n.id), ...riders], delta }]);
     },
     [latest, edit],
   );
@@ -136,7 +196,13 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onPaneCli
         nodeTypes={nodeTypes}
         onNodesChange={elements.onNodesChange}
         onEdgesChange={elements.onEdgesChange}
+        onNodeDragStart={onNodeDragStart}
+        onNodeDrag={onNodeDrag}
         onNodeDragStop={onNodeDragStop}
+        onNodeContextMenu={(e, n) => {
+          e.preventDefault();
+          onNodeMenu({ x: e.clientX, y: e.clientY }, n.id);
+        }}
         onConnect={onConnect}
         onPaneContextMenu={(e) => {
           e.preventDefault();
@@ -146,8 +212,6 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onPaneCli
         deleteKeyCode={null}
         multiSelectionKeyCode="Shift"
         minZoom={0.1}
-        fitView
-        fitViewOptions={{ maxZoom: 1 }}
         proOptions={{ hideAttribution: true }}
       >
         <Background gap={24} />

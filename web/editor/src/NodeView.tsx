@@ -3,7 +3,7 @@ import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import { thumbnailUrl, type GraphNode, type NodeKind, type SlotDescription } from "./api";
 
 export type KilnNodeData = { node: GraphNode; kind: NodeKind | undefined; graph: string };
-export type KilnFlowNode = Node<KilnNodeData, "kiln">;
+export type KilnFlowNode = Node<KilnNodeData, "kiln" | "frame" | "reroute">;
 
 /// The thumbnail size nodes ask for; the canvas shows it at 96 x 96.
 export const kNodeThumbnailSize = 128;

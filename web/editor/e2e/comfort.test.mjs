@@ -1,0 +1,161 @@
+// The editor's comfort in a real browser: keys wherever focus is, nodes placed where asked with the
+// view left alone, the node menu, frames that carry their nodes, and reroute dots.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { dragBetween, imagePixels, node, step, withEditor } from "./support.mjs";
+
+const count = (page, selector) => page.locator(selector).count();
+const viewport = (page) => page.locator(".react-flow__viewport").evaluate((v) => v.style.transform);
+const nodes = ".react-flow__node";
+const waitCount = (page, selector, n) =>
+  page.waitForFunction(([s, n]) => document.querySelectorAll(s).length === n, [selector, n]);
+
+// Opens the node search with `key` at the point and picks the first kind the text finds.
+async function addAt(page, point, text, key = "Tab") {
+  await page.mouse.move(point.x, point.y);
+  await page.keyboard.press(key);
+  await page.getByPlaceholder("Search kinds").fill(text);
+  await page.keyboard.press("Enter");
+}
+
+test("keys, placement, the node menu, frames and reroutes", () =>
+  withEditor(async ({ folder, server, page }) => {
+    await step(page, "open a new graph and list the keys", async () => {
+      await page.goto(server.url);
+      await page.getByRole("button", { name: "New Graph" }).click();
+      await page.getByText("New Kiln.kiln").waitFor();
+      await page.keyboard.press("?");
+      await page.getByRole("dialog", { name: "Keys" }).getByText("Put the selection in a new frame").waitFor();
+      await page.keyboard.press("Escape");
+      await page.getByRole("dialog", { name: "Keys" }).waitFor({ state: "detached" });
+    });
+
+    const wanted = { x: 400, y: 300 };
+    await step(page, "a node lands at the pointer, the next one beside it, and the view stays", async () => {
+      const view = await viewport(page);
+      await addAt(page, wanted, "Perlin");
+      await page.locator(node("Perlin Noise")).waitFor();
+      const first = await page.locator(node("Perlin Noise")).boundingBox();
+      assert.ok(Math.abs(first.x - wanted.x) < 10 && Math.abs(first.y - wanted.y) < 10, JSON.stringify(first));
+      await addAt(page, wanted, "Invert", " ");
+      await page.locator(node("Invert")).waitFor();
+      const second = await page.locator(node("Invert")).boundingBox();
+      const apart = second.x >= first.x + first.width || second.y >= first.y + first.height ||
+        second.x + second.width <= first.x || second.y + second.height <= first.y;
+      assert.ok(apart, "the second node covers the first");
+      assert.ok(Math.hypot(second.x - wanted.x, second.y - wanted.y) < 1.5 * Math.max(first.width, first.height));
+      await addAt(page, { x: 750, y: 300 }, "Output", "Shift+A");
+      await page.locator(node("Output")).waitFor();
+      assert.equal(await viewport(page), view);
+      assert.match(page.url(), /graph=/, "the keys stay in the editor");
+    });
+
+    await step(page, "Ctrl+Z and Ctrl+S work from a parameter field", async () => {
+      await dragBetween(page, `${node("Perlin Noise")} >> .react-flow__handle.source`, `${node("Invert")} >> .react-flow__handle.target`);
+      await waitCount(page, ".react-flow__edge", 1);
+      await page.locator(node("Perlin Noise")).click();
+      const scale = page.getByRole("spinbutton", { name: "scale" });
+      const before = await scale.inputValue();
+      await scale.fill("12");
+      await scale.press("Enter");
+      await page.getByText("Unsaved changes").waitFor();
+      await scale.press("Control+z");
+      await page.waitForFunction((v) => document.querySelector('input[aria-label="scale"]')?.value === v, before);
+      await scale.focus();
+      await scale.press("Control+s");
+      await page.getByText("Saved", { exact: true }).waitFor();
+    });
+
+    await step(page, "Ctrl+A selects all, Ctrl+D duplicates with inner links, Ctrl+Shift+D keeps inputs, Delete removes", async () => {
+      await page.locator(".react-flow__pane").click({ position: { x: 20, y: 20 } });
+      await page.keyboard.press("Control+a");
+      await waitCount(page, `${nodes}.selected`, 3);
+      await page.keyboard.press("Control+d");
+      await waitCount(page, nodes, 6);
+      await waitCount(page, ".react-flow__edge", 2);
+      await page.keyboard.press("Delete");
+      await waitCount(page, nodes, 3);
+      await page.locator(node("Invert")).click();
+      await page.keyboard.press("Control+Shift+d");
+      await waitCount(page, nodes, 4);
+      await waitCount(page, ".react-flow__edge", 2);
+      await page.keyboard.press("Delete");
+      await waitCount(page, nodes, 3);
+    });
+
+    await step(page, "F frames the selection and Home frames all", async () => {
+      await page.locator(node("Output")).click();
+      await page.keyboard.press("f");
+      const canvas = await page.locator(".canvas").boundingBox();
+      const output = await page.locator(node("Output")).boundingBox();
+      const centre = { x: output.x + output.width / 2, y: output.y + output.height / 2 };
+      assert.ok(Math.abs(centre.x - (canvas.x + canvas.width / 2)) < 30, "the selection is in the middle");
+      await page.keyboard.press("Home");
+      for (const title of ["Perlin Noise", "Invert", "Output"]) {
+        const b = await page.locator(node(title)).boundingBox();
+        assert.ok(b.x >= canvas.x && b.x + b.width <= canvas.x + canvas.width, `${title} is in view`);
+      }
+    });
+
+    await step(page, "the node menu duplicates and deletes", async () => {
+      await page.locator(node("Invert")).click({ button: "right" });
+      await page.getByRole("menu", { name: "Invert menu" }).getByRole("menuitem", { name: "Duplicate", exact: true }).click();
+      await waitCount(page, nodes, 4);
+      await page.locator(node("Invert", 1)).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Delete" }).click();
+      await waitCount(page, nodes, 3);
+    });
+
+    await step(page, "the picture through a reroute is the direct link's", async () => {
+      await dragBetween(page, `${node("Invert")} >> .react-flow__handle.source`, `${node("Output")} >> .react-flow__handle.target`);
+      await waitCount(page, ".react-flow__edge", 2);
+      const outputPicture = `${node("Output")} >> img.thumbnail`;
+      await page.locator(outputPicture).waitFor();
+      const direct = await imagePixels(page, '.react-flow__node:has([data-title="Output"]) img.thumbnail');
+      await addAt(page, { x: 640, y: 600 }, "Reroute");
+      await page.locator(node("Reroute")).waitFor();
+      await dragBetween(page, `${node("Invert")} >> .react-flow__handle.source`, `${node("Reroute")} >> .react-flow__handle.target`);
+      await waitCount(page, ".react-flow__edge", 3);
+      const picture = await page.locator(outputPicture).getAttribute("data-picture");
+      await dragBetween(page, `${node("Reroute")} >> .react-flow__handle.source`, `${node("Output")} >> .react-flow__handle.target`);
+      await page.waitForFunction(
+        (old) => document.querySelector('.react-flow__node:has([data-title="Output"]) img.thumbnail')?.dataset.picture !== old,
+        picture,
+      );
+      assert.equal(await count(page, ".react-flow__edge"), 3);
+      assert.deepEqual(await imagePixels(page, '.react-flow__node:has([data-title="Output"]) img.thumbnail'), direct);
+    });
+
+    await step(page, "Ctrl+G frames the selection, the frame carries its nodes and is stored", async () => {
+      await page.locator(node("Perlin Noise")).click();
+      await page.locator(node("Invert")).click({ modifiers: ["Shift"] });
+      await page.keyboard.press("Control+g");
+      const frame = page.locator(".kiln-frame");
+      await frame.waitFor();
+      const before = await page.locator(node("Invert")).boundingBox();
+      const frameBefore = await frame.boundingBox();
+      const title = await page.locator(".frame-title").boundingBox();
+      await page.mouse.move(title.x + 10, title.y + 5);
+      await page.mouse.down();
+      await page.mouse.move(title.x + 70, title.y + 45, { steps: 8 });
+      await page.mouse.up();
+      await page.getByText("Unsaved changes").waitFor();
+      const after = await page.locator(node("Invert")).boundingBox();
+      const frameAfter = await frame.boundingBox();
+      const moved = { x: frameAfter.x - frameBefore.x, y: frameAfter.y - frameBefore.y };
+      assert.ok(moved.x > 30 && moved.y > 20, JSON.stringify(moved));
+      assert.ok(Math.abs(after.x - before.x - moved.x) < 1 && Math.abs(after.y - before.y - moved.y) < 1, JSON.stringify({ before, after, moved }));
+      await page.keyboard.press("Control+s");
+      await page.getByText("Saved", { exact: true }).waitFor();
+      const stored = readFileSync(join(folder, "New Kiln.kiln"), "utf8");
+      assert.match(stored, /KFrameNode/);
+      assert.match(stored, /KRerouteNode/);
+      await page.reload();
+      await page.locator(".kiln-frame").waitFor();
+      const reloaded = await page.locator(node("Invert")).boundingBox();
+      const frameBox = await page.locator(".kiln-frame").boundingBox();
+      assert.ok(reloaded.x > frameBox.x && reloaded.y > frameBox.y, "the frame holds its nodes after a reload");
+    });
+  }));
