@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "GraphEdits.h"
+#include "GraphFeeds.h"
 #include "GraphInputs.h"
 #include "KilnCli.h"
 #include "LoadReport.h"
@@ -32,6 +33,7 @@
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
 #include "nodes/KGraphHost.h"
+#include "nodes/graphs/KGraphTemplate.h"
 #include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -108,6 +110,8 @@ class RenderRun {
                   options.pngLevel) {
     for (const std::string& text : options.sets) assignments_.push_back(ParseAssignment(text));
     for (const std::string& id : options.outputs) wantedIds_.insert(id);
+    for (const std::string& text : options.inputs) feeds_.push_back(ParseInputFeed(text));
+    if (options.params) preset_ = ReadPreset(*options.params);
   }
 
   int Run() {
@@ -174,9 +178,18 @@ class RenderRun {
     KGraph& g = host.Graph();
     if (options_.resolution) g.SetBaseResolution(*options_.resolution);
     if (options_.highPrecision) g.SetUseHighPrecision(*options_.highPrecision);
+    try {
+      KGraphTemplate::Apply(g);
+    } catch (const std::exception& e) {
+      Fail(name + ": " + e.what());
+      reports_.push_back({name, false, {}});
+      return std::nullopt;
+    }
     OffsetSeeds(g, options_.seed);
     try {
+      if (options_.params) ApplyPreset(g, preset_, *options_.params);
       ApplyAssignments(g, assignments_);
+      CheckInputIds(g, feeds_);
     } catch (const UsageError& e) {
       throw UsageError(name + ": " + e.what());
     }
@@ -279,6 +292,11 @@ class RenderRun {
       if (graph.partial) runs = host.Graph().NodesNeededFor(chosen);
       std::optional<ResourceCheck> resources = CheckResources(host.Graph(), ResourceProbe::Load, runs);
       RelayLog(log, said);
+      std::vector<std::shared_ptr<Engine::Texture2D>> pictures;
+      for (const std::string& problem : FeedInputs(host.Graph(), feeds_, pictures)) {
+        diagnostics_.Warning(name + ": " + problem);
+        if (!options_.allowMissing) status_ = kFailure;
+      }
       for (const MissingResource& missing : resources->missing) {
         diagnostics_.Warning(name + ": " + missing.message);
         if (!options_.allowMissing) status_ = kFailure;
@@ -375,6 +393,8 @@ class RenderRun {
   NamePattern pattern_;
   OutputEncoding encoding_;
   std::vector<ParameterAssignment> assignments_;
+  std::vector<InputFeed> feeds_;
+  Engine::Json::Value preset_;
   std::set<std::string> wantedIds_, matchedIds_, depthIdsSeen_;
   bool usageMatched_ = false;
   std::optional<ExecutionTimes> times_;
@@ -426,8 +446,10 @@ CommandEntry AddRenderCommand(CLI::App& app) {
   AddResourcesOption(*command, render.resourceRoots);
   command->add_option(
       "--set", render.sets,
-      "TARGET.PARAM=VALUE: set a parameter for this run (repeatable); TARGET is a node GUID, a "
-      "GUID prefix or the class or title of a kind the graph holds once");
+      "NAME=VALUE or TARGET.PARAM=VALUE: set an exposed parameter, or a node's, for this run "
+      "(repeatable); TARGET is a node GUID, a GUID prefix or the class or title of a kind the graph holds "
+      "once");
+  AddTemplateOptions(*command, render);
   command->add_option("--seed", render.seed, "Added to every seed parameter; 0 keeps the stored seeds")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
@@ -473,7 +495,8 @@ CommandEntry AddRenderCommand(CLI::App& app) {
           "json|FILE"));
   command->add_flag(
       "--allow-missing", render.allowMissing,
-      "A Load Texture or Output To RT resource that cannot be found is a warning, not a failure");
+      "A Load Texture or Output To RT resource, or an --input picture, that cannot be found is a warning, "
+      "not a failure");
   command->footer(
       "Environment:\n  LP_NUM_THREADS   Worker threads of Mesa's CPU driver (llvmpipe). When unset, render "
       "chooses\n"

@@ -24,6 +24,8 @@
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphParametersNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -123,6 +125,9 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KBlurNode>(),
     KNodeKind::Of<KGaussianBlurNode>(),
     KNodeKind::Of<KSharpenNode>(),
+    // graphs
+    KNodeKind::Of<KGraphParametersNode>(),
+    KNodeKind::Of<KGraphInputNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

@@ -35,6 +35,8 @@
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphParametersNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -182,6 +184,25 @@ const std::map<std::string_view, KindCase>& KindCases() {
                                          {Color(0, 0, 1, 1), Color(1, 1, 1, 0.4f)}};
           return quadrants[v < 0.5f ? 0 : 1][u < 0.5f ? 0 : 1];
         }}},
+      {"Quorvel.Kiln.KGraphInputNode",
+       {[](KGraph& g) {
+          auto texture =
+              std::make_shared<Engine::Texture2D>(2, 2, Engine::TextureFormat::RGBAFloat, false, true);
+          texture->SetPixels(std::vector<Color>{Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1),
+                                                Color(1, 1, 1, 0.4f)});
+          texture->SetFilterMode(Engine::FilterMode::Point);
+          texture->Apply();
+          auto node = Add<KGraphInputNode>(g);
+          node->SetFeed(texture);
+          return node;
+        },
+        [](float u, float v) {
+          const Color quadrants[2][2] = {{Color(1, 0, 0, 1), Color(0, 1, 0, 1)},
+                                         {Color(0, 0, 1, 1), Color(1, 1, 1, 0.4f)}};
+          return quadrants[v < 0.5f ? 0 : 1][u < 0.5f ? 0 : 1];
+        }}},
+      {"Quorvel.Kiln.KGraphParametersNode",
+       {[](KGraph& g) { return Add<KGraphParametersNode>(g); }, [](float, float) { return Color(); }}},
       {"Quorvel.Kiln.KOutputNode",
        {[](KGraph& g) {
           auto node = Add<KOutputNode>(g);
@@ -558,6 +579,8 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       auto node = found->second.build(*graph);
       EXPECT_EQ(node->TypeFullName(), kind.fullName);
       graph->Execute();
+      // A kind that draws nothing (the graph's parameters) only has to run.
+      if (!node->GetMainOutputSlot()) continue;
       auto rt = graph->GetMainRT(node->GUID());
       ASSERT_NE(rt, nullptr);
       EXPECT_EQ(rt->Format(), KTargetFormat(node->GetMainOutputSlot()->DataType(), high));
