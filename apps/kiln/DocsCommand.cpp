@@ -81,16 +81,21 @@ std::string DrawnWith(const KNodeDescription& d, const KNodeExample& example) {
                         : "with " + values + ", the other parameters at their defaults";
 }
 
+bool DrawsAPicture(const KNodeExample& example) { return example.node->GetMainOutputSlot() != nullptr; }
+
 std::string Page(const KNodeDescription& d, const KNodeExample& example) {
   std::ostringstream page;
   const KNodeDescriptor& k = d.descriptor;
   page << "# " << k.title << "\n\n";
   if (!k.summary.empty()) page << k.summary << "\n\n";
-  WritePictures(page, d, example);
-  page << "Drawn by `kiln docs` at " << kPictureSize << " x " << kPictureSize << " " << DrawnWith(d, example);
-  if (!example.inputSamples.empty())
-    page << "; the inputs read the built-in sample pictures (resources/Kiln/Samples)";
-  page << ".\n\n";
+  if (DrawsAPicture(example)) {
+    WritePictures(page, d, example);
+    page << "Drawn by `kiln docs` at " << kPictureSize << " x " << kPictureSize << " "
+         << DrawnWith(d, example);
+    if (!example.inputSamples.empty())
+      page << "; the inputs read the built-in sample pictures (resources/Kiln/Samples)";
+    page << ".\n\n";
+  }
   page << "| | |\n|---|---|\n";
   page << "| creation menu | " << k.creationMenu << " |\n";
   page << "| class | `" << d.className << "` |\n";
@@ -99,7 +104,11 @@ std::string Page(const KNodeDescription& d, const KNodeExample& example) {
        << " |\n";
   page << "| icon | `" << k.icon << "` |\n\n";
 
-  page << "## Slots\n\n| id | name | direction | data |\n|---|---|---|---|\n";
+  page << "## Slots\n\n";
+  if (d.slots.empty())
+    page << "None.\n";
+  else
+    page << "| id | name | direction | data |\n|---|---|---|---|\n";
   for (const auto& slot : d.slots)
     page << "| " << slot.id << " | " << Cell(slot.name) << " | "
          << (slot.direction == KSlotType::Input ? "input" : "output") << " | "
@@ -170,7 +179,7 @@ int WriteNodeDocs(const fs::path& dir, std::ostream& out) {
     kinds.push_back(DescribeNodeKind(kind));
     const std::string stem = Stem(kinds.back().descriptor);
     const KNodeExample example(kind, kPictureSize, false, KExampleValues::Examples);
-    Draw(example, dir / (stem + ".png"));
+    if (DrawsAPicture(example)) Draw(example, dir / (stem + ".png"));
     Engine::File::WriteAllText(dir / (stem + ".md"), Page(kinds.back(), example));
     out << (dir / (stem + ".md")).string() << "\n";
   }

@@ -74,6 +74,9 @@ void KGraph::DestroyTexture(RenderTexturePtr& texture) {
 
 void KGraph::CleanUp() {
   for (auto& [slot, texture] : rtPool) DestroyTexture(texture);
+  handedOn.clear();
+  for (auto& texture : awaitingRecycle) DestroyTexture(texture);
+  awaitingRecycle.clear();
   ReleaseSpareTargets();
 }
 
@@ -87,6 +90,7 @@ void KGraph::ReleaseSpareTargets() {
 void KGraph::CleanUp(const Engine::Guid& nodeGuid) {
   for (auto& [slot, texture] : rtPool)
     if (slot.nodeGuid == nodeGuid) DestroyTexture(texture);
+  std::erase_if(handedOn, [&](const auto& entry) { return entry.first.nodeGuid == nodeGuid; });
 }
 
 void KGraph::RunDirtyNodes(KGraphContext& context) {
@@ -163,10 +167,29 @@ void KGraph::RunUpstreamFirst(KGraphContext& context) {
   onAfterExecuting.Invoke(*this);
 }
 
+bool KGraph::IsCarried(const RenderTexturePtr& texture) const {
+  return std::ranges::any_of(handedOn, [&](const auto& entry) { return entry.second == texture; });
+}
+
+void KGraph::RecycleIfUncarried(const RenderTexturePtr& texture) {
+  auto waiting = std::ranges::find(awaitingRecycle, texture);
+  if (waiting == awaitingRecycle.end() || IsCarried(texture)) return;
+  if (Engine::Object::IsAlive(texture)) freeTargets.push_back(texture);
+  awaitingRecycle.erase(waiting);
+}
+
 void KGraph::RecycleTarget(const KSlotReference& slot) {
+  if (auto carried = handedOn.find(slot); carried != handedOn.end()) {
+    const RenderTexturePtr texture = std::move(carried->second);
+    handedOn.erase(carried);
+    RecycleIfUncarried(texture);
+    return;
+  }
   auto it = rtPool.find(slot);
   if (it == rtPool.end()) return;
-  if (Engine::Object::IsAlive(it->second)) freeTargets.push_back(std::move(it->second));
+  // A downstream reader of a slot that carries this texture may not have run yet.
+  if (Engine::Object::IsAlive(it->second))
+    (IsCarried(it->second) ? awaitingRecycle : freeTargets).push_back(std::move(it->second));
   rtPool.erase(it);
 }
 
@@ -238,6 +261,11 @@ KGraph::RenderTexturePtr KGraph::RequestTargetRT(const KSlotReference& slot,
   const int height = targets.resolution.y;
   const Engine::RenderTextureFormat format = KTargetFormat(request.DataType(), targets.highPrecision);
 
+  if (auto carried = handedOn.find(slot); carried != handedOn.end()) {
+    const RenderTexturePtr previous = std::move(carried->second);
+    handedOn.erase(carried);
+    RecycleIfUncarried(previous);
+  }
   auto it = rtPool.find(slot);
   if (it != rtPool.end() && Engine::Object::IsAlive(it->second)) {
     const RenderTexturePtr& texture = it->second;
@@ -280,9 +308,25 @@ KGraph::RenderTexturePtr KGraph::RequestScratchRT(int index, int width, int heig
   return texture;
 }
 
+void KGraph::HandOnRT(const KSlotReference& slot, RenderTexturePtr texture) {
+  if (auto it = rtPool.find(slot); it != rtPool.end()) {
+    DestroyTexture(it->second);
+    rtPool.erase(it);
+  }
+  RenderTexturePtr previous;
+  if (auto carried = handedOn.find(slot); carried != handedOn.end()) {
+    previous = std::move(carried->second);
+    handedOn.erase(carried);
+  }
+  if (texture) handedOn.emplace(slot, std::move(texture));
+  if (previous) RecycleIfUncarried(previous);
+}
+
 KGraph::RenderTexturePtr KGraph::GetRT(const KSlotReference& slot) const {
-  auto it = rtPool.find(slot);
-  return it != rtPool.end() && Engine::Object::IsAlive(it->second) ? it->second : nullptr;
+  if (auto it = rtPool.find(slot); it != rtPool.end())
+    return Engine::Object::IsAlive(it->second) ? it->second : nullptr;
+  auto carried = handedOn.find(slot);
+  return carried != handedOn.end() && Engine::Object::IsAlive(carried->second) ? carried->second : nullptr;
 }
 
 KGraph::RenderTexturePtr KGraph::GetMainRT(const Engine::Guid& nodeGuid) {

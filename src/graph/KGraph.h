@@ -108,7 +108,12 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   /// each takes it after its inputs have run and is done with it when its execution ends.
   /// `CleanUp` releases these too.
   RenderTexturePtr RequestScratchRT(int index, int width, int height, Engine::RenderTextureFormat format);
-  /// The pooled texture of the slot, or null.
+  /// Lets an output slot carry a texture the node did not draw (another slot's, or an inner
+  /// graph's): `GetRT` of the slot yields it until the slot is handed on anew, asks for a target,
+  /// or its node is cleaned up. The graph never releases a texture it only carries; a null texture
+  /// carries nothing. A texture of this pool stays out of the free list while a slot carries it.
+  void HandOnRT(const KSlotReference& slot, RenderTexturePtr texture);
+  /// The texture of the slot: its pooled one, else the one it carries; null when neither is alive.
   RenderTexturePtr GetRT(const KSlotReference& slot) const;
   /// The pooled texture of the node's main output, or null.
   RenderTexturePtr GetMainRT(const Engine::Guid& nodeGuid);
@@ -156,8 +161,12 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   void RunDirtyNodes(KGraphContext& context);
   void RunUpstreamFirst(KGraphContext& context);
   void DestroyTexture(RenderTexturePtr& texture);
-  /// Moves the slot's texture from the pool to the free list.
+  /// Moves the slot's texture from the pool to the free list, or forgets what the slot carries;
+  /// a pooled texture that some slot still carries waits for the last of them.
   void RecycleTarget(const KSlotReference& slot);
+  bool IsCarried(const RenderTexturePtr& texture) const;
+  /// Hands a texture that waited for its carriers to the free list once no slot carries it.
+  void RecycleIfUncarried(const RenderTexturePtr& texture);
 
   std::shared_ptr<KGraphData> graphData;
   KGraphSerializer::KSerializedElement graphDataSerialized;
@@ -167,6 +176,9 @@ class KGraph : public Engine::Object, public IKGraphSerializeCallbackReceiver {
   std::optional<KTargetSettings> runTargets;
   std::unordered_map<KSlotReference, RenderTexturePtr> rtPool;
   std::vector<RenderTexturePtr> freeTargets;
+  std::unordered_map<KSlotReference, RenderTexturePtr> handedOn;
+  /// Pooled textures taken out of the pool by a run for results while a slot still carried them.
+  std::vector<RenderTexturePtr> awaitingRecycle;
   struct ScratchKey {
     int index, width, height;
     Engine::RenderTextureFormat format;

@@ -253,6 +253,11 @@ std::shared_ptr<Engine::RenderTexture> KGraphContext::RequestScratchRT(
   return graph->RequestScratchRT(index, width, height, format);
 }
 
+void KGraphContext::HandOnRT(const KSlotReference& slot,
+                             std::shared_ptr<Engine::RenderTexture> texture) const {
+  graph->HandOnRT(slot, std::move(texture));
+}
+
 std::shared_ptr<Engine::RenderTexture> KGraphContext::GetRT(const KSlotReference& slot) const {
   return graph->GetRT(slot);
 }

@@ -80,7 +80,9 @@ class KGraphContext {
   /// A scratch texture of the graph's pool (see `KGraph::RequestScratchRT`).
   std::shared_ptr<Engine::RenderTexture> RequestScratchRT(int index, int width, int height,
                                                           Engine::RenderTextureFormat format) const;
-  /// The pooled render texture of an output slot, or null.
+  /// Lets an output slot carry a texture its node did not draw (see `KGraph::HandOnRT`).
+  void HandOnRT(const KSlotReference& slot, std::shared_ptr<Engine::RenderTexture> texture) const;
+  /// The render texture of an output slot, pooled or carried, or null.
   std::shared_ptr<Engine::RenderTexture> GetRT(const KSlotReference& slot) const;
 
  private:

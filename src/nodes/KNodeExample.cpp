@@ -65,9 +65,8 @@ KNodeExample::KNodeExample(const KNodeKind& kind, int size, bool highPrecision, 
   if (!output) {
     output = std::make_shared<KOutputNode>();
     graph->GraphData()->AddNode(output);
-    // A kind that draws nothing (the graph's parameters) leaves the Output black.
-    if (node->GetMainOutputSlot())
-      Link(*graph, *node, *node->GetMainOutputSlot(), *output, *output->inputSlot);
+    if (auto mainOutput = node->GetMainOutputSlot())
+      Link(*graph, *node, *mainOutput, *output, *output->inputSlot);
   }
 }
 

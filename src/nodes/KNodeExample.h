@@ -26,7 +26,8 @@ enum class KExampleValues {
 /// A small graph that shows what a node kind does, for its documentation picture and its golden
 /// test picture: a node of the kind, its first input reading the built-in colour picture
 /// (resources/Kiln/Samples/Colors) and its other inputs, and Gray ones, the gray pattern (Mask),
-/// its main output going through an Output node. Kinds that load something load the samples.
+/// its main output going through an Output node (left unlinked for a kind with no output). Kinds
+/// that load something load the samples.
 struct KNodeExample {
   static constexpr std::string_view kColorsSample = "Resources/Kiln/Samples/Colors";
   static constexpr std::string_view kMaskSample = "Resources/Kiln/Samples/Mask";

@@ -26,6 +26,8 @@
 #include "nodes/gradients/KGradientRadialNode.h"
 #include "nodes/graphs/KGraphInputNode.h"
 #include "nodes/graphs/KGraphParametersNode.h"
+#include "nodes/layout/KFrameNode.h"
+#include "nodes/layout/KRerouteNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -125,6 +127,9 @@ constexpr KNodeKind kKinds[] = {
     KNodeKind::Of<KBlurNode>(),
     KNodeKind::Of<KGaussianBlurNode>(),
     KNodeKind::Of<KSharpenNode>(),
+    // layout
+    KNodeKind::Of<KRerouteNode>(),
+    KNodeKind::Of<KFrameNode>(),
     // graphs
     KNodeKind::Of<KGraphParametersNode>(),
     KNodeKind::Of<KGraphInputNode>(),

@@ -48,6 +48,7 @@ TEST(GoldenPictureTest, EveryKindDrawsItsExampleAsBefore) {
   ResourceRoot resources;
   const bool update = std::getenv("KILN_UPDATE_GOLDEN") != nullptr;
   for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    if (!DrawsAnOutput(kind)) continue;
     SCOPED_TRACE(kind.fullName);
     const auto drawn = Draw(kind);
     const fs::path file = GoldenFile(kind);
@@ -90,6 +91,7 @@ TEST(GoldenPictureTest, EveryKindDrawsTheSameReadingInputsInPlaceAtBothPrecision
   constexpr int size = 32;
   for (const KNodeKind& kind : KNodeLibrary::Entries())
     for (const bool high : {false, true}) {
+      if (!DrawsAnOutput(kind)) continue;
       SCOPED_TRACE(std::string(kind.fullName) + (high ? ", high precision" : ", low precision"));
       const auto inPlace = DrawFloats(kind, size, high);
       Engine::Material::AllowInPlaceReads(false);

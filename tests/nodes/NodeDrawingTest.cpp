@@ -36,7 +36,7 @@
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
 #include "nodes/graphs/KGraphInputNode.h"
-#include "nodes/graphs/KGraphParametersNode.h"
+#include "nodes/layout/KRerouteNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
 #include "nodes/noise/KBillowNoiseNode.h"
@@ -201,8 +201,6 @@ const std::map<std::string_view, KindCase>& KindCases() {
                                          {Color(0, 0, 1, 1), Color(1, 1, 1, 0.4f)}};
           return quadrants[v < 0.5f ? 0 : 1][u < 0.5f ? 0 : 1];
         }}},
-      {"Quorvel.Kiln.KGraphParametersNode",
-       {[](KGraph& g) { return Add<KGraphParametersNode>(g); }, [](float, float) { return Color(); }}},
       {"Quorvel.Kiln.KOutputNode",
        {[](KGraph& g) {
           auto node = Add<KOutputNode>(g);
@@ -229,6 +227,15 @@ const std::map<std::string_view, KindCase>& KindCases() {
           return node;
         },
         [](float, float) { return Color(0.8f, 0.6f, 0.4f, 0.8f); }}},
+      // layout
+      {"Quorvel.Kiln.KRerouteNode",
+       {[](KGraph& g) {
+          auto node = Add<KRerouteNode>(g);
+          auto source = SolidColor(g);
+          Link(g, *source, *source->outputSlot, *node, *node->inputSlot);
+          return node;
+        },
+        [](float, float) { return kColor; }}},
       // gradients
       {"Quorvel.Kiln.KGradientLinearNode",
        {[](KGraph& g) { return Add<KGradientLinearNode>(g); },
@@ -570,6 +577,7 @@ const std::map<std::string_view, KindCase>& KindCases() {
 TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
   ResourceRoot resources;
   for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    if (!DrawsAnOutput(kind)) continue;
     SCOPED_TRACE(kind.fullName);
     auto found = KindCases().find(kind.fullName);
     ASSERT_NE(found, KindCases().end()) << "no drawing case for this kind";
@@ -579,8 +587,6 @@ TEST(NodeDrawingTest, EveryKindDrawsItsOutputAtBothPrecisions) {
       auto node = found->second.build(*graph);
       EXPECT_EQ(node->TypeFullName(), kind.fullName);
       graph->Execute();
-      // A kind that draws nothing (the graph's parameters) only has to run.
-      if (!node->GetMainOutputSlot()) continue;
       auto rt = graph->GetMainRT(node->GUID());
       ASSERT_NE(rt, nullptr);
       EXPECT_EQ(rt->Format(), KTargetFormat(node->GetMainOutputSlot()->DataType(), high));

@@ -20,6 +20,7 @@
 #include "graph/KGraph.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
+#include "nodes/KNodeLibrary.h"
 #include "nodes/sources/KSolidColorNode.h"
 #include "rendering/KDrawing.h"
 
@@ -52,6 +53,12 @@ inline std::shared_ptr<KGraph> MakeGraph(bool highPrecision, int width = 8, int 
   graph->SetBaseResolution({width, height});
   graph->SetUseHighPrecision(highPrecision);
   return graph;
+}
+
+/// False for the editor's furniture that has no output to draw (a Frame).
+inline bool DrawsAnOutput(const KNodeKind& kind) {
+  auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+  return node && node->GetMainOutputSlot();
 }
 
 template <class T>
