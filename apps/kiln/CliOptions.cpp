@@ -153,8 +153,9 @@ void AddPrecisionFlags(CLI::App& command, std::optional<bool>& highPrecision, co
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets) {
   command.add_option(
       "--set", sets,
-      "TARGET.PARAM=VALUE: set a parameter for this run (repeatable); TARGET is a node GUID, a "
-      "GUID prefix or the class or title of a kind the graph holds once");
+      "NAME=VALUE or TARGET.PARAM=VALUE: set an exposed parameter, or a node's, for this run "
+      "(repeatable); TARGET is a node GUID, a GUID prefix or the class or title of a kind the graph holds "
+      "once");
 }
 
 CLI::Option* AddSeedOption(CLI::App& command, long long& seed) {

@@ -41,5 +41,6 @@ CommandEntry AddViewCommand(CLI::App& app);
 CommandEntry AddServeCommand(CLI::App& app);
 CommandEntry AddPlanCommand(CLI::App& app);
 CommandEntry AddReportCommand(CLI::App& app);
+CommandEntry AddExposeCommand(CLI::App& app);
 
 }  // namespace Quorvel::Kiln::Cli

@@ -37,8 +37,13 @@ struct RenderOptions {
   std::optional<bool> highPrecision;
   /// Searched for resources before the folder "Resources" beside each graph and the built-in one.
   std::vector<std::filesystem::path> resourceRoots;
-  /// TARGET.PARAM=VALUE, applied in order through each node's setters.
+  /// TARGET.PARAM=VALUE or NAME=VALUE (an exposed parameter), applied in order through each
+  /// node's setters, after the preset.
   std::vector<std::string> sets;
+  /// A preset: a JSON object of exposed names (or TARGET.PARAM) and values, applied before `sets`.
+  std::optional<std::filesystem::path> params;
+  /// ID=FILE: the picture each Graph Input of that id is fed.
+  std::vector<std::string> inputs;
   /// Added to every seed parameter (see `OffsetSeeds`).
   long long seed = 0;
   /// Only the Output nodes of these ids, and of this usage ("albedo", ...), when given.
@@ -56,7 +61,8 @@ struct RenderOptions {
   Verbosity verbosity = Verbosity::Normal;
   /// Whether a batch shows a progress line on standard error.
   bool progress = false;
-  /// Whether a Load Texture or Output To RT that finds no resource leaves the exit status alone.
+  /// Whether a Load Texture or Output To RT that finds no resource, or an --input picture that
+  /// cannot be read, leaves the exit status alone.
   bool allowMissing = false;
   /// Sweeps and sharding (see `RenderJobs.h`): each graph is rendered once per seed of `seeds`
   /// (in place of `seed`) and per combination of the `sweeps`' values; `shard` ("I/N" or "auto",
@@ -92,10 +98,13 @@ struct NewGraphOptions {
   std::optional<std::filesystem::path> output;
   std::optional<Engine::Vector2Int> resolution;
   std::optional<bool> highPrecision;
+  /// Whether the graph holds a Graph Parameters node.
+  bool graphTemplate = false;
 };
 
 /// Writes an empty graph with the stored defaults of a new graph asset (512 x 512, high
-/// precision), changed as asked. Refuses to replace an existing file.
+/// precision), changed as asked, with a Graph Parameters node for a template. Refuses to replace
+/// an existing file.
 int NewGraph(const NewGraphOptions& options, std::ostream& out, std::ostream& err);
 
 /// Writes the node reference into `dir`: for every kind `<Name>.md` (its descriptor, slots and

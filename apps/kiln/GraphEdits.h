@@ -15,17 +15,19 @@ class KAbstractTextureNode;
 
 namespace Quorvel::Kiln::Cli {
 
-/// One `--set TARGET.PARAM=VALUE`.
+/// One `--set TARGET.PARAM=VALUE`, or `--set NAME=VALUE` for an exposed parameter.
 struct ParameterAssignment {
   /// The whole argument, to name it in errors.
   std::string text;
+  /// The node target, or the exposed parameter's name.
   std::string target;
+  /// Empty for an exposed parameter.
   std::string parameter;
   std::string value;
 };
 
-/// Splits "TARGET.PARAM=VALUE" at the first '=' and, left of it, at the last '.'. Throws
-/// `UsageError` when a part is missing.
+/// Splits "TARGET.PARAM=VALUE" at the first '=' and, left of it, at the last '.'; "NAME=VALUE"
+/// at the '='. Throws `UsageError` when a part is missing.
 ParameterAssignment ParseAssignment(std::string_view text);
 
 /// The node `target` names in the graph, as a host names it (`Host::FindNode`): its GUID, a prefix
@@ -34,9 +36,10 @@ ParameterAssignment ParseAssignment(std::string_view text);
 /// why when it names none or several.
 std::shared_ptr<KAbstractTextureNode> FindTarget(KGraph& graph, std::string_view target);
 
-/// Sets each parameter through the node's own setter (`SetParameter`), in order. Throws
-/// `UsageError` naming the argument for an unknown target or parameter or a value of the wrong
-/// form; the graph keeps the assignments made before it.
+/// Sets each parameter through the node's own setter (`SetParameter`), or each exposed one through
+/// its bound fields' (`ResolveSetTarget`), in order. Throws `UsageError` naming the argument for an
+/// unknown target or parameter or a value of the wrong form; the graph keeps the assignments made
+/// before it.
 void ApplyAssignments(KGraph& graph, const std::vector<ParameterAssignment>& assignments);
 
 /// `--seed` offsets the seeds as a host's seed does.

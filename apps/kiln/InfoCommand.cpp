@@ -16,6 +16,8 @@
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KEdge.h"
 #include "graph/KGraphData.h"
+#include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphTemplate.h"
 #include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -26,6 +28,45 @@ using Engine::Json::Value;
 
 Value SlotJson(const KSlotReference& slot) {
   return {{"node", slot.nodeGuid.ToString()}, {"slot", slot.slotId}};
+}
+
+/// The exposed parameters, the graph's inputs and the preset of the defaults (the shape `render
+/// --params` reads), added to the graph's object.
+void AddTemplateJson(KGraph& graph, Value& g) {
+  Value parameters = Value::array();
+  Value preset = Value::object();
+  for (const KExposedParameter& p : KGraphTemplate::Parameters(graph)) {
+    const Value value = p.stored.defaultValue.is_null() ? KGraphTemplate::CurrentValue(graph, p.stored.name)
+                                                        : p.stored.defaultValue;
+    Value bindings = Value::array();
+    for (const KGraphParameterBinding& b : p.stored.bindings)
+      bindings.push_back({{"node", b.nodeGuid}, {"field", b.field}});
+    Value entry = {{"name", p.stored.name}, {"label", p.stored.label}, {"type", p.field.type},
+                   {"default", value},      {"group", p.stored.group}, {"text", p.stored.text},
+                   {"bindings", bindings}};
+    if (p.field.min) entry["min"] = p.field.BoundJson(*p.field.min);
+    if (p.field.max) entry["max"] = p.field.BoundJson(*p.field.max);
+    if (!p.field.members.empty()) {
+      Value members = Value::array();
+      for (const auto& m : p.field.members) members.push_back({{"name", m.name}, {"value", m.value}});
+      entry["members"] = std::move(members);
+    }
+    parameters.push_back(std::move(entry));
+    preset[p.stored.name] = value;
+  }
+  Value inputs = Value::array();
+  for (const auto& input : graph.GraphData()->GetNodeOfType<KGraphInputNode>()) {
+    Value color;
+    Engine::Json::Codec<Engine::Color>::Write(color, input->Color().value);
+    inputs.push_back(
+        {{"id", input->InputId().value ? Value(*input->InputId().value) : Value(nullptr)},
+         {"dataType", input->DataType().value == KGraphInputNode::KDataType::Gray ? "Gray" : "RGBA"},
+         {"color", std::move(color)},
+         {"node", input->GUID().ToString()}});
+  }
+  g["exposedParameters"] = std::move(parameters);
+  g["graphInputs"] = std::move(inputs);
+  g["preset"] = std::move(preset);
 }
 
 /// The stable form documented in docs/cli.md.
@@ -57,12 +98,44 @@ Value GraphJson(const GraphSource& source, KGraphHost& host) {
     outputs.push_back({{"id", output->OutputId().value ? Value(*output->OutputId().value) : Value(nullptr)},
                        {"usage", UsageName(output->Usage().value)},
                        {"node", output->GUID().ToString()}});
-  return {{"graph", source.Name()},
-          {"resolution", {{"width", graph.BaseResolution().x}, {"height", graph.BaseResolution().y}}},
-          {"highPrecision", graph.UseHighPrecision()},
-          {"nodes", std::move(nodes)},
-          {"edges", std::move(edges)},
-          {"outputs", std::move(outputs)}};
+  Value g = {{"graph", source.Name()},
+             {"resolution", {{"width", graph.BaseResolution().x}, {"height", graph.BaseResolution().y}}},
+             {"highPrecision", graph.UseHighPrecision()},
+             {"nodes", std::move(nodes)},
+             {"edges", std::move(edges)},
+             {"outputs", std::move(outputs)}};
+  AddTemplateJson(graph, g);
+  return g;
+}
+
+/// "mortarWidth  float, 0.0 to 0.5  = 0.05  Mortar width: The mortar's share of a brick".
+void WriteTemplateText(const Value& g, std::ostream& out) {
+  if (!g["exposedParameters"].empty()) out << "  exposed parameters:\n";
+  for (const Value& p : g["exposedParameters"]) {
+    std::string type = p["type"].get<std::string>().empty() ? "no type" : p["type"].get<std::string>();
+    if (p.contains("members")) {
+      std::string members;
+      for (const Value& m : p["members"])
+        members += (members.empty() ? "" : ", ") + m["name"].get<std::string>();
+      type += " (" + members + ")";
+    }
+    if (p.contains("min") && p.contains("max"))
+      type += ", " + p["min"].dump() + " to " + p["max"].dump();
+    else if (p.contains("min"))
+      type += ", at least " + p["min"].dump();
+    else if (p.contains("max"))
+      type += ", at most " + p["max"].dump();
+    out << "    " << p["name"].get<std::string>() << "  " << type << "  = " << p["default"].dump();
+    if (!p["group"].get<std::string>().empty()) out << "  [" << p["group"].get<std::string>() << "]";
+    if (p["label"] != p["name"]) out << "  " << p["label"].get<std::string>();
+    if (!p["text"].get<std::string>().empty()) out << "  -- " << p["text"].get<std::string>();
+    out << "\n";
+  }
+  if (!g["graphInputs"].empty()) out << "  graph inputs:\n";
+  for (const Value& input : g["graphInputs"])
+    out << "    " << (input["id"].is_string() ? input["id"].get<std::string>() : std::string("(no id)"))
+        << "  " << input["dataType"].get<std::string>() << "  node " << input["node"].get<std::string>()
+        << "\n";
 }
 
 /// "2 (Height)" for an enumeration, the stored JSON otherwise.
@@ -99,6 +172,7 @@ void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
           << edge["from"]["slot"] << "\n";
     }
   }
+  WriteTemplateText(g, out);
   out << "  outputs:" << (g["outputs"].empty() ? " none" : "") << "\n";
   for (const Value& output : g["outputs"])
     out << "    " << (output["id"].is_string() ? output["id"].get<std::string>() : std::string("(no id)"))

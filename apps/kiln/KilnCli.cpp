@@ -47,7 +47,8 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
   const CommandEntry commands[] = {AddInfoCommand(app),    AddNewCommand(app),    AddValidateCommand(app),
                                    AddFmtCommand(app),     AddRenderCommand(app), AddPlanCommand(app),
                                    AddReportCommand(app),  AddNodesCommand(app),  AddDocsCommand(app),
-                                   AddPreviewCommand(app), AddViewCommand(app),   AddServeCommand(app)};
+                                   AddPreviewCommand(app), AddViewCommand(app),   AddServeCommand(app),
+                                   AddExposeCommand(app)};
 
   if (!args.empty() && !args[0].starts_with('-') &&
       std::ranges::none_of(commands,

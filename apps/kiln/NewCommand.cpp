@@ -7,7 +7,9 @@
 #include "Commands.h"
 #include "KilnCli.h"
 #include "graph/KGraph.h"
+#include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/graphs/KGraphParametersNode.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -16,6 +18,7 @@ int NewGraph(const NewGraphOptions& options, std::ostream& out, std::ostream& er
   graph.Reset();
   if (options.resolution) graph.SetBaseResolution(*options.resolution);
   if (options.highPrecision) graph.SetUseHighPrecision(*options.highPrecision);
+  if (options.graphTemplate) graph.GraphData()->AddNode(std::make_shared<KGraphParametersNode>());
   if (!options.output) {
     out << KGraphFile::Store(graph);
     return kSuccess;
@@ -36,6 +39,8 @@ CommandEntry AddNewCommand(CLI::App& app) {
                       "File to write (standard output without it; never replaced)");
   AddResolutionOption(*command, options->resolution, "Texture size WxH (or N for NxN); 512x512 without it");
   AddPrecisionFlags(*command, options->highPrecision, "Float textures (the default)", "8-bit textures");
+  command->add_flag("--template", options->graphTemplate,
+                    "With a Graph Parameters node, for parameters exposed by name (kiln expose)");
   return {command, [options](const CommandStreams& io) { return NewGraph(*options, io.out, io.err); }};
 }
 

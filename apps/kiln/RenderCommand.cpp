@@ -17,6 +17,7 @@
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "GraphEdits.h"
+#include "GraphFeeds.h"
 #include "GraphInputs.h"
 #include "KilnCli.h"
 #include "LoadReport.h"
@@ -35,6 +36,7 @@
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
 #include "nodes/KGraphHost.h"
+#include "nodes/graphs/KGraphTemplate.h"
 #include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Kiln::Cli {
@@ -136,6 +138,8 @@ class RenderRun {
     if (options.shardCount && options.shard != "auto")
       throw UsageError("--shard-count goes with --shard auto; --shard I/N names its count itself.");
     if (options.report && *options.report != "json") reportFile_ = ExpandShardField(*options.report, shard_);
+    for (const std::string& text : options.inputs) feeds_.push_back(ParseInputFeed(text));
+    if (options.params) preset_ = ReadPreset(*options.params);
   }
 
   int Run() {
@@ -227,10 +231,13 @@ class RenderRun {
     KGraph& g = graph.host->Graph();
     if (options_.resolution) g.SetBaseResolution(*options_.resolution);
     if (options_.highPrecision) g.SetUseHighPrecision(*options_.highPrecision);
+    KGraphTemplate::Apply(g);
     OffsetSeeds(g, graph.variation.seed);
     try {
+      if (options_.params) ApplyPreset(g, preset_, *options_.params);
       ApplyAssignments(g, assignments_);
       ApplyAssignments(g, graph.variation.values);
+      CheckInputIds(g, feeds_);
     } catch (const UsageError& e) {
       throw UsageError(graph.source.Name() + ": " + e.what());
     }
@@ -250,9 +257,11 @@ class RenderRun {
       graph.variation = variation;
       graph.host.emplace(loaded ? std::move(*loaded) : LoadSource(source));
       loaded.reset();
-      ApplyChanges(graph);
       try {
+        ApplyChanges(graph);
         PlanOutputs(graph);
+      } catch (const UsageError&) {
+        throw;
       } catch (const std::exception& e) {
         Fail(JobName(graph) + ": " + e.what());
         while (planned.size() > first) planned.pop_back();
@@ -421,6 +430,11 @@ class RenderRun {
       if (graph.partial) runs = host.Graph().NodesNeededFor(chosen);
       std::optional<ResourceCheck> resources = CheckResources(host.Graph(), ResourceProbe::Load, runs);
       RelayLog(log, said);
+      std::vector<std::shared_ptr<Engine::Texture2D>> pictures;
+      for (const std::string& problem : FeedInputs(host.Graph(), feeds_, pictures)) {
+        diagnostics_.Warning(name + ": " + problem);
+        if (!options_.allowMissing) status_ = kFailure;
+      }
       for (const MissingResource& missing : resources->missing) {
         diagnostics_.Warning(name + ": " + missing.message);
         if (!options_.allowMissing) status_ = kFailure;
@@ -526,6 +540,8 @@ class RenderRun {
   NamePattern pattern_;
   OutputEncoding encoding_;
   std::vector<ParameterAssignment> assignments_;
+  std::vector<InputFeed> feeds_;
+  Engine::Json::Value preset_;
   std::set<std::string> wantedIds_, matchedIds_, depthIdsSeen_;
   bool usageMatched_ = false;
   std::optional<ExecutionTimes> times_;
@@ -582,6 +598,7 @@ std::function<int(const CommandStreams&)> AddRenderArguments(CLI::App* command, 
                     "8-bit textures instead of the stored choice");
   AddResourcesOption(*command, render.resourceRoots);
   AddSetOption(*command, render.sets);
+  AddTemplateOptions(*command, render);
   auto* seed = AddSeedOption(*command, render.seed);
   AddSweepOptions(*command, render, seed);
   command->add_option("--outputs", render.outputs, "Only the Output nodes of these ids (ID,ID,...)")
@@ -620,7 +637,8 @@ std::function<int(const CommandStreams&)> AddRenderArguments(CLI::App* command, 
           "json|FILE"));
   command->add_flag(
       "--allow-missing", render.allowMissing,
-      "A Load Texture or Output To RT resource that cannot be found is a warning, not a failure");
+      "A Load Texture or Output To RT resource, or an --input picture, that cannot be found is a warning, "
+      "not a failure");
   command->footer(
       "Environment:\n  LP_NUM_THREADS   Worker threads of Mesa's CPU driver (llvmpipe). When unset, render "
       "chooses\n"

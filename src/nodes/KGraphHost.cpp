@@ -6,6 +6,7 @@
 #include "engine/Object.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/graphs/KGraphTemplate.h"
 #include "nodes/outputs/KOutputNode.h"
 
 namespace Quorvel::Kiln {
@@ -34,6 +35,7 @@ void KGraphHost::Counted(KGraphFile::KStoredCounts stored) {
   droppedNodes_ = stored.nodes - std::min(stored.nodes, data.Nodes().size());
   droppedEdges_ = stored.edges - std::min(stored.edges, data.Edges().size());
   loadWarnings_ = std::move(stored.warnings);
+  for (std::string& warning : KGraphTemplate::Warnings(*graph_)) loadWarnings_.push_back(std::move(warning));
 }
 
 KGraphHost::KGraphHost(std::shared_ptr<KGraph> graph) : graph_(std::move(graph)) {}

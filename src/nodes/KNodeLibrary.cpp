@@ -24,6 +24,8 @@
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphParametersNode.h"
 #include "nodes/layout/KFrameNode.h"
 #include "nodes/layout/KRerouteNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
@@ -128,6 +130,9 @@ constexpr KNodeKind kKinds[] = {
     // layout
     KNodeKind::Of<KRerouteNode>(),
     KNodeKind::Of<KFrameNode>(),
+    // graphs
+    KNodeKind::Of<KGraphParametersNode>(),
+    KNodeKind::Of<KGraphInputNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

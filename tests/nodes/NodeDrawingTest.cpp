@@ -35,6 +35,7 @@
 #include "nodes/gradients/KGradientAxialNode.h"
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
+#include "nodes/graphs/KGraphInputNode.h"
 #include "nodes/layout/KRerouteNode.h"
 #include "nodes/maps/KGradientMapDynamicNode.h"
 #include "nodes/maps/KGradientMapNode.h"
@@ -176,6 +177,23 @@ const std::map<std::string_view, KindCase>& KindCases() {
           texture->Apply();
           auto node = Add<KLoadTextureNode>(g);
           node->SetCustomTexture(texture);
+          return node;
+        },
+        [](float u, float v) {
+          const Color quadrants[2][2] = {{Color(1, 0, 0, 1), Color(0, 1, 0, 1)},
+                                         {Color(0, 0, 1, 1), Color(1, 1, 1, 0.4f)}};
+          return quadrants[v < 0.5f ? 0 : 1][u < 0.5f ? 0 : 1];
+        }}},
+      {"Quorvel.Kiln.KGraphInputNode",
+       {[](KGraph& g) {
+          auto texture =
+              std::make_shared<Engine::Texture2D>(2, 2, Engine::TextureFormat::RGBAFloat, false, true);
+          texture->SetPixels(std::vector<Color>{Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1),
+                                                Color(1, 1, 1, 0.4f)});
+          texture->SetFilterMode(Engine::FilterMode::Point);
+          texture->Apply();
+          auto node = Add<KGraphInputNode>(g);
+          node->SetFeed(texture);
           return node;
         },
         [](float u, float v) {
