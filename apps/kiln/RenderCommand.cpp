@@ -257,12 +257,15 @@ class RenderRun {
       graph.variation = variation;
       graph.host.emplace(loaded ? std::move(*loaded) : LoadSource(source));
       loaded.reset();
+      bool changing = true;
       try {
         ApplyChanges(graph);
+        changing = false;
         PlanOutputs(graph);
-      } catch (const UsageError&) {
-        throw;
       } catch (const std::exception& e) {
+        // A value the command line cannot set is a usage error; what fails in the graph itself
+        // or in its planned files fails this graph only.
+        if (changing && dynamic_cast<const UsageError*>(&e)) throw;
         Fail(JobName(graph) + ": " + e.what());
         while (planned.size() > first) planned.pop_back();
         reports_.push_back({source.Name(), false, {}});

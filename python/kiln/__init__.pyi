@@ -108,12 +108,12 @@ class Graph:
 
         filePath: Image to load, as "Resources/" and its resource path without extension; a texture the host supplies comes first"""
     @overload
-    def add(self, kind: Literal['Output', 'KOutputNode'], *, position: Tuple[float, float] = ..., outputId: Optional[str] = ..., usage: Union[int, Literal['None', 'Albedo', 'Height', 'Normal']] = ...) -> Node:
+    def add(self, kind: Literal['Output', 'KOutputNode'], *, position: Tuple[float, float] = ..., outputId: Optional[str] = ..., usage: Union[int, Literal['None', 'Albedo', 'Height', 'Normal', 'Roughness', 'Metallic', 'AmbientOcclusion', 'Emission', 'Opacity']] = ...) -> Node:
         """Output (Output/Output). Slots: input 0 Input (RGBA), output 1 Output (RGBA).
 
         outputId: Name the host knows this output by; the kiln command saves the output as a file of this name
 
-        usage: Map of the 3D preview this output feeds: Albedo colour, Height or Normal; None feeds none"""
+        usage: Map of the material this output is, for the 3D preview and exports: Albedo or Emission colour, Height, Normal, Roughness, Metallic, Ambient Occlusion or Opacity; None is none"""
     @overload
     def add(self, kind: Literal['OutputToRT', 'Output To RT', 'KOutputToRTNode'], *, position: Tuple[float, float] = ..., filePath: Optional[str] = ...) -> Node:
         """Output To RT (Output/Output To RT). Slots: input 0 Texture (RGBA), output 1 Output (RGBA).
@@ -516,5 +516,31 @@ class Graph:
         """Sharpen (Filter/Sharpen). Slots: input 0 Input (RGBA), output 1 Output (RGBA).
 
         intensity: How far each pixel moves away from its neighbours: 0 leaves the input, 1 is the classic kernel"""
+    @overload
+    def add(self, kind: Literal['Reroute', 'KRerouteNode'], *, position: Tuple[float, float] = ...) -> Node:
+        """Reroute (Layout/Reroute). Slots: input 0 Input (RGBA), output 1 Output (RGBA)."""
+    @overload
+    def add(self, kind: Literal['Frame', 'KFrameNode'], *, position: Tuple[float, float] = ..., title: Optional[str] = ..., color: Union[Tuple[float, float, float], Tuple[float, float, float, float]] = ..., size: Tuple[float, float] = ..., text: Optional[str] = ...) -> Node:
+        """Frame (Layout/Frame). Slots: .
+
+        title: The heading shown at the top of the frame
+
+        color: The colour the frame is filled with, alpha included
+
+        size: Width and height of the frame in the editor's units
+
+        text: A note shown in the frame under its title"""
+    @overload
+    def add(self, kind: Literal['GraphParameters', 'Graph Parameters', 'KGraphParametersNode'], *, position: Tuple[float, float] = ...) -> Node:
+        """Graph Parameters (Graph/Graph Parameters). Slots: ."""
+    @overload
+    def add(self, kind: Literal['GraphInput', 'Graph Input', 'KGraphInputNode'], *, position: Tuple[float, float] = ..., inputId: Optional[str] = ..., dataType: Union[int, Literal['RGBA', 'Gray']] = ..., color: Union[Tuple[float, float, float], Tuple[float, float, float, float]] = ...) -> Node:
+        """Graph Input (Graph/Graph Input). Slots: output 0 Output (RGBA).
+
+        inputId: The name the input is fed by: render --input ID=FILE, an instance's input slot
+
+        dataType: RGBA, or Gray for one channel (a fed picture's red)
+
+        color: What the output holds while nothing is fed"""
     @overload
     def add(self, kind: str, *, position: Tuple[float, float] = ..., **params: Any) -> Node: ...

@@ -143,7 +143,7 @@ TEST_F(GraphTemplateCliTest, InfoListsParametersAndInputsAndGivesAPreset) {
   const Value& usage = g["exposedParameters"][1];
   EXPECT_EQ(usage["type"], "enum");
   EXPECT_EQ(usage["group"], "Export");
-  EXPECT_EQ(usage["members"].size(), 4u);
+  EXPECT_EQ(usage["members"].size(), 9u);
   EXPECT_EQ(g["preset"], Value({{"tint", tint["default"]}, {"usage", 0}}));
   EXPECT_TRUE(g["graphInputs"].empty());
 
