@@ -641,6 +641,9 @@ TEST(ImageCodecs, ForgedHeadersAreRefusedBeforeAnythingOfTheirSizeIsAllocated) {
             Text("tEXta\0", 6),
             Bytes(png.begin() + 33, png.end())}),
        "chunk 'tEXt' claims more bytes than the file holds"},
+      // A standard attribute of another type, which OpenEXR reads by its own type all the same.
+      {"type.exr", Patched(exr, Text("compression\0compression\0", 24), 12, Text("compressisn", 11)),
+       "attribute 'compression' is of type 'compressisn', not compression."},
       // A first attribute name of 40 letters, which OpenEXR reads only 31 of without long names.
       {"name.exr",
        Cat({Bytes(exr.begin(), exr.begin() + 8), Bytes(40, 'a'), Text("\0string\0\4\0\0\0abcd", 15),

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -107,6 +108,12 @@ class HeaderReader {
 /// against `kMaxDecodedSide`, every attribute's size and the chunk count against the file's
 /// length, a preview's size against its attribute's. OpenEXR allocates by these figures before it
 /// reads the pixels, so a forged header must be refused before OpenEXR sees it.
+const std::map<std::string, std::string> kStandardTypes = {
+    {"channels", "chlist"},        {"compression", "compression"}, {"dataWindow", "box2i"},
+    {"displayWindow", "box2i"},    {"lineOrder", "lineOrder"},     {"pixelAspectRatio", "float"},
+    {"screenWindowCenter", "v2f"}, {"screenWindowWidth", "float"}, {"tiles", "tiledesc"},
+    {"chunkCount", "int"}};
+
 void CheckExrHeader(const std::filesystem::path& file) {
   HeaderReader in(file);
   std::uint8_t magic[4];
@@ -131,6 +138,11 @@ void CheckExrHeader(const std::filesystem::path& file) {
       const std::int32_t size = in.Int();
       if (size < 0 || static_cast<std::uint64_t>(size) > in.Remaining())
         in.Fail("attribute '" + name + "' runs past the end of the file.");
+      // OpenEXR reads the attributes every header has by their own types, whatever the file says,
+      // so another type there would make it read the rest of the header out of step with this.
+      if (const auto standard = kStandardTypes.find(name);
+          standard != kStandardTypes.end() && standard->second != type)
+        in.Fail("attribute '" + name + "' is of type '" + type + "', not " + standard->second + ".");
       if (name == "dataWindow" && type == "box2i" && size == 16) {
         const std::int64_t minX = in.Int(), minY = in.Int(), maxX = in.Int(), maxY = in.Int();
         CheckDecodedSize(file, maxX - minX + 1, maxY - minY + 1);
