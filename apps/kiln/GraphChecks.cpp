@@ -121,7 +121,53 @@ void CheckStoredValues(KAbstractTextureNode& node, std::vector<std::string>& war
   }
 }
 
+/// The elements of the stored graph data's list `key`, each as its object.
+std::vector<Value> StoredElements(const Value& stored, const char* key) {
+  std::vector<Value> objects;
+  const Value* element = Member(stored, "graphDataSerialized");
+  const Value data = element ? ElementObject(*element) : Value();
+  if (const Value* list = Member(data, key); list && list->is_array())
+    for (const Value& item : *list) objects.push_back(ElementObject(item));
+  return objects;
+}
+
+std::string TextMember(const Value& object, const char* key) {
+  const Value* value = Member(object, key);
+  return value && value->is_string() ? value->get<std::string>() : "";
+}
+
 }  // namespace
+
+std::vector<std::string> LostEdgeLines(const Value& stored, KGraph& graph) {
+  std::vector<std::string> lines;
+  const KGraphData& data = *graph.GraphData();
+  std::vector<std::string> storedNodes;
+  for (const Value& node : StoredElements(stored, "nodesSerialized"))
+    storedNodes.push_back(TextMember(node, "guidString"));
+  for (const Value& edge : StoredElements(stored, "edgesSerialized")) {
+    const auto guid = Engine::Guid::TryParse(TextMember(edge, "guidSerialized"));
+    if (!guid || data.GetEdgeByGUID(*guid)) continue;
+    for (const auto& [key, end] : {std::pair{"outputSlot", "output"}, std::pair{"inputSlot", "input"}}) {
+      const Value* slot = Member(edge, key);
+      const std::string nodeText = slot ? TextMember(*slot, "nodeGuidSerialized") : "";
+      const Value* slotId = slot ? Member(*slot, "slotId") : nullptr;
+      const auto nodeGuid = Engine::Guid::TryParse(nodeText);
+      if (!nodeGuid || !slotId || !slotId->is_number_integer()) continue;
+      const auto node = data.GetNodeByGUID(*nodeGuid);
+      const std::string where = "edge " + guid->ToString() + ": its " + end + " end names ";
+      if (!node) {
+        if (std::ranges::find(storedNodes, nodeText) == storedNodes.end())
+          lines.push_back(where + "node " + nodeText +
+                          ", which the graph does not have; the edge is left out.");
+      } else if (std::ranges::none_of(node->Slots(),
+                                      [&](const auto& s) { return s->Id() == slotId->get<long long>(); })) {
+        lines.push_back(where + "slot " + slotId->dump() + " of " + NodeLabel(*node) +
+                        ", which has no such slot; the edge is left out.");
+      }
+    }
+  }
+  return lines;
+}
 
 std::vector<std::string> GraphWarnings(const Value& stored, KGraph& graph) {
   std::vector<std::string> warnings;

@@ -18,4 +18,9 @@ namespace Quorvel::Kiln::Cli {
 /// graph file's document, in either layout.
 std::vector<std::string> GraphWarnings(const Engine::Json::Value& stored, KGraph& graph);
 
+/// One line for each edge of `stored` that the load left out for an end naming a node the graph
+/// does not hold or a slot its node lacks: "edge <GUID>: its <end> end names ...". Edges whose
+/// node failed to load are left to that node's own problem.
+std::vector<std::string> LostEdgeLines(const Engine::Json::Value& stored, KGraph& graph);
+
 }  // namespace Quorvel::Kiln::Cli

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 
 #include "CliOptions.h"
@@ -75,10 +76,23 @@ NamePattern::NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
   CheckParts(literal, "--name " + pattern_);
   // "foo.exr" would be written as foo.exr.png: the format is --format's alone.
   const std::string extension = std::filesystem::path(literal).extension().string();
-  for (const char* format : {".png", ".jpg", ".jpeg", ".exr", ".tga"})
-    if (extension == format)
-      throw UsageError("--name " + pattern_ + ": the extension is --format's to give (--format " +
-                       extension.substr(1) + "); leave it out of the pattern.");
+  if (FormatOfExtension(extension))
+    throw UsageError("--name " + pattern_ + ": the extension is --format's to give (--format " +
+                     extension.substr(1) + "); leave it out of the pattern.");
+}
+
+std::optional<std::string> FormatOfExtension(std::string extension) {
+  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (extension == ".jpeg") return "jpg";
+  for (const char* format : {".png", ".jpg", ".exr", ".tga"})
+    if (extension == format) return extension.substr(1);
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputFileFormat(const std::filesystem::path& output) {
+  std::error_code error;
+  if (std::filesystem::is_directory(output, error)) return std::nullopt;
+  return FormatOfExtension(output.extension().string());
 }
 
 bool NamePattern::Uses(std::string_view field) const {

@@ -41,6 +41,14 @@ class NamePattern {
   std::string pattern_;
 };
 
+/// The format ("png", "jpg", "exr", "tga") an image file extension such as ".PNG" or ".jpeg"
+/// names, in any letter case; absent for any other.
+std::optional<std::string> FormatOfExtension(std::string extension);
+
+/// The format of the file an `-o` path names: one with an image extension that is not an existing
+/// folder is the file a single output is written to; absent for a folder.
+std::optional<std::string> OutputFileFormat(const std::filesystem::path& output);
+
 /// Throws `UsageError` when a name in `file` (a folder or the file, with its extension) is longer
 /// than its folder's file system allows, or the whole path longer than the system's limit, so that
 /// a run is refused before anything is drawn rather than failing halfway through its writes.

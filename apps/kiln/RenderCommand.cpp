@@ -119,8 +119,9 @@ class RenderRun {
         out_(out),
         diagnostics_(diagnostics),
         pattern_(options.namePattern),
-        encoding_(options.format, options.bitDepths, options.exrCompression, options.jpgQuality,
-                  options.pngLevel) {
+        singleFileFormat_(SingleFileFormat(options)),
+        encoding_(singleFileFormat_.value_or(options.format), options.bitDepths, options.exrCompression,
+                  options.jpgQuality, options.pngLevel) {
     for (const std::string& text : options.sets) assignments_.push_back(ParseAssignment(text));
     for (const std::string& id : options.outputs) wantedIds_.insert(id);
     std::vector<SweepAxis> sweeps;
@@ -148,6 +149,7 @@ class RenderRun {
     std::vector<PlannedGraph> planned;
     for (const GraphSource& source : sources) PlanGraph(source, planned);
     CheckSelectionsMatch();
+    CheckSingleFile(planned);
     CheckNoCollisions(planned);
     planSize_ = planned.size();
     std::string lines;
@@ -365,8 +367,12 @@ class RenderRun {
       const fs::path relative = pattern_.Expand(
           {graph.source.Stem(), id, output.usage, std::to_string(size.x) + "x" + std::to_string(size.y),
            std::to_string(graph.variation.seed), std::to_string(graph.variation.variant)});
-      output.file = (options_.outputDir / relative).lexically_normal();
-      output.file += "." + encoding_.Format();
+      if (singleFileFormat_) {
+        output.file = options_.outputDir;
+      } else {
+        output.file = (options_.outputDir / relative).lexically_normal();
+        output.file += "." + encoding_.Format();
+      }
       CheckFitsFileSystem(output.file);
       output.record = {output.file,        graph.source.Name(), id, output.usage, 0, 0,
                        encoding_.Format(), encoding_.Depth(id), 0};
@@ -386,6 +392,31 @@ class RenderRun {
     for (const std::string& id : encoding_.IdsWithDepth())
       if (!depthIdsSeen_.contains(id))
         throw UsageError("--bit-depth " + id + "=...: no Output node of the graphs has the id '" + id + "'.");
+  }
+
+  /// `-o FILE` (an image extension) names the file of one output, in the format of its extension.
+  static std::optional<std::string> SingleFileFormat(const RenderOptions& options) {
+    const auto format = OutputFileFormat(options.outputDir);
+    if (!format) return std::nullopt;
+    const std::string file = options.outputDir.string();
+    if (options.format != "png" && options.format != *format)
+      throw UsageError("-o " + file + " is a ." + *format + " file, but --format is " + options.format +
+                       "; leave --format out, its extension picks the format.");
+    if (options.namePattern != "{output}")
+      throw UsageError("-o " + file +
+                       " names the file itself, so --name has nothing to name; give -o a folder " +
+                       "for --name to name files in.");
+    return format;
+  }
+
+  void CheckSingleFile(const std::vector<PlannedGraph>& planned) const {
+    if (!singleFileFormat_) return;
+    std::size_t outputs = 0;
+    for (const PlannedGraph& graph : planned) outputs += graph.outputs.size();
+    if (outputs > 1)
+      throw UsageError("-o " + options_.outputDir.string() + " names one file, but there are " +
+                       std::to_string(outputs) + " outputs to save; nothing was written. Give -o a folder, " +
+                       "or choose one output with --outputs ID or --usage USAGE.");
   }
 
   void CheckNoCollisions(const std::vector<PlannedGraph>& planned) const {
@@ -541,6 +572,7 @@ class RenderRun {
   std::ostream& out_;
   Diagnostics& diagnostics_;
   NamePattern pattern_;
+  std::optional<std::string> singleFileFormat_;
   OutputEncoding encoding_;
   std::vector<ParameterAssignment> assignments_;
   std::vector<InputFeed> feeds_;
@@ -583,7 +615,10 @@ std::function<int(const CommandStreams&)> AddRenderArguments(CLI::App* command, 
   RenderOptions& render = args->options;
   render.planOnly = planOnly;
   AddGraphsArgument(*command, render.graphs);
-  command->add_option("-o,--output", render.outputDir, "Folder for the images (made when missing)")
+  command
+      ->add_option("-o,--output", render.outputDir,
+                   "Folder for the images (made when missing), or the image file of a single output "
+                   "(x.png, x.exr: its extension picks the format)")
       ->default_str(".")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
@@ -591,7 +626,7 @@ std::function<int(const CommandStreams&)> AddRenderArguments(CLI::App* command, 
             if (text == "-") return "'-' would be a folder named '-'; the images go into a folder (-o out/)";
             return {};
           },
-          "DIR"));
+          "DIR|FILE"));
   command->add_option("--format", render.format, "Image format")
       ->check(CLI::IsMember({"png", "jpg", "exr", "tga"}))
       ->default_str("png");

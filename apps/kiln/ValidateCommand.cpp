@@ -37,9 +37,12 @@ bool ValidateOne(const std::filesystem::path& file, bool strict, std::ostream& o
       << Count(data.Edges().size(), "edge") << ", " << graph.BaseResolution().x << "x"
       << graph.BaseResolution().y << ", " << (graph.UseHighPrecision() ? "high" : "low") << " precision\n";
   bool ok = true;
+  const Engine::Json::Value stored = Engine::Json::Parse(Engine::File::ReadAllText(file));
   if (loaded.LostElements()) {
     out << "  dropped while loading: " << Count(loaded.DroppedNodes(), "node") << ", "
         << Count(loaded.DroppedEdges(), "edge") << "\n";
+    for (const auto& line : LostEdgeLines(stored, graph))
+      out << "  dropped: " << file.string() << ": " << line << "\n";
     ok = false;
   }
   for (const auto& name : NodesOnLoops(graph)) {
@@ -47,9 +50,10 @@ bool ValidateOne(const std::filesystem::path& file, bool strict, std::ostream& o
     ok = false;
   }
   std::vector<std::string> warnings = loaded.LoadWarnings();
-  const auto found = GraphWarnings(Engine::Json::Parse(Engine::File::ReadAllText(file)), graph);
+  const auto found = GraphWarnings(stored, graph);
   warnings.insert(warnings.end(), found.begin(), found.end());
-  for (const auto& warning : warnings) out << "  warning: " << OneLine(warning) << "\n";
+  for (const auto& warning : warnings)
+    out << "  warning: " << file.string() << ": " << OneLine(warning) << "\n";
   return ok && !(strict && !warnings.empty());
 }
 

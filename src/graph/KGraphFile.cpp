@@ -17,6 +17,7 @@
 #include "graph/KConst.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
+#include "graph/KRepeatedKeys.h"
 
 namespace Quorvel::Kiln {
 
@@ -209,7 +210,7 @@ KGraphFile::KStoredCounts KGraphFile::Parse(std::string_view text, const std::fi
     counts.edges = graph.GraphData()->StoredEdgeCount();
     return counts;
   } catch (const std::exception& e) {
-    throw Engine::FormatException(file.string() + ": " + e.what());
+    throw Engine::FormatException(file.string() + ": " + e.what() + RepeatedKeyReason(doc, e.what()));
   }
 }
 

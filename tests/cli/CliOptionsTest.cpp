@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "CliOptions.h"
 #include "OutputNaming.h"
 #include "engine/Exceptions.h"
@@ -62,6 +64,62 @@ TEST(NamePattern, FillsEveryFieldAndRefusesPatternsThatLeaveTheFolder) {
   // A field can still empty a part: a graph called nothing, say.
   EXPECT_THROW(NamePattern("{graph}/{output}").Expand({"", "a", "none", "1x1", "0"}), UsageError);
   EXPECT_THROW(NamePattern("{graph}").Expand({"..", "a", "none", "1x1", "0"}), UsageError);
+}
+
+// Patterns and output ids put together from the pieces that have broken names before: whatever
+// comes of them is refused with a usage error, or names a printable file below the output folder.
+TEST(NamePattern, GeneratedPatternsAndIdsAreRefusedOrNameAPlainFileBelowTheFolder) {
+  const std::vector<std::string> pieces = {"{output}",
+                                           "{graph}",
+                                           "{usage}",
+                                           "{seed}",
+                                           "a",
+                                           "/",
+                                           "..",
+                                           ".",
+                                           "{",
+                                           "}",
+                                           "{nope}",
+                                           "\n",
+                                           "\x1b[0m",
+                                           "\xe2\x80\xae",
+                                           "\xe2\x81\xa6",
+                                           ".png",
+                                           ".EXR",
+                                           " ",
+                                           std::string(300, 'n'),
+                                           "\\",
+                                           "\xc3\xa9",
+                                           std::string("\0", 1)};
+  std::mt19937 random(23);
+  const auto compose = [&](bool braces) {
+    std::string text;
+    for (int i = 0, n = 1 + static_cast<int>(random() % 5); i < n; ++i) {
+      const std::string& piece = pieces[random() % pieces.size()];
+      if (braces || piece.find_first_of("{}") == std::string::npos) text += piece;
+    }
+    return text;
+  };
+  int accepted = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string pattern = compose(true), id = compose(false);
+    SCOPED_TRACE(Printable(pattern) + " with id " + Printable(id));
+    try {
+      CheckOutputId(id);
+      const NamePattern named(pattern);
+      const std::filesystem::path file = named.Expand({"rock", id, "albedo", "8x8", "0"});
+      CheckFitsFileSystem(std::filesystem::temp_directory_path() / (file.string() + ".png"));
+      ++accepted;
+      EXPECT_TRUE(file.is_relative());
+      EXPECT_EQ(UnprintableIn(file.string()), "");
+      EXPECT_EQ(file.string().find('\0'), std::string::npos);
+      for (const auto& part : file) EXPECT_TRUE(part != "" && part != "." && part != "..") << file;
+    } catch (const UsageError&) {
+    } catch (const Engine::ArgumentException&) {
+    }
+  }
+  // Enough of them pass for the checks on what passes to mean something.
+  EXPECT_GT(accepted, 100);
 }
 
 TEST(OutputEncoding, EachFormatTakesOnlyTheDepthsItHolds) {

@@ -313,6 +313,80 @@ TEST_F(RenderOptionsTest, EachOptionDoesWhatItSaysOrExitsWithTwoAndOneLine) {
   }
 }
 
+TEST_F(RenderOptionsTest, AnOutputNamedAsAnImageFileTakesOneOutputInTheFormatOfItsExtension) {
+  const struct {
+    const char* what;
+    const char* output;
+    std::vector<std::string> args;
+    int status;
+    std::set<std::string> files;
+    const char* sampleType;
+    const char* error;
+  } cases[] = {
+      {"one output as EXR",
+       "sub/one.exr",
+       {"--outputs", "height"},
+       kSuccess,
+       {"sub", "sub/one.exr"},
+       "half",
+       ""},
+      {"its extension in any case", "one.PNG", {"--outputs", "albedo"}, kSuccess, {"one.PNG"}, "uint8", ""},
+      {"a .jpeg is a JPEG", "one.jpeg", {"--usage", "height"}, kSuccess, {"one.jpeg"}, "uint8", ""},
+      {"more outputs than one file",
+       "all.png",
+       {},
+       kUsage,
+       {},
+       nullptr,
+       "names one file, but there are 3 outputs"},
+      {"another --format",
+       "one.png",
+       {"--outputs", "height", "--format", "exr"},
+       kUsage,
+       {},
+       nullptr,
+       "is a .png file, but --format is exr"},
+      {"a --name as well",
+       "one.png",
+       {"--outputs", "height", "--name", "{graph}"},
+       kUsage,
+       {},
+       nullptr,
+       "--name has nothing to name"},
+      {"an existing folder stays a folder",
+       "folder.png",
+       {"--outputs", "height"},
+       kSuccess,
+       {"folder.png", "folder.png/height.png"},
+       "uint8",
+       ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path work = dir / std::to_string(i);
+    fs::create_directories(work);
+    if (std::string(c.output) == "folder.png") fs::create_directory(work / c.output);
+    std::vector<std::string> args = {"render", Fixture("options.kiln").string(), "-o",
+                                     (work / c.output).string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult result = RunKilnProcess(args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_THAT(result.err, ::testing::HasSubstr(c.error));
+    std::set<std::string> files = FilesUnder(work);
+    if (c.status != kSuccess) {
+      EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+    }
+    EXPECT_EQ(files, c.files);
+    if (c.sampleType) {
+      fs::path written = work / c.output;
+      if (fs::is_directory(written)) written /= "height.png";
+      EXPECT_EQ(ReadImage(written).format, c.sampleType);
+      EXPECT_EQ(result.out, written.string() + "\n");
+    }
+  }
+}
+
 TEST_F(RenderOptionsTest, SeedOffsetsEverySeedReproduciblyAndZeroKeepsTheGraph) {
   auto render = [&](const std::string& name, std::vector<std::string> options) {
     std::vector<std::string> args = {"render",

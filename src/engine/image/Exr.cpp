@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -108,6 +109,22 @@ class HeaderReader {
 /// against `kMaxDecodedSide`, every attribute's size and the chunk count against the file's
 /// length, a preview's size against its attribute's. OpenEXR allocates by these figures before it
 /// reads the pixels, so a forged header must be refused before OpenEXR sees it.
+const std::map<std::string, std::string> kStandardTypes = {
+    {"channels", "chlist"},        {"compression", "compression"}, {"dataWindow", "box2i"},
+    {"displayWindow", "box2i"},    {"lineOrder", "lineOrder"},     {"pixelAspectRatio", "float"},
+    {"screenWindowCenter", "v2f"}, {"screenWindowWidth", "float"}, {"tiles", "tiledesc"},
+    {"chunkCount", "int"}};
+
+const std::map<std::string, std::int32_t> kFixedSizes = {
+    {"box2i", 16},      {"box2f", 16},   {"chromaticities", 32},
+    {"compression", 1}, {"double", 8},   {"envmap", 1},
+    {"float", 4},       {"int", 4},      {"keycode", 28},
+    {"lineOrder", 1},   {"m33f", 36},    {"m33d", 72},
+    {"m44f", 64},       {"m44d", 128},   {"rational", 8},
+    {"tiledesc", 9},    {"timecode", 8}, {"v2i", 8},
+    {"v2f", 8},         {"v2d", 16},     {"v3i", 12},
+    {"v3f", 12},        {"v3d", 24},     {"deepImageState", 1}};
+
 void CheckExrHeader(const std::filesystem::path& file) {
   HeaderReader in(file);
   std::uint8_t magic[4];
@@ -132,7 +149,26 @@ void CheckExrHeader(const std::filesystem::path& file) {
       const std::int32_t size = in.Int();
       if (size < 0 || static_cast<std::uint64_t>(size) > in.Remaining())
         in.Fail("attribute '" + name + "' runs past the end of the file.");
-      if (name == "dataWindow" && type == "box2i" && size == 16) {
+      // OpenEXR reads the attributes every header has by their own types, whatever the file says,
+      // so another type there would make it read the rest of the header out of step with this.
+      if (const auto standard = kStandardTypes.find(name);
+          standard != kStandardTypes.end() && standard->second != type)
+        in.Fail("attribute '" + name + "' is of type '" + type + "', not " + standard->second + ".");
+      // OpenEXR reads a value of a known type by the type's own layout, not by the stated size, so
+      // a size that disagrees would make it read the rest of the header out of step with this.
+      if (const auto fixed = kFixedSizes.find(type); fixed != kFixedSizes.end() && size != fixed->second)
+        in.Fail("attribute '" + name + "' of type " + type + " holds " + std::to_string(size) +
+                " bytes, not " + std::to_string(fixed->second) + ".");
+      if (type == "chlist") {
+        const std::uint64_t end = in.Remaining() - static_cast<std::uint64_t>(size);
+        // The list ends with an empty name, which must be its size's last byte.
+        for (bool ended = false; !ended;) {
+          if (in.Remaining() <= end) in.Fail("the channel list of '" + name + "' does not fill its size.");
+          ended = in.Name().empty();
+          if (!ended) in.Skip(16);
+        }
+        if (in.Remaining() != end) in.Fail("the channel list of '" + name + "' does not fill its size.");
+      } else if (name == "dataWindow" && type == "box2i" && size == 16) {
         const std::int64_t minX = in.Int(), minY = in.Int(), maxX = in.Int(), maxY = in.Int();
         CheckDecodedSize(file, maxX - minX + 1, maxY - minY + 1);
         window = true;
