@@ -1,5 +1,7 @@
 // render: load every graph, apply the command line's changes, plan every file, then execute each
 // graph once and save the Output nodes asked for.
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
@@ -66,7 +68,12 @@ std::string Milliseconds(std::chrono::steady_clock::time_point from,
 int CpuDriverThreads(long pixels) {
   const long perSide = std::lround(std::sqrt(static_cast<double>(pixels))) / 64;
   if (perSide < 4) return 0;
-  const long cores = std::max(1u, std::thread::hardware_concurrency());
+  // The cores the process may run on: a scheduler's task bound to a few of a node's cores
+  // (Slurm's task/affinity, a container's cpuset) would otherwise start a thread per core of the node.
+  cpu_set_t allowed;
+  const long cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                         ? std::max(1, CPU_COUNT(&allowed))
+                         : std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(std::min(cores, perSide));
 }
 
