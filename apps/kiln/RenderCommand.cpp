@@ -176,7 +176,7 @@ class RenderRun {
         planned[i].outcome = JobOutcome::Skipped;
       else
         RenderPlanned(planned[i]);
-      planned[i].host.reset();
+      Unload(planned[i]);
     }
     TellOutcomes(planned);
     for (PlannedGraph& graph : planned) {
@@ -267,10 +267,16 @@ class RenderRun {
         return;
       }
       graph.size = graph.host->Graph().BaseResolution();
-      for (PlannedOutput& output : graph.outputs) output.node.reset();
-      graph.host.reset();
+      Unload(graph);
       planned.push_back(std::move(graph));
     }
+  }
+
+  /// Drops the job's graph, nodes included: a node kept alive would hold its material and
+  /// parameters between the freed pixel buffers of the jobs that follow (see `PlannedOutput`).
+  static void Unload(PlannedGraph& graph) {
+    for (PlannedOutput& output : graph.outputs) output.node.reset();
+    graph.host.reset();
   }
 
   /// How messages name a job: by its graph, and by its job index and variation when the graph
