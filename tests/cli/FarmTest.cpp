@@ -64,6 +64,19 @@ TEST_F(FarmTest, SweepsMakeTheProductOfSeedsAndValuesInOrder) {
   }
 }
 
+// A sweep of an Output node's id names each variant's files by its own id.
+TEST_F(FarmTest, ASweptOutputIdNamesTheFilesOfItsVariant) {
+  const auto jobs =
+      Plan({"--seeds", "0..1", "--sweep", "7c9e6679-7425-40de-944b-e07fc1f90ae7.outputId=first,second",
+            "--name", "{output}-{seed}-{variant}"});
+  ASSERT_EQ(jobs.size(), 4u);
+  const auto file = [&](const char* name) { return (dir / "out" / name).lexically_normal().string(); };
+  EXPECT_EQ(jobs[1]["files"],
+            Value::array({file("second-0-1.png"), file("height-0-1.png"), file("inverted-0-1.png")}));
+  EXPECT_EQ(jobs[2]["files"],
+            Value::array({file("first-1-0.png"), file("height-1-0.png"), file("inverted-1-0.png")}));
+}
+
 TEST_F(FarmTest, ThePlanIsRefusedBeforeAnythingRunsWhenItCannotBeCarriedOut) {
   struct Case {
     std::vector<std::string> args;
