@@ -1,5 +1,7 @@
 // render: load every graph, apply the command line's changes, plan every file, then execute each
 // graph once and save the Output nodes asked for.
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
@@ -68,7 +70,12 @@ std::string Milliseconds(std::chrono::steady_clock::time_point from,
 int CpuDriverThreads(long pixels) {
   const long perSide = std::lround(std::sqrt(static_cast<double>(pixels))) / 64;
   if (perSide < 4) return 0;
-  const long cores = std::max(1u, std::thread::hardware_concurrency());
+  // The cores the process may run on: a scheduler's task bound to a few of a node's cores
+  // (Slurm's task/affinity, a container's cpuset) would otherwise start a thread per core of the node.
+  cpu_set_t allowed;
+  const long cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                         ? std::max(1, CPU_COUNT(&allowed))
+                         : std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(std::min(cores, perSide));
 }
 
@@ -175,7 +182,7 @@ class RenderRun {
         planned[i].outcome = JobOutcome::Skipped;
       else
         RenderPlanned(planned[i]);
-      planned[i].host.reset();
+      Unload(planned[i]);
     }
     TellOutcomes(planned);
     for (PlannedGraph& graph : planned) {
@@ -251,7 +258,12 @@ class RenderRun {
     std::optional<KGraphHost> loaded = LoadChecked(source);
     if (!loaded) return;
     const std::size_t first = planned.size();
+    bool namesOnly = false;
     for (const Variation& variation : variations_) {
+      if (namesOnly) {
+        planned.push_back(Renamed(planned[first], planned.size(), variation));
+        continue;
+      }
       PlannedGraph graph;
       graph.source = source;
       graph.report = {source.Name(), false, {}};
@@ -274,10 +286,50 @@ class RenderRun {
         return;
       }
       graph.size = graph.host->Graph().BaseResolution();
-      for (PlannedOutput& output : graph.outputs) output.node.reset();
-      graph.host.reset();
+      namesOnly = variations_.size() > 1 && SweepsLeaveOutputsAlone(graph.host->Graph());
+      Unload(graph);
       planned.push_back(std::move(graph));
     }
+  }
+
+  /// Whether the variations differ in nothing that the plan reads of the graph (which Output nodes
+  /// there are, their ids and usages, the size), so that the other jobs are planned from the first
+  /// without loading the graph for each: no sweep sets a parameter of an Output node. Every sweep
+  /// value is tried on `graph` (which is dropped after), so that a value its parameter refuses fails
+  /// the plan either way.
+  bool SweepsLeaveOutputsAlone(KGraph& graph) const {
+    bool alone = true;
+    for (const Variation& variation : variations_) {
+      if (variation.seed != variations_.front().seed) break;
+      ApplyAssignments(graph, variation.values);
+      for (const ParameterAssignment& value : variation.values)
+        alone = alone && !std::dynamic_pointer_cast<KOutputNode>(FindTarget(graph, value.target));
+    }
+    return alone;
+  }
+
+  /// The plan of job `index`, the variation `variation` of the job `first` planned in full.
+  PlannedGraph Renamed(const PlannedGraph& first, std::size_t index, const Variation& variation) const {
+    PlannedGraph graph;
+    graph.source = first.source;
+    graph.partial = first.partial;
+    graph.report = {first.source.Name(), false, {}};
+    graph.job = index;
+    graph.variation = variation;
+    graph.size = first.size;
+    for (const PlannedOutput& output : first.outputs) {
+      PlannedOutput renamed{nullptr, output.guid, output.id, output.usage, {}, {}};
+      NameOutput(graph, graph.size, renamed);
+      graph.outputs.push_back(std::move(renamed));
+    }
+    return graph;
+  }
+
+  /// Drops the job's graph, nodes included: a node kept alive would hold its material and
+  /// parameters between the freed pixel buffers of the jobs that follow (see `PlannedOutput`).
+  static void Unload(PlannedGraph& graph) {
+    for (PlannedOutput& output : graph.outputs) output.node.reset();
+    graph.host.reset();
   }
 
   /// How messages name a job: by its graph, and by its job index and variation when the graph
@@ -364,23 +416,28 @@ class RenderRun {
       }
       if (pattern_.Uses("output")) CheckOutputId(node->OutputId().value);
       PlannedOutput output{node, node->GUID(), id, UsageName(node->Usage().value), {}, {}};
-      const fs::path relative = pattern_.Expand(
-          {graph.source.Stem(), id, output.usage, std::to_string(size.x) + "x" + std::to_string(size.y),
-           std::to_string(graph.variation.seed), std::to_string(graph.variation.variant)});
-      if (singleFileFormat_) {
-        output.file = options_.outputDir;
-      } else {
-        output.file = (options_.outputDir / relative).lexically_normal();
-        output.file += "." + encoding_.Format();
-      }
-      CheckFitsFileSystem(output.file);
-      output.record = {output.file,        graph.source.Name(), id, output.usage, 0, 0,
-                       encoding_.Format(), encoding_.Depth(id), 0};
+      NameOutput(graph, size, output);
       // Two Output nodes of one graph with one id are the graph's fault; it alone is not rendered.
       if (auto [it, added] = ownFiles.emplace(output.file, id); !added && it->second == id)
         throw Engine::ArgumentException("Two Output nodes have the output id \"" + id + "\".", "outputId");
       graph.outputs.push_back(std::move(output));
     }
+  }
+
+  /// The output's file for the job, and what the report will say of it.
+  void NameOutput(const PlannedGraph& graph, Engine::Vector2Int size, PlannedOutput& output) const {
+    const fs::path relative = pattern_.Expand(
+        {graph.source.Stem(), output.id, output.usage, std::to_string(size.x) + "x" + std::to_string(size.y),
+         std::to_string(graph.variation.seed), std::to_string(graph.variation.variant)});
+    if (singleFileFormat_) {
+      output.file = options_.outputDir;
+    } else {
+      output.file = (options_.outputDir / relative).lexically_normal();
+      output.file += "." + encoding_.Format();
+    }
+    CheckFitsFileSystem(output.file);
+    output.record = {output.file,        graph.source.Name(),        output.id, output.usage, 0, 0,
+                     encoding_.Format(), encoding_.Depth(output.id), 0};
   }
 
   void CheckSelectionsMatch() const {

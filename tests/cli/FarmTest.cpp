@@ -1,6 +1,7 @@
 // Sweeps, plans, shards, reruns and report merging: what a farm of render tasks relies on.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <map>
 #include <sstream>
@@ -61,6 +62,19 @@ TEST_F(FarmTest, SweepsMakeTheProductOfSeedsAndValuesInOrder) {
             .string();
     EXPECT_EQ(job["files"], Value::array({file}));
   }
+}
+
+// A sweep of an Output node's id names each variant's files by its own id.
+TEST_F(FarmTest, ASweptOutputIdNamesTheFilesOfItsVariant) {
+  const auto jobs =
+      Plan({"--seeds", "0..1", "--sweep", "7c9e6679-7425-40de-944b-e07fc1f90ae7.outputId=first,second",
+            "--name", "{output}-{seed}-{variant}"});
+  ASSERT_EQ(jobs.size(), 4u);
+  const auto file = [&](const char* name) { return (dir / "out" / name).lexically_normal().string(); };
+  EXPECT_EQ(jobs[1]["files"],
+            Value::array({file("second-0-1.png"), file("height-0-1.png"), file("inverted-0-1.png")}));
+  EXPECT_EQ(jobs[2]["files"],
+            Value::array({file("first-1-0.png"), file("height-1-0.png"), file("inverted-1-0.png")}));
 }
 
 TEST_F(FarmTest, ThePlanIsRefusedBeforeAnythingRunsWhenItCannotBeCarriedOut) {
@@ -293,6 +307,23 @@ TEST_F(FarmTest, MergedReportsCoverThePlanOnceOrSayWhatIsMissingOrDoubled) {
   const CliResult foreign = RunKiln({"report", "merge", (dir / "not-a-report.json").string()});
   EXPECT_EQ(foreign.status, kFailure);
   EXPECT_THAT(foreign.err, HasSubstr("not a report of kiln render --report"));
+}
+
+// A task that a scheduler binds to two cores starts two worker threads of the CPU driver, not one
+// for each core of the node.
+TEST_F(FarmTest, ATaskBoundToSomeCoresDrawsWithThoseOnly) {
+  cpu_set_t all, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "needs three cores to bind a task to two of them";
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++taken;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const CliResult result = RunKilnProcess(
+      {"render", Graph(), "-o", (dir / "out").string(), "-v", "--outputs", "albedo", "--resolution", "1024"});
+  sched_setaffinity(0, sizeof all, &all);
+  ASSERT_EQ(result.status, kSuccess) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("llvmpipe draws with 2 worker threads"));
 }
 
 TEST_F(FarmTest, TheDeviceIsChosenByIndexAndAnIndexThatNamesNoneIsRefused) {

@@ -86,7 +86,7 @@ AuthInfo=socket=$D/run/munge.sock
 CryptoType=crypto/munge
 MpiDefault=none
 ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
+TaskPlugin=task/affinity
 ReturnToService=2
 SlurmUser=root
 SlurmctldPidFile=$D/run/slurmctld.pid
@@ -124,8 +124,11 @@ grep -q '^#SBATCH --array=0-99' "$D/work/array.sbatch" || fail "no job-array scr
 export PATH=$(dirname "$kiln"):$PATH GRAPH=$graph SEEDS=$seeds SHARDS=$shards OUT=$D/work/farm
 now() { date +%s.%N; }
 seconds() { awk "BEGIN {printf \"%.2f\", $2 - $1}"; }
-# One task a CPU here, so that the four run at once on any machine of four cores or more.
-submit() { sbatch --chdir="$D/work" --cpus-per-task=1 --output="$D/log/task-%a.out" "$@" "$D/work/array.sbatch"; }
+# Each task bound to a quarter of the cores, as a cluster would bind it, so that the four run at
+# once and together use what the one process uses.
+cpus=$(($(nproc) / shards))
+[ "$cpus" -ge 1 ] || cpus=1
+submit() { sbatch --chdir="$D/work" --cpus-per-task="$cpus" --output="$D/log/task-%a.out" "$@" "$D/work/array.sbatch"; }
 
 started=$(now)
 kiln render "$graph" --seeds "$seeds" --name '{output}/{seed}' -o "$D/work/local" -q
