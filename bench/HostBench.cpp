@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -87,5 +88,43 @@ void BM_HostPlainCopy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_HostPlainCopy)->Unit(benchmark::kMillisecond);
+
+/// What kiln render does with examples/showcase.kiln before it encodes (0): a freshly loaded graph
+/// executed for its outputs and each output read back into a CPU texture; and the same through
+/// the host façade into a host's buffers (1), as g.render() does. bench/python-render times
+/// g.render() beside the first.
+void BM_HostShowcase(benchmark::State& state) {
+  const bool facade = state.range(0) == 1;
+  const std::filesystem::path graph = KILN_SOURCE_DIR "/examples/showcase.kiln";
+  KGraphHost::Load(graph).ExecuteForOutputs();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto host = std::make_unique<KGraphHost>(KGraphHost::Load(graph));
+    state.ResumeTiming();
+    if (facade) {
+      const auto outputs = Host::SelectOutputs(*host, {});
+      Host::ExecuteOutputs(*host, outputs);
+      for (const auto& output : outputs) {
+        const Host::KPixelShape shape = Host::OutputShape(*host, *output);
+        std::vector<std::byte> pixels(shape.Bytes());
+        Host::ReadOutput(*host, *output, shape, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+      }
+    } else {
+      host->ExecuteForOutputs();
+      for (const auto& output : host->Outputs()) {
+        const auto texture = host->OutputTexture(*output);
+        Engine::Texture2D pixels(texture->Width(), texture->Height(), Engine::TextureFormat::RGBA32, false);
+        KDrawing::ReadFromRT(pixels, texture);
+        benchmark::DoNotOptimize(pixels.Pixels8().data());
+      }
+    }
+    Engine::EndOfFrame();
+    state.PauseTiming();
+    host.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HostShowcase)->ArgName("facade")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
