@@ -284,22 +284,18 @@ PYBIND11_MODULE(_kiln, m) {
   py::class_<PyGraph>(m, "Graph")
       .def(py::init([] { return std::make_unique<PyGraph>(KGraphHost(std::make_shared<KGraph>())); }))
       .def_static("load",
-                  [](const std::filesystem::path& file) {
+                  [](const std::filesystem::path& file, bool strict) {
                     OnMainThread("kiln.load");
-                    return Loading([&] { return std::make_unique<PyGraph>(KGraphHost::Load(file), file); });
+                    return Loading([&] { return std::make_unique<PyGraph>(Host::Load(file, strict), file); });
                   })
-      .def_static("loads",
-                  [](const std::string& text, const std::string& name) {
-                    OnMainThread("kiln.loads");
-                    return Loading([&] { return std::make_unique<PyGraph>(KGraphHost::Parse(text, name)); });
-                  })
-      .def("problems", [](PyGraph& g) { return g.Host("Graph.problems").Problems(); })
+      .def_static(
+          "loads",
+          [](const std::string& text, const std::string& name, bool strict) {
+            OnMainThread("kiln.loads");
+            return Loading([&] { return std::make_unique<PyGraph>(Host::Parse(text, name, strict)); });
+          })
+      .def("problems", [](PyGraph& g) { return Host::LoadProblems(g.Host("Graph.problems")); })
       .def("warnings", [](PyGraph& g) { return g.Host("Graph.warnings").LoadWarnings(); })
-      .def("dropped",
-           [](PyGraph& g) {
-             const KGraphHost& host = g.Host("Graph.dropped");
-             return std::pair(host.DroppedNodes(), host.DroppedEdges());
-           })
       .def("dumps", [](PyGraph& g) { return KGraphFile::Store(g.Graph("Graph.dumps")); })
       .def("store", [](PyGraph& g,
                        const std::filesystem::path& file) { KGraphFile::Save(g.Graph("Graph.store"), file); })

@@ -49,7 +49,7 @@ def load(path: Union[str, "_os.PathLike[str]"], strict: bool = False) -> "Graph"
     """Loads a .kiln file. Nodes and edges the file holds but that cannot be read are left out and
     listed in `Graph.problems`; with strict=True they raise LoadError instead. Raises LoadError for
     a file that cannot be read or is no graph."""
-    return Graph._checked(_kiln.Graph.load(_os.fspath(path)), strict, _os.fspath(path))
+    return Graph._loaded(_kiln.Graph.load(_os.fspath(path), strict), _os.fspath(path))
 
 
 def loads(text: str, strict: bool = False, name: str = "<string>") -> "Graph":
@@ -58,7 +58,7 @@ def loads(text: str, strict: bool = False, name: str = "<string>") -> "Graph":
     folder beside a file."""
     if not isinstance(text, str):
         raise TypeError(f"loads takes the text of a graph file, not {type(text).__name__}")
-    return Graph._checked(_kiln.Graph.loads(text, name), strict, name)
+    return Graph._loaded(_kiln.Graph.loads(text, name, strict), name)
 
 
 class Edge(NamedTuple):
@@ -255,22 +255,16 @@ class Graph:
         self.source: Optional[str] = None
 
     @classmethod
-    def _checked(cls, graph: Any, strict: bool, source: str) -> "Graph":
+    def _loaded(cls, graph: Any, source: str) -> "Graph":
         g = cls(graph)
         g.source = source
-        if strict and g.problems:
-            raise LoadError(f"{source}: " + "; ".join(g.problems))
         return g
 
     # The load report.
     @property
     def problems(self) -> List[str]:
         """What the load had to leave out, one line each: "node <GUID> (<type>): <reason>"."""
-        problems = list(self._g.problems())
-        nodes, edges = self._g.dropped()
-        if (nodes or edges) and not problems:
-            problems.append(f"{nodes} node(s) and {edges} edge(s) could not be read")
-        return problems
+        return list(self._g.problems())
 
     @property
     def warnings(self) -> List[str]:

@@ -156,6 +156,33 @@ bool PathEndsWith(const KLoadTextureNode& node, std::string_view name) {
 
 }  // namespace
 
+std::vector<std::string> LoadProblems(const KGraphHost& host) {
+  std::vector<std::string> problems = host.Problems();
+  if (host.LostElements())
+    problems.push_back(std::to_string(host.DroppedNodes()) + " node(s) and " +
+                       std::to_string(host.DroppedEdges()) + " edge(s) of the stored graph were left out.");
+  return problems;
+}
+
+namespace {
+
+KGraphHost Checked(KGraphHost host, const std::filesystem::path& name, bool strict) {
+  if (!strict || !host.LostElements()) return host;
+  std::string lost;
+  for (const auto& problem : LoadProblems(host)) lost += (lost.empty() ? "" : "; ") + problem;
+  throw Engine::FormatException(name.string() + ": " + lost);
+}
+
+}  // namespace
+
+KGraphHost Load(const std::filesystem::path& file, bool strict) {
+  return Checked(KGraphHost::Load(file), file, strict);
+}
+
+KGraphHost Parse(std::string_view text, const std::filesystem::path& name, bool strict) {
+  return Checked(KGraphHost::Parse(text, name), name, strict);
+}
+
 std::vector<std::shared_ptr<KAbstractTextureNode>> FindNodes(KGraph& graph, std::string_view target) {
   const std::string lower = Lower(target);
   std::vector<std::shared_ptr<KAbstractTextureNode>> found;

@@ -37,6 +37,17 @@ class KAbstractTextureNode;
 
 namespace Quorvel::Kiln::Host {
 
+/// What the load of `host` left out, one line each: the problems it logged ("node <GUID> (<type
+/// name>): <reason>"), then, when anything was left out, how many nodes and edges were (counting
+/// the edges of a node left out, and those whose slot is gone, which log nothing).
+std::vector<std::string> LoadProblems(const KGraphHost& host);
+/// Loads `file` as `KGraphHost::Load` does (throwing `Engine::FormatException` for a file that is
+/// no graph and `Engine::Exception` for one that cannot be read); with `strict`, a node or edge that
+/// cannot be read throws `Engine::FormatException` listing `LoadProblems`, in place of being left out.
+KGraphHost Load(const std::filesystem::path& file, bool strict = false);
+/// As `Load`, from the text of a graph file; `name` stands for the file in errors.
+KGraphHost Parse(std::string_view text, const std::filesystem::path& name, bool strict = false);
+
 /// Every node `target` names: the node whose GUID it is; else the nodes whose GUID begins with it
 /// (4 or more hexadecimal characters); the nodes of the kind whose class or title it is
 /// (`KNodeLibrary::Names`: "Blend", "KBlendNode", "blend"); and the Output nodes whose id it is.

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/Exceptions.h"
+#include "engine/FileSystem.h"
 #include "graph/KGraphData.h"
 #include "graph/KNodeDescription.h"
 #include "host/KHost.h"
@@ -120,6 +122,21 @@ TEST(HostTest, NamesFindOneNodeOrSayWhy) {
   EXPECT_THROW(AddNode(graph, "Nope"), Engine::ArgumentException);
   EXPECT_THROW(Connect(graph, *g.load, "Nope", *FindNode(graph, "red"), "Input"), Engine::ArgumentException);
   EXPECT_THROW(SupplyTexture(graph, "red", nullptr), Engine::ArgumentException);
+}
+
+TEST(HostTest, AStrictLoadRefusesWhatAPlainOneLeavesOut) {
+  const std::string text = Engine::File::ReadAllText(KILN_SOURCE_DIR "/examples/worked-example.kiln");
+  std::string broken = text;
+  broken.replace(broken.find("KInvertNode"), 11, "KNoSuchNode");
+  EXPECT_NO_THROW(Parse(text, "worked-example.kiln", true));
+  const KGraphHost lenient = Parse(broken, "broken.kiln");
+  EXPECT_EQ(LoadProblems(lenient).size(), 2u);
+  try {
+    Parse(broken, "broken.kiln", true);
+    ADD_FAILURE() << "a strict load kept a graph that lost a node";
+  } catch (const Engine::FormatException& e) {
+    EXPECT_THAT(e.what(), testing::HasSubstr("broken.kiln: node "));
+  }
 }
 
 TEST(HostTest, ASeedOffsetLastsAsLongAsItsScope) {

@@ -33,7 +33,8 @@ def test_bad_graphs_raise(call, error, message):
 def test_a_node_that_cannot_be_read_is_reported_not_fatal():
     g = kiln.loads(broken_node_graph())
     assert [n.title for n in g.nodes] == ["Solid Color", "Output"]
-    assert len(g.problems) == 1 and "KNoSuchNode" in g.problems[0]
+    assert len(g.problems) == 2 and "KNoSuchNode" in g.problems[0]
+    assert g.problems[1] == "1 node(s) and 2 edge(s) of the stored graph were left out."
 
 
 def graph():
