@@ -79,6 +79,17 @@ def test_misuse_raises_and_leaves_the_graph_as_it_was(call, error, message):
     assert g.dumps() == stored
 
 
+def test_outputs_that_share_an_id_cannot_share_a_dict_or_a_file(tmp_path):
+    g = kiln.Graph()
+    for _ in range(2):
+        g.connect(g.add("Solid Color"), 0, g.add("Output", outputId="same"), 0)
+    with pytest.raises(ValueError, match="'same'"):
+        g.render()
+    with pytest.raises(ValueError, match="to both"):
+        g.save(tmp_path)
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_a_connection_loop_is_an_execute_error():
     g = kiln.Graph()
     a, b = g.add("Invert"), g.add("Invert")
