@@ -380,15 +380,6 @@ PYBIND11_MODULE(_kiln, m) {
              const auto value = ParseJson(json);
              Naming([&] { Host::SetNodeParameter(*node, name, value); });
            })
-      .def("set",
-           [](PyGraph& g, const std::string& targetAndName, const std::string& json) {
-             KGraph& graph = g.Graph("Graph.set");
-             const auto value = ParseJson(json);
-             if (targetAndName.find('.') == std::string::npos)
-               throw Engine::ArgumentException("'" + targetAndName +
-                                               "' is not NODE.PARAMETER (e.g. Blend.opacity).");
-             Naming([&] { Host::SetGraphParameter(graph, targetAndName, value); });
-           })
       .def("render", &Render, py::arg("outputs"), py::arg("seed"), py::arg("inputs"), py::arg("as_float"))
       .def(
           "save",

@@ -102,7 +102,8 @@ class KSeedOffset {
 /// wrong shape; either way the node is unchanged.
 void SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value);
 /// Sets "TARGET.PARAMETER" (split at the last '.'; TARGET as `FindNode` takes it). Throws as
-/// `FindNode` and `SetNodeParameter` do, and `ArgumentException` when there is no '.'.
+/// `FindNode` and `SetNodeParameter` do, and `ArgumentException` when there is no '.'. The one
+/// place a host's name for a parameter is resolved: a graph template's exposed names belong here.
 void SetGraphParameter(KGraph& graph, std::string_view targetAndName, const Engine::Json::Value& value);
 
 /// The Output nodes with the given ids, in the graph's order; all of them when `ids` is empty.
@@ -143,7 +144,8 @@ std::shared_ptr<Engine::Texture2D> TextureFromPixels(int width, int height, int 
                                                      std::span<const std::byte> pixels);
 /// Gives `texture` to the Load Texture nodes `name` stands for: those `FindNodes` finds, else
 /// those whose stored path ends with "/" and `name` ("photo" for "Resources/Textures/photo").
-/// Returns the nodes fed. Throws `ArgumentException` when it stands for no Load Texture node.
+/// Returns the nodes fed. Throws `ArgumentException` when it stands for no Load Texture node. The
+/// one place a host's picture finds its node: a graph template's inputs belong here.
 std::vector<std::shared_ptr<KAbstractTextureNode>> SupplyTexture(KGraph& graph, std::string_view name,
                                                                  std::shared_ptr<Engine::Texture> texture);
 
