@@ -49,9 +49,14 @@ if(KILN_BUILD_TESTS AND KILN_SHARED AND TARGET kiln_app)
   if(KILN_SANITIZE)
     set(KILN_EMBED_LINK_FLAGS "-fsanitize=address,undefined")
   endif()
+  set(KILN_INSTALLED_PYTHON "")
+  if(TARGET kiln_python)
+    set(KILN_INSTALLED_PYTHON ${Python3_EXECUTABLE})
+  endif()
   add_test(NAME installed_package
            COMMAND ${CMAKE_COMMAND} -DKILN_BUILD_DIR=${PROJECT_BINARY_DIR}
                    "-DEMBED_LINK_FLAGS=${KILN_EMBED_LINK_FLAGS}"
+                   "-DPYTHON=${KILN_INSTALLED_PYTHON}" "-DPYTHON_SITE=${KILN_PYTHON_INSTALL_DIR}"
                    -DEXAMPLE_DIR=${PROJECT_SOURCE_DIR}/examples/embed
                    -DGRAPH=${PROJECT_SOURCE_DIR}/examples/embed/inverted-sample.kiln
                    -DWORK_DIR=${PROJECT_BINARY_DIR}/installed-package-test

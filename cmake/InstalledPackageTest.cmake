@@ -72,3 +72,16 @@ run(${WORK_DIR}/kiln-embed-pc ${GRAPH} ${WORK_DIR}/inverted-pc)
 if(NOT output MATCHES "resources ${prefix}/share/kiln/resources\n" OR NOT EXISTS ${WORK_DIR}/inverted-pc.png)
   message(FATAL_ERROR "the program built through pkg-config did not run as the CMake one:\n${output}")
 endif()
+
+# The Python package from the prefix's site folder, on PYTHONPATH as a user would put it there;
+# run from the work folder so that no source tree is on its path.
+if(PYTHON)
+  set(ENV{PYTHONPATH} ${prefix}/${PYTHON_SITE})
+  unset(ENV{LD_LIBRARY_PATH})
+  execute_process(COMMAND ${PYTHON} -c
+                  "import kiln; g = kiln.load('${GRAPH}'); a = g.render(inputs={'Load Texture': __import__('numpy').zeros((8, 8, 4), 'uint8')})['inverted']; print('package', kiln.__file__); print('pixel', a[0, 0].tolist())"
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "package ${prefix}/" OR NOT out MATCHES "pixel \\[255, 255, 255, 0\\]")
+    message(FATAL_ERROR "import kiln from the installed prefix failed (${status}):\n${out}\n${err}")
+  endif()
+endif()

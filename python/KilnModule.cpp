@@ -129,8 +129,9 @@ class PyGraph {
   /// Executes the outputs with ids `ids` (all when empty) at seed offset `seed`, with `inputs`
   /// fed to Load Texture nodes, and hands the outputs to `use` while the seeds are offset.
   template <class Use>
-  void Execute(const std::vector<std::string>& ids, long long seed, const py::dict& inputs, Use use) {
-    KGraphHost& host = Host("Graph.render");
+  void Execute(const char* what, const std::vector<std::string>& ids, long long seed, const py::dict& inputs,
+               Use use) {
+    KGraphHost& host = Host(what);
     const auto outputs = Naming([&] { return Host::SelectOutputs(host, ids); });
     std::vector<std::shared_ptr<KAbstractTextureNode>> fed;
     struct Unfeed {
@@ -171,6 +172,11 @@ class PyGraph {
     if (picture.ndim() != 2 && picture.ndim() != 3)
       throw Engine::ArgumentException("An input picture is H x W or H x W x C, not of " +
                                       std::to_string(picture.ndim()) + " dimensions.");
+    // Sides past an int would wrap; the façade refuses those past 4096 with its own message.
+    if (picture.shape(0) > 4096 || picture.shape(1) > 4096)
+      throw Engine::ArgumentException("A picture is 1 to 4096 pixels on each side, not " +
+                                      std::to_string(picture.shape(1)) + " x " +
+                                      std::to_string(picture.shape(0)) + ".");
     const auto contiguous = py::array::ensure(picture, py::array::c_style);
     const int channels = picture.ndim() == 3 ? static_cast<int>(picture.shape(2)) : 1;
     const std::span<const std::byte> bytes(static_cast<const std::byte*>(contiguous.data()),
@@ -186,22 +192,23 @@ class PyGraph {
 py::dict Render(PyGraph& g, const std::vector<std::string>& ids, long long seed, const py::dict& inputs,
                 std::optional<bool> asFloat) {
   py::dict arrays;
-  g.Execute(
-      ids, seed, inputs, [&](KGraphHost& host, const std::vector<std::shared_ptr<KOutputNode>>& outputs) {
-        for (const auto& output : outputs) {
-          const Host::KPixelShape shape = Host::OutputShape(host, *output, asFloat);
-          std::vector<py::ssize_t> dims{shape.height, shape.width};
-          if (shape.channels > 1) dims.push_back(shape.channels);
-          py::array array = shape.isFloat ? py::array(py::dtype::of<float>(), dims)
-                                          : py::array(py::dtype::of<std::uint8_t>(), dims);
-          const std::span<std::byte> into(static_cast<std::byte*>(array.mutable_data()), array.nbytes());
-          {
-            py::gil_scoped_release unlocked;
-            Host::ReadOutput(host, *output, shape, into);
-          }
-          arrays[py::str(output->OutputId().value.value_or(""))] = array;
-        }
-      });
+  g.Execute("Graph.render", ids, seed, inputs,
+            [&](KGraphHost& host, const std::vector<std::shared_ptr<KOutputNode>>& outputs) {
+              for (const auto& output : outputs) {
+                const Host::KPixelShape shape = Host::OutputShape(host, *output, asFloat);
+                std::vector<py::ssize_t> dims{shape.height, shape.width};
+                if (shape.channels > 1) dims.push_back(shape.channels);
+                py::array array = shape.isFloat ? py::array(py::dtype::of<float>(), dims)
+                                                : py::array(py::dtype::of<std::uint8_t>(), dims);
+                const std::span<std::byte> into(static_cast<std::byte*>(array.mutable_data()),
+                                                array.nbytes());
+                {
+                  py::gil_scoped_release unlocked;
+                  Host::ReadOutput(host, *output, shape, into);
+                }
+                arrays[py::str(output->OutputId().value.value_or(""))] = array;
+              }
+            });
   return arrays;
 }
 
@@ -209,7 +216,7 @@ std::vector<std::string> Save(PyGraph& g, const std::filesystem::path& folder,
                               const std::vector<std::string>& ids, long long seed, const py::dict& inputs,
                               const Host::KSaveOptions& options) {
   std::vector<std::string> files;
-  g.Execute(ids, seed, inputs,
+  g.Execute("Graph.save", ids, seed, inputs,
             [&](KGraphHost& host, const std::vector<std::shared_ptr<KOutputNode>>& outputs) {
               py::gil_scoped_release unlocked;
               for (const auto& file : Host::SaveOutputs(host, outputs, folder, options))
@@ -284,22 +291,18 @@ PYBIND11_MODULE(_kiln, m) {
   py::class_<PyGraph>(m, "Graph")
       .def(py::init([] { return std::make_unique<PyGraph>(KGraphHost(std::make_shared<KGraph>())); }))
       .def_static("load",
-                  [](const std::filesystem::path& file) {
+                  [](const std::filesystem::path& file, bool strict) {
                     OnMainThread("kiln.load");
-                    return Loading([&] { return std::make_unique<PyGraph>(KGraphHost::Load(file), file); });
+                    return Loading([&] { return std::make_unique<PyGraph>(Host::Load(file, strict), file); });
                   })
-      .def_static("loads",
-                  [](const std::string& text, const std::string& name) {
-                    OnMainThread("kiln.loads");
-                    return Loading([&] { return std::make_unique<PyGraph>(KGraphHost::Parse(text, name)); });
-                  })
-      .def("problems", [](PyGraph& g) { return g.Host("Graph.problems").Problems(); })
+      .def_static(
+          "loads",
+          [](const std::string& text, const std::string& name, bool strict) {
+            OnMainThread("kiln.loads");
+            return Loading([&] { return std::make_unique<PyGraph>(Host::Parse(text, name, strict)); });
+          })
+      .def("problems", [](PyGraph& g) { return Host::LoadProblems(g.Host("Graph.problems")); })
       .def("warnings", [](PyGraph& g) { return g.Host("Graph.warnings").LoadWarnings(); })
-      .def("dropped",
-           [](PyGraph& g) {
-             const KGraphHost& host = g.Host("Graph.dropped");
-             return std::pair(host.DroppedNodes(), host.DroppedEdges());
-           })
       .def("dumps", [](PyGraph& g) { return KGraphFile::Store(g.Graph("Graph.dumps")); })
       .def("store", [](PyGraph& g,
                        const std::filesystem::path& file) { KGraphFile::Save(g.Graph("Graph.store"), file); })
@@ -376,15 +379,6 @@ PYBIND11_MODULE(_kiln, m) {
              const auto node = g.Node(guid, "Node.params");
              const auto value = ParseJson(json);
              Naming([&] { Host::SetNodeParameter(*node, name, value); });
-           })
-      .def("set",
-           [](PyGraph& g, const std::string& targetAndName, const std::string& json) {
-             KGraph& graph = g.Graph("Graph.set");
-             const auto value = ParseJson(json);
-             if (targetAndName.find('.') == std::string::npos)
-               throw Engine::ArgumentException("'" + targetAndName +
-                                               "' is not NODE.PARAMETER (e.g. Blend.opacity).");
-             Naming([&] { Host::SetGraphParameter(graph, targetAndName, value); });
            })
       .def("render", &Render, py::arg("outputs"), py::arg("seed"), py::arg("inputs"), py::arg("as_float"))
       .def(

@@ -20,7 +20,7 @@ from typing import Any, Dict, Iterator, List, MutableMapping, NamedTuple, Option
 from . import _kiln
 
 __all__ = [
-    "Edge", "ExecuteError", "Graph", "KilnError", "LoadError", "Node", "Parameters", "ThreadError", "kinds",
+    "Edge", "ExecuteError", "Graph", "LoadError", "Node", "Parameters", "ThreadError", "kinds",
     "load", "loads",
 ]
 
@@ -30,26 +30,23 @@ LoadError = _kiln.LoadError
 """A file or text that is not a graph (or, with strict=True, one that lost nodes or edges)."""
 ExecuteError = _kiln.ExecuteError
 """An execution the engine refused, such as a graph with a connection loop."""
-KilnError = RuntimeError
-"""The base of kiln's own errors; bad arguments are ValueError, TypeError or KeyError."""
 
-_kinds_cache: Optional[List[dict]] = None
+_KINDS_TEXT = _kiln.kinds()
+# A kind's parameters by name, by stored type name: what Parameters reads on every access.
+_PARAMETERS = {k["typeName"]: {p["name"]: p for p in k["parameters"]} for k in _json.loads(_KINDS_TEXT)}
 
 
 def kinds() -> List[dict]:
     """The node kinds, each described as `kiln nodes --json` describes it: typeName, class, title,
     creationMenu, slots and parameters (name, type, default, min, max, members, text)."""
-    global _kinds_cache
-    if _kinds_cache is None:
-        _kinds_cache = _json.loads(_kiln.kinds())
-    return _json.loads(_json.dumps(_kinds_cache))
+    return _json.loads(_KINDS_TEXT)
 
 
 def load(path: Union[str, "_os.PathLike[str]"], strict: bool = False) -> "Graph":
     """Loads a .kiln file. Nodes and edges the file holds but that cannot be read are left out and
     listed in `Graph.problems`; with strict=True they raise LoadError instead. Raises LoadError for
     a file that cannot be read or is no graph."""
-    return Graph._checked(_kiln.Graph.load(_os.fspath(path)), strict, _os.fspath(path))
+    return Graph._loaded(_kiln.Graph.load(_os.fspath(path), strict), _os.fspath(path))
 
 
 def loads(text: str, strict: bool = False, name: str = "<string>") -> "Graph":
@@ -58,7 +55,7 @@ def loads(text: str, strict: bool = False, name: str = "<string>") -> "Graph":
     folder beside a file."""
     if not isinstance(text, str):
         raise TypeError(f"loads takes the text of a graph file, not {type(text).__name__}")
-    return Graph._checked(_kiln.Graph.loads(text, name), strict, name)
+    return Graph._loaded(_kiln.Graph.loads(text, name, strict), name)
 
 
 class Edge(NamedTuple):
@@ -72,10 +69,7 @@ class Edge(NamedTuple):
 
 
 def _kind_parameters(type_name: str) -> Dict[str, dict]:
-    for kind in kinds():
-        if kind["typeName"] == type_name:
-            return {p["name"]: p for p in kind["parameters"]}
-    return {}
+    return _PARAMETERS.get(type_name, {})
 
 
 _FIELDS = {"vector2": ("x", "y"), "rect": ("x", "y", "width", "height"), "color": ("r", "g", "b", "a")}
@@ -255,22 +249,16 @@ class Graph:
         self.source: Optional[str] = None
 
     @classmethod
-    def _checked(cls, graph: Any, strict: bool, source: str) -> "Graph":
+    def _loaded(cls, graph: Any, source: str) -> "Graph":
         g = cls(graph)
         g.source = source
-        if strict and g.problems:
-            raise LoadError(f"{source}: " + "; ".join(g.problems))
         return g
 
     # The load report.
     @property
     def problems(self) -> List[str]:
         """What the load had to leave out, one line each: "node <GUID> (<type>): <reason>"."""
-        problems = list(self._g.problems())
-        nodes, edges = self._g.dropped()
-        if (nodes or edges) and not problems:
-            problems.append(f"{nodes} node(s) and {edges} edge(s) could not be read")
-        return problems
+        return list(self._g.problems())
 
     @property
     def warnings(self) -> List[str]:
@@ -361,6 +349,13 @@ class Graph:
             raise ValueError(f"'{name}' is not NODE.PARAMETER (e.g. Blend.opacity)")
         self.node(target).params[parameter] = value
 
+    def _check_unique(self, outputs: Optional[Sequence[str]]) -> None:
+        ids = self.outputs
+        shared = sorted({i for i in (_ids(outputs) or ids) if ids.count(i) > 1})
+        if shared:
+            raise ValueError(f"several Output nodes have the id {', '.join(map(repr, shared))}; "
+                             "a dict of arrays holds one each: give them ids of their own")
+
     def _own(self, node: Node) -> Node:
         if not isinstance(node, Node):
             raise TypeError(f"expected a kiln.Node, not {type(node).__name__}")
@@ -389,6 +384,7 @@ class Graph:
         arrays, C 1, 3 or 4, rows from the top) to Load Texture nodes, each named by its GUID,
         its title when there is one, or the last part of its stored path."""
         as_float = _dtype_reads_float(dtype)
+        self._check_unique(outputs)
         with _Overrides(self, resolution, high_precision):
             arrays = self._g.render(_ids(outputs), _strict_int(seed, "seed"), _input_arrays(inputs), as_float)
         if dtype is not None:

@@ -156,6 +156,33 @@ bool PathEndsWith(const KLoadTextureNode& node, std::string_view name) {
 
 }  // namespace
 
+std::vector<std::string> LoadProblems(const KGraphHost& host) {
+  std::vector<std::string> problems = host.Problems();
+  if (host.LostElements())
+    problems.push_back(std::to_string(host.DroppedNodes()) + " node(s) and " +
+                       std::to_string(host.DroppedEdges()) + " edge(s) of the stored graph were left out.");
+  return problems;
+}
+
+namespace {
+
+KGraphHost Checked(KGraphHost host, const std::filesystem::path& name, bool strict) {
+  if (!strict || !host.LostElements()) return host;
+  std::string lost;
+  for (const auto& problem : LoadProblems(host)) lost += (lost.empty() ? "" : "; ") + problem;
+  throw Engine::FormatException(name.string() + ": " + lost);
+}
+
+}  // namespace
+
+KGraphHost Load(const std::filesystem::path& file, bool strict) {
+  return Checked(KGraphHost::Load(file), file, strict);
+}
+
+KGraphHost Parse(std::string_view text, const std::filesystem::path& name, bool strict) {
+  return Checked(KGraphHost::Parse(text, name), name, strict);
+}
+
 std::vector<std::shared_ptr<KAbstractTextureNode>> FindNodes(KGraph& graph, std::string_view target) {
   const std::string lower = Lower(target);
   std::vector<std::shared_ptr<KAbstractTextureNode>> found;
@@ -373,15 +400,19 @@ std::shared_ptr<Engine::Texture2D> TextureFromPixels(int width, int height, int 
   if (channels != 1 && channels != 3 && channels != 4)
     throw Engine::ArgumentException("A picture has 1, 3 or 4 channels, not " + std::to_string(channels) + ".",
                                     "channels");
-  if (width >= 1 && height >= 1 && width <= Engine::Texture2D::kMaxSize &&
-      height <= Engine::Texture2D::kMaxSize &&
-      pixels.size() != Engine::PixelBytes(width, height, channels, isFloat))
+  // As the graph's own textures: a picture is drawn into one of them anyway.
+  constexpr int kMaxSide = 4096;
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    throw Engine::ArgumentException("A picture is 1 to 4096 pixels on each side, not " +
+                                        std::to_string(width) + " x " + std::to_string(height) + ".",
+                                    "width");
+  const std::size_t needed = Engine::PixelBytes(width, height, channels, isFloat);
+  if (pixels.size() != needed)
     throw Engine::ArgumentException("A " + std::to_string(width) + " x " + std::to_string(height) +
                                         " picture of " + std::to_string(channels) + " channels needs " +
-                                        std::to_string(Engine::PixelBytes(width, height, channels, isFloat)) +
-                                        " bytes, not " + std::to_string(pixels.size()) + ".",
+                                        std::to_string(needed) + " bytes, not " +
+                                        std::to_string(pixels.size()) + ".",
                                     "pixels");
-  // The constructor refuses a size outside 1..4096.
   auto texture = std::make_shared<Engine::Texture2D>(
       width, height, isFloat ? Engine::TextureFormat::RGBAFloat : Engine::TextureFormat::RGBA32, false, true);
   const auto fill = [&](auto* to, const auto* from) {

@@ -37,6 +37,17 @@ class KAbstractTextureNode;
 
 namespace Quorvel::Kiln::Host {
 
+/// What the load of `host` left out, one line each: the problems it logged ("node <GUID> (<type
+/// name>): <reason>"), then, when anything was left out, how many nodes and edges were (counting
+/// the edges of a node left out, and those whose slot is gone, which log nothing).
+std::vector<std::string> LoadProblems(const KGraphHost& host);
+/// Loads `file` as `KGraphHost::Load` does (throwing `Engine::FormatException` for a file that is
+/// no graph and `Engine::Exception` for one that cannot be read); with `strict`, a node or edge that
+/// cannot be read throws `Engine::FormatException` listing `LoadProblems`, in place of being left out.
+KGraphHost Load(const std::filesystem::path& file, bool strict = false);
+/// As `Load`, from the text of a graph file; `name` stands for the file in errors.
+KGraphHost Parse(std::string_view text, const std::filesystem::path& name, bool strict = false);
+
 /// Every node `target` names: the node whose GUID it is; else the nodes whose GUID begins with it
 /// (4 or more hexadecimal characters); the nodes of the kind whose class or title it is
 /// (`KNodeLibrary::Names`: "Blend", "KBlendNode", "blend"); and the Output nodes whose id it is.
@@ -91,7 +102,8 @@ class KSeedOffset {
 /// wrong shape; either way the node is unchanged.
 void SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value);
 /// Sets "TARGET.PARAMETER" (split at the last '.'; TARGET as `FindNode` takes it). Throws as
-/// `FindNode` and `SetNodeParameter` do, and `ArgumentException` when there is no '.'.
+/// `FindNode` and `SetNodeParameter` do, and `ArgumentException` when there is no '.'. The one
+/// place a host's name for a parameter is resolved: a graph template's exposed names belong here.
 void SetGraphParameter(KGraph& graph, std::string_view targetAndName, const Engine::Json::Value& value);
 
 /// The Output nodes with the given ids, in the graph's order; all of them when `ids` is empty.
@@ -132,7 +144,8 @@ std::shared_ptr<Engine::Texture2D> TextureFromPixels(int width, int height, int 
                                                      std::span<const std::byte> pixels);
 /// Gives `texture` to the Load Texture nodes `name` stands for: those `FindNodes` finds, else
 /// those whose stored path ends with "/" and `name` ("photo" for "Resources/Textures/photo").
-/// Returns the nodes fed. Throws `ArgumentException` when it stands for no Load Texture node.
+/// Returns the nodes fed. Throws `ArgumentException` when it stands for no Load Texture node. The
+/// one place a host's picture finds its node: a graph template's inputs belong here.
 std::vector<std::shared_ptr<KAbstractTextureNode>> SupplyTexture(KGraph& graph, std::string_view name,
                                                                  std::shared_ptr<Engine::Texture> texture);
 

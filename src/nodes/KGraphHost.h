@@ -23,9 +23,10 @@ class KOutputNode;
 /// that ends. The command line and the game load their graphs through it.
 class KGraphHost {
  public:
-  /// Loads `file`; throws what `KGraphFile::Load` throws. Nodes and edges that could not be read
-  /// are counted, not fatal, and what the load would have logged about them is kept in
-  /// `Problems` for the host to report with the file's name.
+  /// Loads `file`; throws what `KGraphFile::Load` throws: `Engine::FormatException` for a file
+  /// that is no graph, `Engine::Exception` for one that cannot be read. Nodes and edges that could
+  /// not be read are counted, not fatal, and what the load would have logged about them is kept
+  /// in `Problems` for the host to report with the file's name (`Host::Load` can refuse them).
   static KGraphHost Load(const std::filesystem::path& file);
   /// Loads a graph from its file's text (`KGraphFile::Parse`: no resource root beside it); `name`
   /// stands for the file in errors.

@@ -33,7 +33,8 @@ def test_bad_graphs_raise(call, error, message):
 def test_a_node_that_cannot_be_read_is_reported_not_fatal():
     g = kiln.loads(broken_node_graph())
     assert [n.title for n in g.nodes] == ["Solid Color", "Output"]
-    assert len(g.problems) == 1 and "KNoSuchNode" in g.problems[0]
+    assert len(g.problems) == 2 and "KNoSuchNode" in g.problems[0]
+    assert g.problems[1] == "1 node(s) and 2 edge(s) of the stored graph were left out."
 
 
 def graph():
@@ -76,6 +77,17 @@ def test_misuse_raises_and_leaves_the_graph_as_it_was(call, error, message):
     with pytest.raises(error, match=message):
         call(g)
     assert g.dumps() == stored
+
+
+def test_outputs_that_share_an_id_cannot_share_a_dict_or_a_file(tmp_path):
+    g = kiln.Graph()
+    for _ in range(2):
+        g.connect(g.add("Solid Color"), 0, g.add("Output", outputId="same"), 0)
+    with pytest.raises(ValueError, match="'same'"):
+        g.render()
+    with pytest.raises(ValueError, match="to both"):
+        g.save(tmp_path)
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_a_connection_loop_is_an_execute_error():

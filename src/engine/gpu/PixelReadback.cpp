@@ -58,9 +58,17 @@ void ReadFlipped(int w, int h, const GlPixelFormat& format, const PixelDestinati
   const std::size_t rowSamples = static_cast<std::size_t>(w) * format.channels;
   const int bandRows = static_cast<int>(
       std::clamp<std::size_t>(kBandBytes / (rowSamples * sizeof(Sample)), 1, static_cast<std::size_t>(h)));
-  const std::unique_ptr<Sample[]> band(new Sample[rowSamples * bandRows]);
   const std::size_t destRow = static_cast<std::size_t>(w) * into.channels;
   Dest* const dest = reinterpret_cast<Dest*>(into.bytes.data());
+  // Samples the buffer holds as the target does go straight to their row, one read a row: GL
+  // writes rows bottom up, and a row at a time turns them with no second copy of the bytes.
+  if (std::is_same_v<Dest, Sample> && format.channels == into.channels) {
+    for (int row = 0; row < h; ++row)
+      glReadPixels(0, row, w, 1, format.format, format.type,
+                   dest + static_cast<std::size_t>(h - 1 - row) * destRow);
+    return;
+  }
+  const std::unique_ptr<Sample[]> band(new Sample[rowSamples * bandRows]);
   for (int first = 0; first < h; first += bandRows) {
     const int rows = std::min(bandRows, h - first);
     glReadPixels(0, first, w, rows, format.format, format.type, band.get());

@@ -20,8 +20,9 @@ struct PixelDestination {
 std::size_t PixelBytes(int width, int height, int channels, bool isFloat);
 
 /// Reads all of `target` into `into`, converting each sample as `Texture2D::ReadPixels` does (bytes
-/// to floats as value / 255; floats to bytes clamped to 0..1 and rounded). The pixels travel
-/// through one small band buffer, never through a copy of the whole texture. Throws
+/// to floats as value / 255; floats to bytes clamped to 0..1 and rounded). Pixels the buffer holds
+/// as the target does are read straight into it; others travel through one small band buffer,
+/// never through a copy of the whole texture. Throws
 /// `ArgumentException` when `into` is not exactly the size the texture needs or `channels` is
 /// neither 1 nor 4.
 void ReadRenderTexture(RenderTexture& target, const PixelDestination& into);
