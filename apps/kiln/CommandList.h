@@ -36,5 +36,6 @@ CommandEntry AddDocsCommand(CLI::App& app);
 CommandEntry AddPreviewCommand(CLI::App& app);
 CommandEntry AddViewCommand(CLI::App& app);
 CommandEntry AddServeCommand(CLI::App& app);
+CommandEntry AddExportCommand(CLI::App& app);
 
 }  // namespace Quorvel::Kiln::Cli

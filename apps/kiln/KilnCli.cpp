@@ -44,10 +44,10 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
   app.require_subcommand(1);
 
   // In the order `kiln --help` lists them.
-  const CommandEntry commands[] = {AddInfoCommand(app), AddNewCommand(app),     AddValidateCommand(app),
-                                   AddFmtCommand(app),  AddRenderCommand(app),  AddNodesCommand(app),
-                                   AddDocsCommand(app), AddPreviewCommand(app), AddViewCommand(app),
-                                   AddServeCommand(app)};
+  const CommandEntry commands[] = {AddInfoCommand(app),  AddNewCommand(app),     AddValidateCommand(app),
+                                   AddFmtCommand(app),   AddRenderCommand(app),  AddNodesCommand(app),
+                                   AddDocsCommand(app),  AddPreviewCommand(app), AddViewCommand(app),
+                                   AddServeCommand(app), AddExportCommand(app)};
 
   if (!args.empty() && !args[0].starts_with('-') &&
       std::ranges::none_of(commands,
