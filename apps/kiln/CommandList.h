@@ -42,5 +42,6 @@ CommandEntry AddServeCommand(CLI::App& app);
 CommandEntry AddPlanCommand(CLI::App& app);
 CommandEntry AddReportCommand(CLI::App& app);
 CommandEntry AddExposeCommand(CLI::App& app);
+CommandEntry AddExportCommand(CLI::App& app);
 
 }  // namespace Quorvel::Kiln::Cli

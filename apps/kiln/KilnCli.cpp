@@ -48,7 +48,7 @@ int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err, std
                                    AddFmtCommand(app),     AddRenderCommand(app), AddPlanCommand(app),
                                    AddReportCommand(app),  AddNodesCommand(app),  AddDocsCommand(app),
                                    AddPreviewCommand(app), AddViewCommand(app),   AddServeCommand(app),
-                                   AddExposeCommand(app)};
+                                   AddExposeCommand(app),  AddExportCommand(app)};
 
   if (!args.empty() && !args[0].starts_with('-') &&
       std::ranges::none_of(commands,

@@ -173,6 +173,12 @@ void AddPreviewOptions(CLI::App& command, PreviewOptions& options) {
                       "Texture size WxH (or N for NxN) instead of the stored one, up to 4096");
   AddSetOption(command, options.sets);
   AddSeedOption(command, options.seed);
+  command.add_option("--environment", options.environment, "Light around the mesh: studio, sky or none")
+      ->transform(CLI::IsMember({"studio", "sky", "none"}, CLI::ignore_case))
+      ->default_str(options.environment);
+  command.add_option("--exposure", options.exposure, "Stops of exposure, -10..10: each doubles the light")
+      ->check(Number(-10, 10))
+      ->default_str("0");
 }
 
 CommandEntry AddPreviewCommand(CLI::App& app) {

@@ -32,6 +32,9 @@ struct PreviewOptions {
   std::optional<Engine::Vector2Int> resolution;
   std::vector<std::string> sets;
   long long seed = 0;
+  /// "studio", "sky" or "none" (letter case ignored), and stops of exposure.
+  std::string environment = "studio";
+  float exposure = 0;
 };
 
 /// Adds the options `preview` and `view` share to `command`, filling `options`.

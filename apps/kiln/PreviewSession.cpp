@@ -1,5 +1,7 @@
 #include "PreviewSession.h"
 
+#include <CLI/CLI.hpp>
+
 #include "CliOptions.h"
 #include "GraphEdits.h"
 #include "LoadReport.h"
@@ -35,6 +37,12 @@ PreviewSession::PreviewSession(const PreviewOptions& options)
     : resourceRoots_(options.resourceRoots), resolution_(options.resolution), seed_(options.seed) {
   for (const std::string& text : options.sets) assignments_.push_back(ParseAssignment(text));
   meshWarnings_ = ApplyPreviewOptions(options, settings_);
+  KPreviewLighting lighting;
+  lighting.exposure = options.exposure;
+  for (const auto& member : EnumMembers(KPreviewEnvironment{}))
+    if (CLI::detail::to_lower(std::string(member.name)) == CLI::detail::to_lower(options.environment))
+      lighting.environment = member.value;
+  renderer_.SetLighting(lighting);
 }
 
 std::string PreviewSession::Load(const std::filesystem::path& file) {

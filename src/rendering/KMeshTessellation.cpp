@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <tuple>
 
 #include "engine/gpu/Mesh.h"
@@ -19,6 +21,9 @@ struct Corner {
   Vector3 p, n;
   Vector2 uv;
   Vector4 t;
+  /// The corner's normal is not the one of every vertex at its position (a cube's corner, a
+  /// cylinder's rim): edges through it stay straight, so the faces that meet there meet on one line.
+  bool hard = false;
 };
 
 bool Before(const Corner& a, const Corner& b) {
@@ -76,11 +81,43 @@ Corner Blend(const std::array<const Corner*, 3>& corners, const std::array<int, 
   Vector3 projected(0);
   for (int i = 0; i < pointCount; ++i) {
     const Corner& c = *points[i].first;
-    projected += weight(points[i].second) * (out.p - glm::dot(out.p - c.p, c.n) * c.n);
+    projected += weight(points[i].second) * (c.hard ? out.p : out.p - glm::dot(out.p - c.p, c.n) * c.n);
   }
   out.p = (1 - KMeshTessellation::kPhongShape) * out.p + KMeshTessellation::kPhongShape * projected;
   if (glm::dot(out.n, out.n) > 0) out.n = glm::normalize(out.n);
   return out;
+}
+
+/// Vertices at one position (within 1e-5 of the mesh's size) by a key of that position.
+std::vector<std::tuple<long long, long long, long long>> PositionKeys(const std::vector<Vector3>& positions) {
+  std::vector<std::tuple<long long, long long, long long>> keys(positions.size());
+  if (positions.empty()) return keys;
+  Vector3 lo = positions.front(), hi = positions.front();
+  for (const Vector3& v : positions) {
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  const float cell = std::max(glm::length(hi - lo), 1e-12f) * 1e-5f;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const Vector3 q = glm::round((positions[i] - lo) / cell);
+    keys[i] = {static_cast<long long>(q.x), static_cast<long long>(q.y), static_cast<long long>(q.z)};
+  }
+  return keys;
+}
+
+/// Which vertices share their position with a vertex of another normal.
+std::vector<bool> HardVertices(const Engine::Mesh& mesh) {
+  const auto keys = PositionKeys(mesh.Vertices());
+  const auto& normals = mesh.Normals();
+  std::vector<bool> hard(keys.size(), false);
+  if (normals.empty()) return hard;
+  std::map<std::tuple<long long, long long, long long>, Vector3> first;
+  for (std::size_t i = 0; i < keys.size(); ++i) first.try_emplace(keys[i], normals[i]);
+  std::map<std::tuple<long long, long long, long long>, bool> differs;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (glm::dot(first[keys[i]], normals[i]) < 0.9999f) differs[keys[i]] = true;
+  for (std::size_t i = 0; i < keys.size(); ++i) hard[i] = differs.contains(keys[i]);
+  return hard;
 }
 
 }  // namespace
@@ -104,9 +141,11 @@ std::shared_ptr<Engine::Mesh> KMeshTessellation::Tessellate(const std::shared_pt
   const auto& normals = mesh->Normals();
   const auto& uvs = mesh->UVs();
   const auto& tangents = mesh->Tangents();
+  const std::vector<bool> hard = HardVertices(*mesh);
   auto corner = [&](std::uint32_t i) {
     return Corner{positions[i], normals.empty() ? Vector3(0, 1, 0) : normals[i],
-                  uvs.empty() ? Vector2(0) : uvs[i], tangents.empty() ? Vector4(1, 0, 0, 1) : tangents[i]};
+                  uvs.empty() ? Vector2(0) : uvs[i], tangents.empty() ? Vector4(1, 0, 0, 1) : tangents[i],
+                  hard[i]};
   };
 
   const std::size_t perTriangle = static_cast<std::size_t>(n + 1) * (n + 2) / 2;
@@ -174,6 +213,42 @@ std::shared_ptr<Engine::Mesh> KMeshTessellation::Tessellate(const std::shared_pt
   return result;
 }
 
+Vector2 KMeshTessellation::EncodeDirection(Vector3 d) {
+  d /= std::abs(d.x) + std::abs(d.y) + std::abs(d.z);
+  if (d.z >= 0) return {d.x, d.y};
+  const auto sign = [](float v) { return v >= 0 ? 1.0f : -1.0f; };
+  return {(1 - std::abs(d.y)) * sign(d.x), (1 - std::abs(d.x)) * sign(d.y)};
+}
+
+void KMeshTessellation::AddSharedDisplacement(Engine::Mesh& mesh) {
+  const auto& positions = mesh.Vertices();
+  const auto& normals = mesh.Normals();
+  const auto& uvs = mesh.UVs();
+  if (positions.empty()) return;
+  struct Shared {
+    Vector3 normalSum{0};
+    Vector2 uv{std::numeric_limits<float>::max()};
+  };
+  using Key = std::tuple<long long, long long, long long>;
+  std::map<Key, Shared> shared;
+  const std::vector<Key> keys = PositionKeys(positions);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    Shared& s = shared[keys[i]];
+    s.normalSum += normals.empty() ? Vector3(0, 1, 0) : normals[i];
+    const Vector2 uv = uvs.empty() ? Vector2(0) : uvs[i];
+    if (std::tie(uv.x, uv.y) < std::tie(s.uv.x, s.uv.y)) s.uv = uv;
+  }
+  std::vector<Engine::Vector4> uv2(positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const Shared& s = shared[keys[i]];
+    const Vector3 d = glm::length(s.normalSum) > 1e-12f ? glm::normalize(s.normalSum)
+                                                        : (normals.empty() ? Vector3(0, 1, 0) : normals[i]);
+    const Vector2 e = EncodeDirection(d);
+    uv2[i] = {s.uv.x, s.uv.y, e.x, e.y};
+  }
+  mesh.SetUV2(uv2);
+}
+
 const KTessellationCache::Tessellated& KTessellationCache::Get(const std::shared_ptr<Engine::Mesh>& mesh,
                                                                int level) {
   std::erase_if(entries_, [](const Entry& e) { return e.source.expired(); });
@@ -196,6 +271,18 @@ const KTessellationCache::Tessellated& KTessellationCache::Get(const std::shared
       result.radius = std::max(result.radius, glm::distance(v, result.centre));
   }
   result.mesh = KMeshTessellation::Tessellate(mesh, level);
+  if (result.mesh == mesh) {
+    // The source mesh is the caller's: the displacement goes on a copy of it.
+    auto copy = std::make_shared<Engine::Mesh>();
+    copy->SetVertices(mesh->Vertices());
+    copy->SetNormals(mesh->Normals());
+    copy->SetUVs(mesh->UVs());
+    copy->SetTangents(mesh->Tangents());
+    copy->SetTriangles(mesh->Triangles());
+    copy->SetName(mesh->Name());
+    result.mesh = std::move(copy);
+  }
+  KMeshTessellation::AddSharedDisplacement(*result.mesh);
   ++made_;
   entries_.push_front({mesh, level, std::move(result)});
   while (entries_.size() > capacity_) entries_.pop_back();

@@ -38,6 +38,16 @@ class KMeshTessellation {
 
   /// A new mesh of `mesh` subdivided at `EffectiveLevel`; `mesh` itself at level 1.
   static std::shared_ptr<Engine::Mesh> Tessellate(const std::shared_ptr<Engine::Mesh>& mesh, int level);
+
+  /// Gives every vertex of `mesh` how the preview displaces it, in its second texture coordinates:
+  /// xy the texture coordinate its height is read at, zw the direction it moves along (unit,
+  /// octahedron-encoded). The seam rule: vertices at one position (within 1e-5 of the mesh's size)
+  /// move together, along the mean of their normals, by the height at the least of their texture
+  /// coordinates, so a hard edge (a cube's, a cylinder's rim), a texture seam and a pole stay
+  /// closed whatever the height map holds.
+  static void AddSharedDisplacement(Engine::Mesh& mesh);
+  /// The octahedral encoding `AddSharedDisplacement` stores a unit direction in.
+  static Engine::Vector2 EncodeDirection(Engine::Vector3 direction);
 };
 
 /// Subdivided meshes by source mesh and level, the few most recently used kept.

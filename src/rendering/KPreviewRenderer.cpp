@@ -1,5 +1,6 @@
 #include "rendering/KPreviewRenderer.h"
 
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/Exceptions.h"
@@ -73,6 +74,12 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings,
     material_->SetVector("_CameraPos", Engine::Vector4(settings.GetCameraPosition(), 1));
     material_->SetFloat("_DisplacementScale", kDisplacementScale);
     material_->SetFloat("_Cull", IsClosed(settings.MeshType()) ? 2.0f : 0.0f);
+    const auto environment = KPreviewLighting::EnvironmentColors(lighting_.environment);
+    material_->SetVector("_EnvZenith", Engine::Vector4(environment.zenith, 0));
+    material_->SetVector("_EnvHorizon", Engine::Vector4(environment.horizon, 0));
+    material_->SetVector("_EnvGround", Engine::Vector4(environment.ground, environment.key));
+    material_->SetFloat("_Exposure", std::exp2(lighting_.exposure));
+    material_->SetFloat("_ToneMap", lighting_.toneMapper == KToneMapper::PbrNeutral ? 1.0f : 0.0f);
     if (material_->SetPass(0)) tessellated.mesh->Draw();
   }
   Engine::Graphics::Blit(scene_, destination);

@@ -7,6 +7,7 @@
 
 #include "engine/Math.h"
 #include "rendering/KMeshTessellation.h"
+#include "rendering/KPreviewLighting.h"
 
 namespace Engine {
 class Material;
@@ -23,7 +24,8 @@ class KView3DEnvironmentSettings;
 ///
 /// The mesh is subdivided by the material's "_TessellationLevel" (cached per mesh and level),
 /// scaled and moved so that it fits a sphere of radius `kFitRadius` at the origin, displaced, lit
-/// in linear values and written sRGB-encoded into a multisampled target, which is then copied to
+/// in linear values by the two lights and the `Lighting` environment, exposed and tone mapped, and
+/// written sRGB-encoded into a multisampled target, which is then copied to
 /// the destination. The camera is the settings' orbiting camera with a vertical field of view of
 /// `kFieldOfView` degrees.
 class KPreviewRenderer {
@@ -49,6 +51,10 @@ class KPreviewRenderer {
               const std::shared_ptr<Engine::Mesh>& mesh,
               const std::shared_ptr<Engine::RenderTexture>& destination, Engine::Vector2Int size);
 
+  /// The environment, exposure and tone mapper of the pictures drawn from now on.
+  const KPreviewLighting& Lighting() const { return lighting_; }
+  void SetLighting(const KPreviewLighting& lighting) { lighting_ = lighting; }
+
   /// Subdivided meshes made so far.
   std::size_t TessellationsMade() const { return tessellations_.MadeCount(); }
 
@@ -56,6 +62,7 @@ class KPreviewRenderer {
   std::shared_ptr<Engine::Material> material_;
   std::shared_ptr<Engine::RenderTexture> scene_;
   KTessellationCache tessellations_;
+  KPreviewLighting lighting_;
 };
 
 /// The RGBA 8-bit pixels of `target`, bottom row first; leaves no render target active.

@@ -71,6 +71,10 @@ void KView3DEnvironmentSettings::Setup(Engine::Material& mat, const std::optiona
   mat.SetTexture(KConst::ALBEDO_MAP, maps->Get(KTextureUsage::Albedo));
   mat.SetTexture(KConst::HEIGHT_MAP, maps->Get(KTextureUsage::Height));
   mat.SetTexture(KConst::NORMAL_MAP, maps->Get(KTextureUsage::Normal));
+  mat.SetTexture(KConst::ROUGHNESS_MAP, maps->Get(KTextureUsage::Roughness));
+  mat.SetTexture(KConst::METALLIC_MAP, maps->Get(KTextureUsage::Metallic));
+  mat.SetTexture(KConst::OCCLUSION_MAP, maps->Get(KTextureUsage::AmbientOcclusion));
+  mat.SetTexture(KConst::EMISSION_MAP, maps->Get(KTextureUsage::Emission));
 }
 
 void KView3DEnvironmentSettings::RotateCamera(Engine::Vector2 dragOffset) {

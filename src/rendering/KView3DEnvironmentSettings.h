@@ -19,7 +19,8 @@ class Texture;
 
 namespace Quorvel::Kiln {
 
-/// The textures the 3D preview shows, one per usage: the albedo, height and normal maps.
+/// The textures the 3D preview shows, one per usage: albedo, height, normal, roughness, metallic,
+/// ambient occlusion, emission and opacity.
 class KPreviewMaps {
  public:
   /// Makes `texture` the map of `usage`, replacing the one it had; a texture of usage None is no
@@ -30,7 +31,7 @@ class KPreviewMaps {
 
  private:
   /// By the usage's number; None's stays empty.
-  std::array<std::shared_ptr<Engine::Texture>, 4> maps;
+  std::array<std::shared_ptr<Engine::Texture>, 9> maps;
 };
 
 /// The settings of the 3D preview that shows a graph's results on a lit, tessellated and
@@ -83,6 +84,10 @@ class KView3DEnvironmentSettings {
     static inline const int ALBEDO_MAP = Engine::Shader::PropertyToID("_AlbedoMap");
     static inline const int HEIGHT_MAP = Engine::Shader::PropertyToID("_HeightMap");
     static inline const int NORMAL_MAP = Engine::Shader::PropertyToID("_NormalMap");
+    static inline const int ROUGHNESS_MAP = Engine::Shader::PropertyToID("_RoughnessMap");
+    static inline const int METALLIC_MAP = Engine::Shader::PropertyToID("_MetallicMap");
+    static inline const int OCCLUSION_MAP = Engine::Shader::PropertyToID("_OcclusionMap");
+    static inline const int EMISSION_MAP = Engine::Shader::PropertyToID("_EmissionMap");
   };
 
   /// White key light from the upper right, a weak warm light from the opposite side, the camera

@@ -8,7 +8,9 @@
 #include "engine/gpu/RenderTexture.h"
 #include "nodes/KOutputMaps.h"
 #include "nodes/NodeTestSupport.h"
+#include "nodes/gradients/KGradientRadialNode.h"
 #include "nodes/outputs/KOutputNode.h"
+#include "nodes/tone/KInvertNode.h"
 #include "rendering/KPremitives.h"
 #include "rendering/KPreviewRenderer.h"
 #include "rendering/KView3DEnvironmentSettings.h"
@@ -178,6 +180,134 @@ TEST_F(PreviewRender, SubdividesEachMeshAndLevelOnce) {
   settings.SetTessellationLevel(9);
   Render();
   EXPECT_EQ(renderer.TessellationsMade(), 2u);
+}
+
+// Faces that share an edge move together, so at no strength does the background show through a
+// hard edge: every row of the silhouette is one run of the mesh's pixels.
+TEST_F(PreviewRender, DisplacedHardEdgesStayClosed) {
+  AddMap(Engine::Color(1, 1, 1, 1), KTextureUsage::Height);
+  settings.SetTessellationLevel(4);
+  for (const auto mesh : {KPremitives::KMeshType::Cube, KPremitives::KMeshType::Cylinder})
+    for (const float strength : {0.25f, 0.5f, 1.0f})
+      for (const Engine::Vector3 camera : {Engine::Vector3(30, 20, 0), Engine::Vector3(-40, 135, 0)}) {
+        SCOPED_TRACE(::testing::Message() << KPremitives::Name(mesh) << " at " << strength << " from "
+                                          << camera.x << ", " << camera.y);
+        settings.SetMeshType(mesh);
+        settings.SetDisplacementStrength(strength);
+        settings.SetCameraAngle(camera);
+        const Picture picture = Render();
+        int gaps = 0;
+        for (int y = 0; y < kSide; ++y) {
+          int first = kSide, last = -1;
+          for (int x = 0; x < kSide; ++x)
+            if (!picture.IsBackground(x, y)) first = std::min(first, x), last = std::max(last, x);
+          for (int x = first; x <= last; ++x) gaps += picture.IsBackground(x, y);
+        }
+        EXPECT_EQ(gaps, 0);
+      }
+}
+
+// A dome made by the height map alone is shaded by its slopes: the side the key light faces is the
+// brighter, and it changes sides with the light.
+TEST_F(PreviewRender, HeightAloneShadesTheDisplacedSurface) {
+  auto dome = KilnTest::Add<KGradientRadialNode>(*graph);
+  auto invert = KilnTest::Add<KInvertNode>(*graph);
+  auto output = KilnTest::Add<KOutputNode>(*graph);
+  output->SetUsage(KTextureUsageParameter{KTextureUsage::Height});
+  KilnTest::Link(*graph, *dome, *dome->outputSlot, *invert, *invert->inputSlot);
+  KilnTest::Link(*graph, *invert, *invert->outputSlot, *output, *output->inputSlot);
+  settings.SetMeshType(KPremitives::KMeshType::Plane);
+  settings.SetCameraAngle({90, 0, 0});
+  settings.SetDisplacementStrength(1);
+  KPreviewLighting dark;
+  dark.environment = KPreviewEnvironment::None;
+  renderer.SetLighting(dark);
+  const Picture key = Render();
+  settings.SetLightAngle(180);
+  const Picture turned = Render();
+  const double keyRight = key.Brightness(kSide / 2 + 8, kSide - 24),
+               keyLeft = key.Brightness(24, kSide / 2 - 8);
+  const double turnedRight = turned.Brightness(kSide / 2 + 8, kSide - 24),
+               turnedLeft = turned.Brightness(24, kSide / 2 - 8);
+  EXPECT_GT(keyRight, 1.2 * keyLeft);
+  EXPECT_GT(turnedLeft, 1.2 * turnedRight);
+}
+
+float SrgbToLinear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+
+/// glTF 2.0's metallic-roughness BRDF under one light of radiance `light` (intensity times pi over
+/// pi), for the normal `n`, the eye `v` and the light `l` (toward it), in linear values.
+Engine::Vector3 GltfBrdf(Engine::Vector3 albedo, float roughness, float metallic, Engine::Vector3 n,
+                         Engine::Vector3 v, Engine::Vector3 l, float light) {
+  const Engine::Vector3 h = glm::normalize(l + v);
+  const float nl = glm::dot(n, l), nv = glm::dot(n, v), nh = glm::dot(n, h), vh = glm::dot(v, h);
+  if (nl <= 0) return Engine::Vector3(0);
+  const float a = std::max(roughness * roughness, 0.002f), a2 = a * a;
+  const Engine::Vector3 f0 = glm::mix(Engine::Vector3(0.04f), albedo, metallic);
+  const Engine::Vector3 fresnel = f0 + (Engine::Vector3(1) - f0) * std::pow(1 - vh, 5.0f);
+  const float d = a2 / (M_PI * std::pow(nh * nh * (a2 - 1) + 1, 2.0f));
+  const float vis =
+      1 / ((nl + std::sqrt(a2 + (1 - a2) * nl * nl)) * (nv + std::sqrt(a2 + (1 - a2) * nv * nv)));
+  const Engine::Vector3 diffuse = (Engine::Vector3(1) - fresnel) * albedo * (1 - metallic) / float(M_PI);
+  return float(M_PI) * (diffuse + fresnel * d * vis) * light * nl;
+}
+
+// With the environment and the tone mapper off and one white light, the middle pixel of the sphere
+// is the BRDF at the point seen through it, in linear values within 5 % and one 8-bit step: 8-bit
+// rounding, the tessellated sphere's interpolated normal and the pixel's four samples, which on
+// the steep side of a highlight move it by a few percent. A wrong term moves it by far more.
+TEST_F(PreviewRender, ShadingIsTheGltfBrdfAtKnownPoints) {
+  struct Case {
+    float roughness, metallic, angle;
+  };
+  const Case cases[] = {{0.5f, 0, 0}, {0.5f, 0, 40}, {0.2f, 0, 10}, {0.9f, 0, 60},
+                        {0.3f, 1, 0}, {0.3f, 1, 25}, {0.6f, 1, 50}, {0.4f, 0.5f, 20}};
+  const Engine::Color albedo(0.8f, 0.5f, 0.3f, 1);
+  KPreviewLighting plain;
+  plain.environment = KPreviewEnvironment::None;
+  plain.toneMapper = KToneMapper::None;
+  renderer.SetLighting(plain);
+  settings.SetTessellationLevel(32);
+  KView3DEnvironmentSettings::KLightData off = settings.Light1();
+  off.SetIntensity(0);
+  settings.SetLight1(off);
+  // The surface seen through the middle of pixel (64, 64), half a pixel off the sphere's centre.
+  const Engine::Vector3 eye = settings.GetCameraPosition();
+  const float reach = std::tan(glm::radians(KPreviewRenderer::kFieldOfView) / 2) * (0.5f / kSide * 2);
+  const Engine::Vector3 ray = glm::normalize(settings.GetCameraRotation() * Engine::Vector3(reach, reach, 1));
+  const float along =
+      -glm::dot(eye, ray) - std::sqrt(std::pow(glm::dot(eye, ray), 2.0f) - glm::dot(eye, eye) +
+                                      std::pow(KPreviewRenderer::kFitRadius, 2.0f));
+  const Engine::Vector3 hit = eye + along * ray;
+  const Engine::Vector3 n = glm::normalize(hit), v = glm::normalize(eye - hit);
+  const Engine::Vector3 across = glm::normalize(glm::cross(n, Engine::Vector3(0, 1, 0)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "roughness " << c.roughness << ", metallic " << c.metallic
+                                      << ", light at " << c.angle << " degrees");
+    graph = KilnTest::MakeGraph(false, 16, 16);
+    AddMap(albedo, KTextureUsage::Albedo);
+    AddMap(Engine::Color(c.roughness, c.roughness, c.roughness, 1), KTextureUsage::Roughness);
+    AddMap(Engine::Color(c.metallic, c.metallic, c.metallic, 1), KTextureUsage::Metallic);
+    const float angle = glm::radians(c.angle);
+    const Engine::Vector3 l = n * std::cos(angle) + across * std::sin(angle);
+    KView3DEnvironmentSettings::KLightData key;
+    key.SetIntensity(0.7f);
+    key.SetDirection(-l);
+    settings.SetLight0(key);
+    const Picture picture = Render();
+    // The maps are 8-bit: the shader sees their rounded values.
+    const auto stored = [](float v) { return std::round(v * 255) / 255; };
+    const Engine::Vector3 linear(SrgbToLinear(stored(albedo.r)), SrgbToLinear(stored(albedo.g)),
+                                 SrgbToLinear(stored(albedo.b)));
+    const Engine::Vector3 expected = GltfBrdf(linear, stored(c.roughness), stored(c.metallic), n, v, l, 0.7f);
+    const std::uint8_t* pixel = picture.At(kSide / 2, kSide / 2);
+    for (int ch = 0; ch < 3; ++ch) {
+      const float seen = SrgbToLinear(pixel[ch] / 255.0f);
+      const float want = std::min(expected[ch], 1.0f);
+      const float step = SrgbToLinear((pixel[ch] + 1) / 255.0f) - seen;
+      EXPECT_NEAR(seen, want, 0.05f * want + step) << "channel " << ch;
+    }
+  }
 }
 
 }  // namespace

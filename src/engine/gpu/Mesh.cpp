@@ -11,9 +11,10 @@ namespace Engine {
 
 namespace {
 
-// Attribute locations of the engine's vertex layout: a_Position, a_Normal, a_TexCoord0, a_Tangent.
-constexpr GLuint kLocations[] = {0, 2, 1, 4};
-constexpr GLint kComponents[] = {3, 3, 2, 4};
+// Attribute locations of the engine's vertex layout: a_Position, a_Normal, a_TexCoord0, a_Tangent,
+// a_TexCoord1.
+constexpr GLuint kLocations[] = {0, 2, 1, 4, 5};
+constexpr GLint kComponents[] = {3, 3, 2, 4, 4};
 
 template <class T>
 void Assign(std::vector<T>& target, std::span<const T> source, bool& dirty) {
@@ -31,6 +32,7 @@ void Mesh::SetVertices(std::span<const Vector3> positions) {
 void Mesh::SetNormals(std::span<const Vector3> normals) { Assign(normals_, normals, dirty_[kNormal]); }
 void Mesh::SetUVs(std::span<const Vector2> uvs) { Assign(uvs_, uvs, dirty_[kUV]); }
 void Mesh::SetTangents(std::span<const Vector4> tangents) { Assign(tangents_, tangents, dirty_[kTangent]); }
+void Mesh::SetUV2(std::span<const Vector4> uv2) { Assign(uv2_, uv2, dirty_[kUV2]); }
 void Mesh::SetTriangles(std::span<const std::uint32_t> indices) { Assign(indices_, indices, dirty_[kIndex]); }
 
 void Mesh::Validate() const {
@@ -40,6 +42,8 @@ void Mesh::Validate() const {
     throw InvalidOperationException("Mesh uvs must match the vertices in number.");
   if (!tangents_.empty() && tangents_.size() != positions_.size())
     throw InvalidOperationException("Mesh tangents must match the vertices in number.");
+  if (!uv2_.empty() && uv2_.size() != positions_.size())
+    throw InvalidOperationException("Mesh uv2 must match the vertices in number.");
   if (indices_.size() % 3 != 0) throw InvalidOperationException("Mesh indices must come in threes.");
   for (std::uint32_t i : indices_)
     if (i >= positions_.size()) throw InvalidOperationException("Mesh index out of the vertices' range.");
@@ -64,10 +68,11 @@ void Mesh::UploadMeshData() {
   GLint previous = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous);
   glBindVertexArray(vertexArray_.Name());
-  const void* data[] = {positions_.data(), normals_.data(), uvs_.data(), tangents_.data()};
+  const void* data[] = {positions_.data(), normals_.data(), uvs_.data(), tangents_.data(), uv2_.data()};
   const std::size_t bytes[] = {positions_.size() * sizeof(Vector3), normals_.size() * sizeof(Vector3),
-                               uvs_.size() * sizeof(Vector2), tangents_.size() * sizeof(Vector4)};
-  for (int s = kPosition; s <= kTangent; ++s) {
+                               uvs_.size() * sizeof(Vector2), tangents_.size() * sizeof(Vector4),
+                               uv2_.size() * sizeof(Vector4)};
+  for (int s = kPosition; s <= kUV2; ++s) {
     if (!dirty_[s]) continue;
     glBindBuffer(GL_ARRAY_BUFFER, buffers_[s].Name());
     // An array sent more than once is taken to change every frame.

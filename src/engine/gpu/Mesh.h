@@ -23,6 +23,8 @@ class Mesh : public Object {
   /// Tangents along increasing u; w is +1 or -1, the sign of the bitangent cross(normal, tangent)
   /// along increasing v.
   void SetTangents(std::span<const Vector4> tangents);
+  /// A second set of four numbers a vertex (the shader's a_TexCoord1), for whatever a shader wants.
+  void SetUV2(std::span<const Vector4> uv2);
   /// Three indices into the vertices per triangle.
   void SetTriangles(std::span<const std::uint32_t> indices);
 
@@ -32,6 +34,7 @@ class Mesh : public Object {
   const std::vector<Vector3>& Normals() const { return normals_; }
   const std::vector<Vector2>& UVs() const { return uvs_; }
   const std::vector<Vector4>& Tangents() const { return tangents_; }
+  const std::vector<Vector4>& UV2() const { return uv2_; }
   const std::vector<std::uint32_t>& Triangles() const { return indices_; }
 
   /// Sends what changed since the last upload. Throws `InvalidOperationException` when normals,
@@ -46,13 +49,13 @@ class Mesh : public Object {
   void OnDestroy() override { ReleaseGpu(); }
 
  private:
-  enum Stream { kPosition, kNormal, kUV, kTangent, kIndex, kStreamCount };
+  enum Stream { kPosition, kNormal, kUV, kTangent, kUV2, kIndex, kStreamCount };
   void ReleaseGpu();
   void Validate() const;
 
   std::vector<Vector3> positions_, normals_;
   std::vector<Vector2> uvs_;
-  std::vector<Vector4> tangents_;
+  std::vector<Vector4> tangents_, uv2_;
   std::vector<std::uint32_t> indices_;
   GpuHandle vertexArray_;
   GpuHandle buffers_[kStreamCount];
