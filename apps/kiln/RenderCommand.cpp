@@ -27,6 +27,7 @@
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/PixelMemory.h"
 #include "engine/Resources.h"
 #include "engine/gpu/GpuDevice.h"
 #include "graph/KGraphContext.h"
@@ -120,10 +121,12 @@ class RenderRun {
     CheckNoCollisions(planned);
     StartGpu(planned);
 
+    Engine::PixelMemory::HeapTrimmer heap;
     for (std::size_t i = 0; i < planned.size(); ++i) {
       diagnostics_.Progress(i + 1, planned.size(), planned[i].source.Name());
       RenderPlanned(planned[i]);
       planned[i].host.reset();
+      heap.AfterJob();
     }
     for (PlannedGraph& graph : planned) {
       for (PlannedOutput& output : graph.outputs)
