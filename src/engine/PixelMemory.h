@@ -20,6 +20,15 @@ void Reserve(std::vector<T>& buffer, std::size_t count) {
   AdviseHugePages(buffer.data() + buffer.size(), (count - buffer.size()) * sizeof(T));
 }
 
+/// `count` value-initialised elements, in huge pages where that pays (see `Reserve`).
+template <class T>
+std::vector<T> NewBuffer(std::size_t count) {
+  std::vector<T> buffer;
+  Reserve(buffer, count);
+  buffer.resize(count);
+  return buffer;
+}
+
 /// Gives the operating system back what the C allocator keeps of freed memory once a run of
 /// jobs (the graphs of a batch) leaves clearly more of it free than its first jobs did. glibc serves
 /// large buffers from its heap once one has been freed, which lets the next job reuse them without
