@@ -1,9 +1,11 @@
 #include "engine/PixelMemory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -33,21 +35,27 @@ void AdviseHugePages(void* data, std::size_t bytes) {
 #endif
 }
 
+std::size_t ResidentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long size = 0, resident = 0;
+  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 void HeapTrimmer::AfterJob() {
 #if defined(__GLIBC__)
-  const std::size_t free = mallinfo2().fordblks;
-  // The first jobs are no measure: glibc maps large buffers apart until it has freed one of each
-  // size, and only then keeps them in the heap.
+  const std::size_t resident = ResidentBytes();
+  if (resident == 0) return;
+  // The first jobs set the level: glibc maps large buffers apart until it has freed one of each
+  // size, and only then keeps them in the heap, so the level rises over a few jobs.
   if (jobs_ < kJobsToSettle) {
     ++jobs_;
-    allowance_ = std::max(kMinAllowance, static_cast<std::size_t>(static_cast<double>(free) * (kGrowth - 1)));
-    next_ = free + allowance_;
+    limit_ = std::max(limit_, static_cast<std::size_t>(static_cast<double>(resident) * kGrowth));
     return;
   }
-  if (free > next_) {
-    malloc_trim(0);
-    next_ = free + allowance_;
-  }
+  if (resident > limit_) malloc_trim(0);
 #endif
 }
 

@@ -30,28 +30,28 @@ std::vector<T> NewBuffer(std::size_t count) {
 }
 
 /// Gives the operating system back what the C allocator keeps of freed memory once a run of
-/// jobs (the graphs of a batch) leaves clearly more of it free than its first jobs did. glibc serves
-/// large buffers from its heap once one has been freed, which lets the next job reuse them without
+/// jobs (the graphs of a batch) holds clearly more than its first jobs did. glibc serves large
+/// buffers from its heap once one has been freed, which lets the next job reuse them without
 /// faulting them in anew; but the GL driver's and the codecs' sizes differ a little from job to
 /// job, so some freed blocks never fit again and the heap grows with every job. Trimming after
 /// every job would keep memory flat and make every job fault all its buffers in again; trimming
-/// only when the free memory has grown keeps both.
+/// only past the level of the first jobs keeps both.
 class HeapTrimmer {
  public:
-  /// Free memory may grow by this fraction of what the first jobs left free before a trim.
+  /// Resident memory may exceed the first jobs' by this factor before a trim.
   static constexpr double kGrowth = 1.1;
-  /// The least growth that makes a trim worth it.
-  static constexpr std::size_t kMinAllowance = std::size_t{8} << 20;
-  /// The jobs that set the allowance.
-  static constexpr int kJobsToSettle = 2;
+  /// The jobs whose resident memory sets the level.
+  static constexpr int kJobsToSettle = 5;
 
   /// Call after each job, with what it allocated freed.
   void AfterJob();
 
  private:
-  std::size_t allowance_ = 0;
-  std::size_t next_ = 0;
+  std::size_t limit_ = 0;
   int jobs_ = 0;
 };
+
+/// Resident memory of this process, in bytes (0 where the system does not say).
+std::size_t ResidentBytes();
 
 }  // namespace Engine::PixelMemory
