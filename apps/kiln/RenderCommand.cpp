@@ -33,6 +33,7 @@
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/PixelMemory.h"
 #include "engine/Resources.h"
 #include "engine/gpu/GpuDevice.h"
 #include "graph/KGraphContext.h"
@@ -176,6 +177,7 @@ class RenderRun {
     }
     StartGpu(planned);
 
+    Engine::PixelMemory::HeapTrimmer heap;
     for (std::size_t i = 0; i < planned.size(); ++i) {
       diagnostics_.Progress(i + 1, planned.size(), planned[i].source.Name());
       if (options_.skipExisting && AlreadyWritten(planned[i]))
@@ -183,6 +185,7 @@ class RenderRun {
       else
         RenderPlanned(planned[i]);
       Unload(planned[i]);
+      heap.AfterJob();
     }
     TellOutcomes(planned);
     for (PlannedGraph& graph : planned) {

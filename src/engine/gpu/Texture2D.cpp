@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/Exceptions.h"
+#include "engine/PixelMemory.h"
 #include "engine/gpu/GpuDevice.h"
 #include "engine/gpu/GpuInternal.h"
 #include "engine/gpu/TextureAccess.h"
@@ -143,10 +144,10 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
   switch (format) {
     case TextureFormat::RGBA32:
     case TextureFormat::ARGB32:
-      if (pixels8_.empty()) pixels8_.assign(samples, 0);
+      if (pixels8_.empty()) pixels8_ = PixelMemory::NewBuffer<std::uint8_t>(samples);
       break;
     case TextureFormat::RGBAFloat:
-      if (pixelsF_.empty()) pixelsF_.assign(samples, 0.0f);
+      if (pixelsF_.empty()) pixelsF_ = PixelMemory::NewBuffer<float>(samples);
       break;
     default:
       throw ArgumentException("Unknown texture format " + std::to_string(static_cast<int>(format)) + ".",

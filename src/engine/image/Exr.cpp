@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/Exceptions.h"
+#include "engine/PixelMemory.h"
 #include "engine/image/ImageFormats.h"
 
 namespace Engine::ImageFormats {
@@ -327,9 +328,9 @@ Image DecodeExr(const std::filesystem::path& file, DepthRequest depth) {
     const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
     Image image{width, height, depth.value_or(PixelDepth::Float32), {}, {}};
     if (image.depth == PixelDepth::UInt8)
-      image.rgba8.resize(rowSamples * height);
+      image.rgba8 = PixelMemory::NewBuffer<std::uint8_t>(rowSamples * height);
     else
-      image.rgbaF.resize(rowSamples * height);
+      image.rgbaF = PixelMemory::NewBuffer<float>(rowSamples * height);
     constexpr int kStripRows = 256;
     std::vector<float> strip(rowSamples * std::min(height, kStripRows));
     for (int top = window.min.y; top <= window.max.y; top += kStripRows) {

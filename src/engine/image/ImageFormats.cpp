@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/Exceptions.h"
+#include "engine/PixelMemory.h"
 
 namespace Engine::ImageFormats {
 
@@ -72,7 +73,7 @@ Image FromRgba8(int width, int height, std::vector<std::uint8_t> rgba, DepthRequ
     image.rgba8 = std::move(rgba);
     return image;
   }
-  image.rgbaF.resize(rgba.size());
+  image.rgbaF = PixelMemory::NewBuffer<float>(rgba.size());
   std::ranges::transform(rgba, image.rgbaF.begin(), [](std::uint8_t v) { return v / 255.0f; });
   return image;
 }
@@ -80,10 +81,10 @@ Image FromRgba8(int width, int height, std::vector<std::uint8_t> rgba, DepthRequ
 Image FromRgba16(int width, int height, const std::vector<std::uint16_t>& rgba, DepthRequest depth) {
   Image image{width, height, depth.value_or(PixelDepth::Float32), {}, {}};
   if (image.depth == PixelDepth::UInt8) {
-    image.rgba8.resize(rgba.size());
+    image.rgba8 = PixelMemory::NewBuffer<std::uint8_t>(rgba.size());
     std::ranges::transform(rgba, image.rgba8.begin(), [](std::uint16_t v) { return Narrow16(v); });
   } else {
-    image.rgbaF.resize(rgba.size());
+    image.rgbaF = PixelMemory::NewBuffer<float>(rgba.size());
     std::ranges::transform(rgba, image.rgbaF.begin(), [](std::uint16_t v) { return v / 65535.0f; });
   }
   return image;
@@ -95,7 +96,7 @@ Image FromRgbaF(int width, int height, std::vector<float> rgba, DepthRequest dep
     image.rgbaF = std::move(rgba);
     return image;
   }
-  image.rgba8.resize(rgba.size());
+  image.rgba8 = PixelMemory::NewBuffer<std::uint8_t>(rgba.size());
   std::ranges::transform(rgba, image.rgba8.begin(), Quantize);
   return image;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "engine/Exceptions.h"
+#include "engine/PixelMemory.h"
 #include "engine/image/ImageFormats.h"
 
 namespace Engine::ImageFormats {
@@ -291,7 +292,7 @@ Image Widened(std::vector<std::uint8_t> rows, const PlainLayout& layout, DepthRe
     }
   };
   if (layout.bytesPerSample == 1) {
-    std::vector<std::uint8_t> rgba(pixels * 4);
+    auto rgba = PixelMemory::NewBuffer<std::uint8_t>(pixels * 4);
     widen(
         rgba.data(), [](const std::uint8_t* row, std::size_t i) { return row[i]; }, std::uint8_t{255});
     return FromRgba8(layout.width, layout.height, std::move(rgba), depth);
@@ -303,13 +304,13 @@ Image Widened(std::vector<std::uint8_t> rows, const PlainLayout& layout, DepthRe
   };
   Image image{layout.width, layout.height, depth.value_or(PixelDepth::Float32), {}, {}};
   if (image.depth == PixelDepth::UInt8) {
-    image.rgba8.resize(pixels * 4);
+    image.rgba8 = PixelMemory::NewBuffer<std::uint8_t>(pixels * 4);
     widen(
         image.rgba8.data(),
         [&](const std::uint8_t* row, std::size_t i) { return Narrow16(sample16(row, i)); },
         std::uint8_t{255});
   } else {
-    image.rgbaF.resize(pixels * 4);
+    image.rgbaF = PixelMemory::NewBuffer<float>(pixels * 4);
     widen(
         image.rgbaF.data(),
         [&](const std::uint8_t* row, std::size_t i) { return sample16(row, i) / 65535.0f; }, 1.0f);
@@ -340,7 +341,7 @@ std::optional<Image> DecodePlainPng(std::FILE* file, DepthRequest depth) {
   if (filteredSize > kMaxPlainFilteredBytes || fileSize > filteredSize + filteredSize / 64 + (1u << 20))
     return std::nullopt;
 
-  std::vector<std::uint8_t> bytes(fileSize);
+  auto bytes = PixelMemory::NewBuffer<std::uint8_t>(fileSize);
   std::memcpy(bytes.data(), head, sizeof head);
   if (std::fread(bytes.data() + sizeof head, 1, bytes.size() - sizeof head, file) !=
       bytes.size() - sizeof head)
@@ -373,7 +374,7 @@ std::optional<Image> DecodePlainPng(std::FILE* file, DepthRequest depth) {
   }
   if (!idatsDone) return std::nullopt;
 
-  std::vector<std::uint8_t> rows(filteredSize);
+  auto rows = PixelMemory::NewBuffer<std::uint8_t>(filteredSize);
   const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
   if (!inflater || libdeflate_zlib_decompress(inflater.get(), bytes.data(), stream, rows.data(), rows.size(),
@@ -505,7 +506,7 @@ std::vector<std::uint8_t> EncodePng(const ImageView& image, const ImageConversio
   std::size_t size = sizeof kSignature + ihdr.size() + zlibHeader.size() + sizeof zlibTrailer +
                      ChunkWriter::kOverhead * (deflated.size() + 2);
   for (const Strip& strip : deflated) size += strip.deflated.size();
-  std::vector<std::uint8_t> out(size);
+  auto out = PixelMemory::NewBuffer<std::uint8_t>(size);
   ChunkWriter writer(out.data());
   writer.Bytes(kSignature);
   writer.Chunk("IHDR", {}, ihdr, crc32(0, ihdr.data(), static_cast<uInt>(ihdr.size())), {});
@@ -572,8 +573,8 @@ Image DecodePng(const std::filesystem::path& file, DepthRequest depth) {
     ThrowUnreadable(file, "PNG: unexpected row layout.");
 
   const std::size_t samples = static_cast<std::size_t>(width) * height * 4;
-  std::vector<std::uint8_t> rgba8(header.sixteenBit ? 0 : samples);
-  std::vector<std::uint16_t> rgba16(header.sixteenBit ? samples : 0);
+  auto rgba8 = PixelMemory::NewBuffer<std::uint8_t>(header.sixteenBit ? 0 : samples);
+  auto rgba16 = PixelMemory::NewBuffer<std::uint16_t>(header.sixteenBit ? samples : 0);
   auto* pixels = header.sixteenBit ? reinterpret_cast<png_bytep>(rgba16.data()) : rgba8.data();
   // The file's first row is the top of the picture, the buffer's last.
   std::vector<png_bytep> rows(height);

@@ -189,12 +189,14 @@ void KSplatterNode::Execute(KGraphContext context) {
   Engine::Material& material = PrepareMaterial();
   run.BindInput(*shapeSlot, material, KConst::SHAPE_TEX, KConst::RRR);
   run.BindInput(*shapeAlphaSlot, material, KConst::SHAPE_ALPHA_TEX);
-  KDrawing::FillTexture(target, backgroundColor.value);
 
+  // The maps are read back before the background is drawn: a read-back waits for every draw
+  // issued before it, and the background is a full pass over the target.
   MapCopies copies;
   for (std::size_t i = 0; const KSlot* slot :
                           {offsetMapSlot.get(), rotationMapSlot.get(), scaleMapSlot.get(), maskMapSlot.get()})
     copies.maps[i++] = ReadMap(run, *slot);
+  KDrawing::FillTexture(target, backgroundColor.value);
   const auto matrices = GetMatrices(*copies.maps[0], *copies.maps[1], *copies.maps[2], *copies.maps[3]);
 
   const auto shifts = GetColorShifts(matrices.size());
