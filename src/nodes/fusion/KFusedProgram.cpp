@@ -131,11 +131,11 @@ std::string Stored(Engine::RenderTextureFormat format, const std::string& v) {
     case RenderTextureFormat::R16:
       return "vec4(KilnFusedUnorm(" + v + ", 65535.0).r, 0.0, 0.0, 1.0)";
     case RenderTextureFormat::RFloat:
-      return "vec4(" + v + ".r, 0.0, 0.0, 1.0)";
+      return "KilnFusedBarrier(vec4(" + v + ".r, 0.0, 0.0, 1.0))";
     case RenderTextureFormat::ARGBFloat:
       break;
   }
-  return v;
+  return "KilnFusedBarrier(" + v + ")";
 }
 
 // The conversion a GPU makes writing a float into an unsigned normalised channel: clamped, then
@@ -181,8 +181,7 @@ std::string KFusedProgram::Source(const std::vector<Stage>& stages) {
                         : "KilnReadInputInPlace(" + prefix + input.sampler + ", v_uv, " + gray + ")";
     }
     call += ")";
-    main += k + 1 < stages.size() ? "  vec4 s" + std::to_string(k) + " = KilnFusedBarrier(" +
-                                        Stored(stage.format, call) + ");\n"
+    main += k + 1 < stages.size() ? "  vec4 s" + std::to_string(k) + " = " + Stored(stage.format, call) + ";\n"
                                   : "  fragColor = " + call + ";\n";
   }
   return "// Per-pixel bodies joined into one program.\n" + includes + properties + bodies +
