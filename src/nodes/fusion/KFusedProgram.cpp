@@ -181,8 +181,9 @@ std::string KFusedProgram::Source(const std::vector<Stage>& stages) {
                         : "KilnReadInputInPlace(" + prefix + input.sampler + ", v_uv, " + gray + ")";
     }
     call += ")";
-    main += k + 1 < stages.size() ? "  vec4 s" + std::to_string(k) + " = " + Stored(stage.format, call) + ";\n"
-                                  : "  fragColor = " + call + ";\n";
+    main += k + 1 < stages.size()
+                ? "  vec4 s" + std::to_string(k) + " = " + Stored(stage.format, call) + ";\n"
+                : "  fragColor = " + call + ";\n";
   }
   return "// Per-pixel bodies joined into one program.\n" + includes + properties + bodies +
          "#undef KILN_PASS\n#define KILN_PASS 0\n\n#fragment\nout vec4 fragColor;\n" +
