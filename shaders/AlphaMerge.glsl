@@ -5,13 +5,9 @@
 #property texture _RgbTex black
 #property texture _AlphaTex white
 #keywords RRR
+#pixel _RgbTex:RRR _AlphaTex
 
 uniform sampler2D _RgbTex;
 uniform sampler2D _AlphaTex;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  vec3 rgb = KilnReadInputInPlace(_RgbTex, v_uv, RRR).rgb;
-  fragColor = vec4(rgb, KilnReadInputInPlace(_AlphaTex, v_uv, 0).r);
-}
+vec4 KilnPixel(vec4 rgb, vec4 alpha) { return vec4(rgb.rgb, alpha.r); }

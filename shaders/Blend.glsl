@@ -25,15 +25,14 @@
 #property float _Opacity 1
 #property float _AlphaMode 0
 #keywords BG_RRR FG_RRR
+#pixel _Background:BG_RRR _Foreground:FG_RRR _Mask
 
 uniform sampler2D _Background;
 uniform sampler2D _Foreground;
 uniform sampler2D _Mask;
 uniform float _Opacity;
 uniform float _AlphaMode;
-out vec4 fragColor;
 
-#fragment
 vec3 BlendColor(vec3 b, vec3 f) {
 #if KILN_PASS == 0
   return f;
@@ -60,10 +59,8 @@ vec3 BlendColor(vec3 b, vec3 f) {
 #endif
 }
 
-void main() {
-  vec4 b = KilnReadInputInPlace(_Background, v_uv, BG_RRR);
-  vec4 f = KilnReadInputInPlace(_Foreground, v_uv, FG_RRR);
-  float w = _Opacity * KilnReadInputInPlace(_Mask, v_uv, 0).r;
+vec4 KilnPixel(vec4 b, vec4 f, vec4 mask) {
+  float w = _Opacity * mask.r;
   int mode = int(_AlphaMode + 0.5);
   float colorWeight = mode == 4 ? w * f.a : w;
   float alpha = 1.0;
@@ -71,7 +68,7 @@ void main() {
   if (mode == 2) alpha = f.a;
   if (mode == 3) alpha = mix(b.a, f.a, w);
   if (mode == 4) alpha = b.a + colorWeight * (1.0 - b.a);
-  fragColor = vec4(mix(b.rgb, BlendColor(b.rgb, f.rgb), colorWeight), alpha);
+  return vec4(mix(b.rgb, BlendColor(b.rgb, f.rgb), colorWeight), alpha);
 }
 
 #pass Normal

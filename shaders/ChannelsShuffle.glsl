@@ -6,21 +6,18 @@
 #property texture _Texture1 black
 #property vector _ChannelSource 0 1 2 3
 #keywords RRR_0 RRR_1
+#pixel _Texture0:RRR_0 _Texture1:RRR_1
 
 uniform sampler2D _Texture0;
 uniform sampler2D _Texture1;
 uniform vec4 _ChannelSource;
-out vec4 fragColor;
 
-#fragment
 float Pick(vec4 texel0, vec4 texel1, float source) {
   int s = int(floor(source + 0.5));
   return s < 4 ? texel0[s] : texel1[s - 4];
 }
 
-void main() {
-  vec4 texel0 = KilnReadInputInPlace(_Texture0, v_uv, RRR_0);
-  vec4 texel1 = KilnReadInputInPlace(_Texture1, v_uv, RRR_1);
-  fragColor = vec4(Pick(texel0, texel1, _ChannelSource.x), Pick(texel0, texel1, _ChannelSource.y),
-                   Pick(texel0, texel1, _ChannelSource.z), Pick(texel0, texel1, _ChannelSource.w));
+vec4 KilnPixel(vec4 texel0, vec4 texel1) {
+  return vec4(Pick(texel0, texel1, _ChannelSource.x), Pick(texel0, texel1, _ChannelSource.y),
+              Pick(texel0, texel1, _ChannelSource.z), Pick(texel0, texel1, _ChannelSource.w));
 }

@@ -7,16 +7,14 @@
 #property float _Max 1
 #property float _ApplyToAlpha 0
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
 uniform float _Min;
 uniform float _Max;
 uniform float _ApplyToAlpha;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
+vec4 KilnPixel(vec4 c) {
   vec4 limited = min(max(c, vec4(_Min)), vec4(_Max));
-  fragColor = vec4(limited.rgb, _ApplyToAlpha > 0.5 ? limited.a : c.a);
+  return vec4(limited.rgb, _ApplyToAlpha > 0.5 ? limited.a : c.a);
 }

@@ -6,11 +6,10 @@
 #include "KilnInput.glsl"
 #property texture _MainTex black
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
-out vec4 fragColor;
 
-#fragment
 vec3 GammaToLinear(vec3 c) {
   vec3 curve = pow((max(c, 0.0) + 0.055) / 1.055, vec3(2.4));
   return mix(curve, c / 12.92, lessThanEqual(c, vec3(0.04045)));
@@ -21,12 +20,11 @@ vec3 LinearToGamma(vec3 c) {
   return mix(curve, 12.92 * c, lessThanEqual(c, vec3(0.0031308)));
 }
 
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
+vec4 KilnPixel(vec4 c) {
 #if KILN_PASS == 0
-  fragColor = vec4(GammaToLinear(c.rgb), c.a);
+  return vec4(GammaToLinear(c.rgb), c.a);
 #else
-  fragColor = vec4(LinearToGamma(c.rgb), c.a);
+  return vec4(LinearToGamma(c.rgb), c.a);
 #endif
 }
 

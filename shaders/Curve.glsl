@@ -13,6 +13,7 @@
 #property texture _CurveB white
 #property texture _CurveA white
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
 uniform sampler2D _CurveRGB;
@@ -20,7 +21,6 @@ uniform sampler2D _CurveR;
 uniform sampler2D _CurveG;
 uniform sampler2D _CurveB;
 uniform sampler2D _CurveA;
-out vec4 fragColor;
 
 float Lookup(sampler2D curve, float v) {
   int last = textureSize(curve, 0).x - 1;
@@ -31,9 +31,7 @@ float Lookup(sampler2D curve, float v) {
   return mix(a, b, x - float(i));
 }
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
-  fragColor = vec4(Lookup(_CurveR, Lookup(_CurveRGB, c.r)), Lookup(_CurveG, Lookup(_CurveRGB, c.g)),
-                   Lookup(_CurveB, Lookup(_CurveRGB, c.b)), Lookup(_CurveA, c.a));
+vec4 KilnPixel(vec4 c) {
+  return vec4(Lookup(_CurveR, Lookup(_CurveRGB, c.r)), Lookup(_CurveG, Lookup(_CurveRGB, c.g)),
+              Lookup(_CurveB, Lookup(_CurveRGB, c.b)), Lookup(_CurveA, c.a));
 }

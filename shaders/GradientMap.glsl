@@ -7,15 +7,14 @@
 #property texture _MainTex black
 #property texture _GradientTex white
 #property float _Scale 1
+#pixel _MainTex
 
 uniform sampler2D _MainTex;
 uniform sampler2D _GradientTex;
 uniform float _Scale;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  float t = KilnReadInputInPlace(_MainTex, v_uv, 0).r * _Scale;
+vec4 KilnPixel(vec4 c) {
+  float t = c.r * _Scale;
   float width = float(textureSize(_GradientTex, 0).x);
-  fragColor = texture(_GradientTex, vec2((t * (width - 1.0) + 0.5) / width, 0.5));
+  return texture(_GradientTex, vec2((t * (width - 1.0) + 0.5) / width, 0.5));
 }

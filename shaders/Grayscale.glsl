@@ -5,13 +5,11 @@
 #include "KilnInput.glsl"
 #property texture _MainTex black
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
+vec4 KilnPixel(vec4 c) {
   float y = dot(c.rgb, vec3(0.2126, 0.7152, 0.0722));
-  fragColor = vec4(y, y, y, 1.0);
+  return vec4(y, y, y, 1.0);
 }

@@ -6,10 +6,10 @@
 #property texture _MainTex black
 #property float _Power 1
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
 uniform float _Power;
-out vec4 fragColor;
 
 const float FLOAT_MAX = 3.402823466e38;
 
@@ -18,8 +18,6 @@ float RaiseTo(float x, float p) {
   return p > 0.0 ? 0.0 : (p == 0.0 ? 1.0 : FLOAT_MAX);
 }
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
-  fragColor = vec4(RaiseTo(c.r, _Power), RaiseTo(c.g, _Power), RaiseTo(c.b, _Power), c.a);
+vec4 KilnPixel(vec4 c) {
+  return vec4(RaiseTo(c.r, _Power), RaiseTo(c.g, _Power), RaiseTo(c.b, _Power), c.a);
 }

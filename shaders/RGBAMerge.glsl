@@ -5,15 +5,11 @@
 #property texture _GreenTex black
 #property texture _BlueTex black
 #property texture _AlphaTex white
+#pixel _RedTex _GreenTex _BlueTex _AlphaTex
 
 uniform sampler2D _RedTex;
 uniform sampler2D _GreenTex;
 uniform sampler2D _BlueTex;
 uniform sampler2D _AlphaTex;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  fragColor = vec4(KilnReadInputInPlace(_RedTex, v_uv, 0).r, KilnReadInputInPlace(_GreenTex, v_uv, 0).r,
-                   KilnReadInputInPlace(_BlueTex, v_uv, 0).r, KilnReadInputInPlace(_AlphaTex, v_uv, 0).r);
-}
+vec4 KilnPixel(vec4 red, vec4 green, vec4 blue, vec4 alpha) { return vec4(red.r, green.r, blue.r, alpha.r); }

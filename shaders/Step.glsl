@@ -6,15 +6,13 @@
 #property texture _MainTex black
 #property float _Step 25
 #keywords RRR
+#pixel _MainTex:RRR
 
 uniform sampler2D _MainTex;
 uniform float _Step;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  vec4 c = KilnReadInputInPlace(_MainTex, v_uv, RRR);
+vec4 KilnPixel(vec4 c) {
   float n = max(floor(_Step), 2.0);
   vec3 band = clamp(floor(c.rgb * n), 0.0, n - 1.0);
-  fragColor = vec4(band / (n - 1.0), c.a);
+  return vec4(band / (n - 1.0), c.a);
 }

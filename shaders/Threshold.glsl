@@ -8,18 +8,17 @@
 #property float _ThresholdLow 0
 #property float _ThresholdHigh 1
 #property float _Mode 0
+#pixel _MainTex
 
 uniform sampler2D _MainTex;
 uniform float _ThresholdLow;
 uniform float _ThresholdHigh;
 uniform float _Mode;
-out vec4 fragColor;
 
-#fragment
-void main() {
-  float v = KilnReadInputInPlace(_MainTex, v_uv, 0).r;
+vec4 KilnPixel(vec4 c) {
+  float v = c.r;
   bool inside = _Mode != 0.0 ? (v >= _ThresholdLow && v <= _ThresholdHigh)
                              : (v > _ThresholdLow && v < _ThresholdHigh);
   float result = inside ? 1.0 : 0.0;
-  fragColor = vec4(result, result, result, 1.0);
+  return vec4(result, result, result, 1.0);
 }

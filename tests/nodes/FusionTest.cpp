@@ -1,6 +1,6 @@
-// Runs for results draw runs of per-pixel nodes as one program; these check that the joined
-// program gives the bytes the separate passes give, at both precisions, and that nothing another
-// reader needs is joined away.
+// Runs for results draw runs of per-pixel nodes as one program; these check that a run for
+// results gives the bytes of a pass per node, at both precisions, and that nothing another reader
+// needs is joined away.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,25 @@
 #include "TextureSources.h"
 #include "graph/KNodeDescription.h"
 #include "nodes/KNodeLibrary.h"
+#include "nodes/adjust/KCurveNode.h"
 #include "nodes/adjust/KLevelsNode.h"
+#include "nodes/blend/KBlendNode.h"
+#include "nodes/channels/KAlphaMergeNode.h"
+#include "nodes/channels/KChannelsShuffleNode.h"
+#include "nodes/channels/KColorspaceConversionNode.h"
+#include "nodes/channels/KRgbaMergeNode.h"
+#include "nodes/channels/KRgbaSplitNode.h"
 #include "nodes/fusion/KPixelFusion.h"
+#include "nodes/maps/KGradientMapNode.h"
 #include "nodes/outputs/KOutputNode.h"
+#include "nodes/tone/KClampNode.h"
 #include "nodes/tone/KContrastBrightnessNode.h"
+#include "nodes/tone/KGrayscaleNode.h"
 #include "nodes/tone/KHslNode.h"
 #include "nodes/tone/KInvertNode.h"
+#include "nodes/tone/KPowNode.h"
+#include "nodes/tone/KStepNode.h"
+#include "nodes/tone/KThresholdNode.h"
 
 namespace KilnTest {
 namespace {
@@ -29,6 +42,12 @@ using NodePtr = std::shared_ptr<KAbstractTextureNode>;
 
 float Uniform(Random& random, float low, float high) {
   return std::uniform_real_distribution<float>(low, high)(random);
+}
+
+int Pick(Random& random, int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); }
+
+void Set(KAbstractTextureNode& node, const char* name, Value value) {
+  ASSERT_TRUE(SetParameter(node, name, value)) << name;
 }
 
 /// A per-pixel kind, and how to give a node of it random parameters.
@@ -54,22 +73,63 @@ Value LevelsControl(Random& random) {
 const std::vector<PixelKind>& Kinds() {
   static const std::vector<PixelKind> kinds = {
       {"Invert", AddKind<KInvertNode>, [](KAbstractTextureNode&, Random&) {}},
+      {"Grayscale", AddKind<KGrayscaleNode>, [](KAbstractTextureNode&, Random&) {}},
+      {"Pow", AddKind<KPowNode>,
+       [](KAbstractTextureNode& node, Random& random) { Set(node, "power", Value(Uniform(random, 0, 3))); }},
+      {"Step", AddKind<KStepNode>,
+       [](KAbstractTextureNode& node, Random& random) { Set(node, "step", Value(2 + Pick(random, 30))); }},
+      {"Threshold", AddKind<KThresholdNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         Set(node, "thresholdLow", Value(Uniform(random, 0, 0.5f)));
+         Set(node, "thresholdHigh", Value(Uniform(random, 0.5f, 1)));
+         Set(node, "mode", Value(Pick(random, 2)));
+       }},
+      {"Clamp", AddKind<KClampNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         Set(node, "min", Value(Uniform(random, -0.2f, 0.4f)));
+         Set(node, "max", Value(Uniform(random, 0.5f, 1.2f)));
+         Set(node, "applyToAlpha", Value(Pick(random, 2) == 1));
+       }},
+      {"Curve", AddKind<KCurveNode>, [](KAbstractTextureNode&, Random&) {}},
+      {"Gradient Map", AddKind<KGradientMapNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         Set(node, "scale", Value(Uniform(random, -1, 2)));
+         Set(node, "wrapMode", Value(Pick(random, 4)));
+       }},
+      {"Colorspace Conversion", AddKind<KColorspaceConversionNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         Set(node, "conversionMode", Value(Pick(random, 2)));
+       }},
+      {"Blend", AddKind<KBlendNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         Set(node, "colorBlendMode", Value(Pick(random, 11)));
+         Set(node, "alphaBlendMode", Value(Pick(random, 5)));
+         Set(node, "opacity", Value(Uniform(random, 0, 1)));
+       }},
+      {"Channels Shuffle", AddKind<KChannelsShuffleNode>,
+       [](KAbstractTextureNode& node, Random& random) {
+         for (const char* channel :
+              {"outputRedSource", "outputGreenSource", "outputBlueSource", "outputAlphaSource"})
+           Set(node, channel, Value(Pick(random, 8)));
+       }},
+      {"Alpha Merge", AddKind<KAlphaMergeNode>, [](KAbstractTextureNode&, Random&) {}},
+      {"RGBA Merge", AddKind<KRgbaMergeNode>, [](KAbstractTextureNode&, Random&) {}},
       {"Contrast Brightness", AddKind<KContrastBrightnessNode>,
        [](KAbstractTextureNode& node, Random& random) {
-         SetParameter(node, "contrast", Value(Uniform(random, -1, 1)));
-         SetParameter(node, "brightness", Value(Uniform(random, -1, 1)));
+         Set(node, "contrast", Value(Uniform(random, -1, 1)));
+         Set(node, "brightness", Value(Uniform(random, -1, 1)));
        }},
       {"HSL", AddKind<KHslNode>,
        [](KAbstractTextureNode& node, Random& random) {
-         SetParameter(node, "hue", Value(static_cast<int>(Uniform(random, -180, 180))));
-         SetParameter(node, "saturation", Value(static_cast<int>(Uniform(random, -100, 100))));
-         SetParameter(node, "lightness", Value(static_cast<int>(Uniform(random, -100, 100))));
+         Set(node, "hue", Value(Pick(random, 361) - 180));
+         Set(node, "saturation", Value(Pick(random, 201) - 100));
+         Set(node, "lightness", Value(Pick(random, 201) - 100));
        }},
       {"Levels", AddKind<KLevelsNode>,
        [](KAbstractTextureNode& node, Random& random) {
          for (const char* control :
               {"luminanceControl", "redControl", "greenControl", "blueControl", "alphaControl"})
-           SetParameter(node, control, LevelsControl(random));
+           Set(node, control, LevelsControl(random));
        }},
   };
   return kinds;
@@ -137,7 +197,8 @@ TEST(FusionTest, EveryPerPixelKindJoinedWithEachNeighbourGivesTheSameBytes) {
         ChainGraph chain = Chain(high, {&first, &second}, random);
         const long long before = KPixelFusion::JoinedStages();
         auto [plain, joined] = PlainAndJoined(*chain.graph, *chain.nodes.back());
-        EXPECT_EQ(KPixelFusion::JoinedStages() - before, 2) << "one program for both";
+        // Float intermediates are not joined: their last bits could not be kept.
+        EXPECT_EQ(KPixelFusion::JoinedStages() - before, high ? 0 : 2) << "one program for both";
         EXPECT_TRUE(SameBytes(plain, joined));
       }
     }
@@ -146,7 +207,7 @@ TEST(FusionTest, EveryPerPixelKindJoinedWithEachNeighbourGivesTheSameBytes) {
 
 TEST(FusionTest, RandomChainsGiveTheSameBytes) {
   for (bool high : {false, true}) {
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (high ? ", float" : ", 8-bit"));
       Random random(seed);
       std::vector<const PixelKind*> kinds;
@@ -159,13 +220,58 @@ TEST(FusionTest, RandomChainsGiveTheSameBytes) {
   }
 }
 
+/// A random tree of per-pixel nodes `depth` deep whose inputs are subtrees or leaves: pictures,
+/// or a Gray channel of one (so that reads widen single-channel inputs), some left unconnected.
+NodePtr Tree(KGraph& graph, int depth, Random& random) {
+  const PixelKind& kind = Kinds()[static_cast<std::size_t>(Pick(random, static_cast<int>(Kinds().size())))];
+  NodePtr node = kind.add(graph);
+  kind.randomize(*node, random);
+  for (const auto& input : node->GetInputSlots()) {
+    const int choice = Pick(random, 8);
+    if (choice == 0) continue;
+    NodePtr from;
+    std::shared_ptr<KSlot> out;
+    if (depth > 0 && choice >= 3) {
+      from = Tree(graph, depth - 1, random);
+      out = from->GetMainOutputSlot();
+    } else if (choice == 2) {
+      auto split = Add<KRgbaSplitNode>(graph);
+      NodePtr picture = Picture(graph, Pick(random, 1000));
+      Link(graph, *picture, *picture->GetMainOutputSlot(), *split, *split->rgbaSlot);
+      from = split;
+      out = split->GetOutputSlots()[static_cast<std::size_t>(Pick(random, 4))];
+    } else {
+      from = Picture(graph, Pick(random, 1000));
+      out = from->GetMainOutputSlot();
+    }
+    Link(graph, *from, *out, *node, *input);
+  }
+  return node;
+}
+
+TEST(FusionTest, RandomTreesGiveTheSameBytes) {
+  for (bool high : {false, true}) {
+    long long joined = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (high ? ", float" : ", 8-bit"));
+      Random random(seed);
+      auto graph = MakeGraph(high, 16, 16);
+      NodePtr root = Tree(*graph, 3, random);
+      const long long before = KPixelFusion::JoinedStages();
+      auto [plain, fused] = PlainAndJoined(*graph, *root);
+      joined += KPixelFusion::JoinedStages() - before;
+      EXPECT_TRUE(SameBytes(plain, fused));
+    }
+    if (!high) EXPECT_GT(joined, 40) << "the trees were joined";
+  }
+}
+
 TEST(FusionTest, ANodeReadByTwoNodesOrByAHostIsNotJoinedAway) {
   for (bool high : {false, true}) {
     SCOPED_TRACE(high ? "float" : "8-bit");
     // picture -> a -> b -> c -> out, a also read by d -> out2, and b kept as a result of its own.
     Random random(3);
-    const PixelKind& levels = Kinds()[3];
-    ChainGraph chain = Chain(high, {&levels, &Kinds()[1], &Kinds()[2]}, random);
+    ChainGraph chain = Chain(high, {&Kinds()[0], &Kinds()[1], &Kinds()[2]}, random);
     KGraph& graph = *chain.graph;
     const NodePtr a = chain.nodes[0], b = chain.nodes[1], c = chain.nodes[2];
     const NodePtr d = Add<KInvertNode>(graph);

@@ -120,38 +120,45 @@ std::string PropertyLine(const Engine::ShaderPropertyDecl& property, const std::
          Number(property.value.w) + "\n";
 }
 
-/// What reading back the texel of a target of `format` gives for the colour `v` drawn into it.
-std::string Stored(Engine::RenderTextureFormat format, const std::string& v) {
+/// The number of steps of a channel of `format`, or 0 for a format whose storage is not emulated.
+float UnormSteps(Engine::RenderTextureFormat format) {
   using Engine::RenderTextureFormat;
   switch (format) {
     case RenderTextureFormat::ARGB32:
-      return "KilnFusedUnorm(" + v + ", 255.0)";
     case RenderTextureFormat::R8:
-      return "vec4(KilnFusedUnorm(" + v + ", 255.0).r, 0.0, 0.0, 1.0)";
+      return 255.0f;
     case RenderTextureFormat::R16:
-      return "vec4(KilnFusedUnorm(" + v + ", 65535.0).r, 0.0, 0.0, 1.0)";
-    case RenderTextureFormat::RFloat:
-      return "vec4(" + v + ".r, 0.0, 0.0, 1.0)";
+      return 65535.0f;
     case RenderTextureFormat::ARGBFloat:
+    case RenderTextureFormat::RFloat:
       break;
   }
-  return v;
+  return 0.0f;
 }
 
-// The conversion a GPU makes writing a float into an unsigned normalised channel: clamped, then
-// rounded to the nearest step; NaN is written as 0. And a barrier the compiler cannot see through
-// (a uniform left 0), so that it optimises no body together with the next, which would change the
-// last bits of float results: each body is compiled as in a program of its own.
+/// What reading back the texel of a target of `format` gives for the colour `v` drawn into it.
+std::string Stored(Engine::RenderTextureFormat format, const std::string& v) {
+  const std::string stored = "KilnFusedStore(" + v + ", " + Number(UnormSteps(format)) + ".0)";
+  return format == Engine::RenderTextureFormat::ARGB32 ? stored : "vec4(" + stored + ".r, 0.0, 0.0, 1.0)";
+}
+
+// The conversions a GPU makes writing a float into an unsigned normalised channel (clamped, then
+// rounded to the nearest step, ties to even; NaN written as 0) and reading it back (the step count
+// times the reciprocal of the largest, as a float), behind a barrier the compiler cannot see
+// through (a uniform left 0): it would otherwise optimise a body together with the next and move
+// values by a last bit, which rounding can carry into a step.
 constexpr std::string_view kStoreHelpers = R"(
 uniform int KilnFusedZero;
-vec4 KilnFusedUnorm(vec4 v, float steps) {
+vec4 KilnFusedStore(vec4 v, float steps) {
   v = mix(v, vec4(0.0), isnan(v));
-  return floor(clamp(v, 0.0, 1.0) * steps + 0.5) / steps;
+  v = roundEven(clamp(v, 0.0, 1.0) * steps) * (1.0 / steps);
+  return intBitsToFloat(floatBitsToInt(v) ^ ivec4(KilnFusedZero));
 }
-vec4 KilnFusedBarrier(vec4 v) { return intBitsToFloat(floatBitsToInt(v) ^ ivec4(KilnFusedZero)); }
 )";
 
 }  // namespace
+
+bool KFusedProgram::Emulates(Engine::RenderTextureFormat format) { return UnormSteps(format) > 0.0f; }
 
 std::string KFusedProgram::Source(const std::vector<Stage>& stages) {
   std::string includes = "#include \"KilnInput.glsl\"\n", properties, bodies, main;
@@ -181,9 +188,9 @@ std::string KFusedProgram::Source(const std::vector<Stage>& stages) {
                         : "KilnReadInputInPlace(" + prefix + input.sampler + ", v_uv, " + gray + ")";
     }
     call += ")";
-    main += k + 1 < stages.size() ? "  vec4 s" + std::to_string(k) + " = KilnFusedBarrier(" +
-                                        Stored(stage.format, call) + ");\n"
-                                  : "  fragColor = " + call + ";\n";
+    main += k + 1 < stages.size()
+                ? "  vec4 s" + std::to_string(k) + " = " + Stored(stage.format, call) + ";\n"
+                : "  fragColor = " + call + ";\n";
   }
   return "// Per-pixel bodies joined into one program.\n" + includes + properties + bodies +
          "#undef KILN_PASS\n#define KILN_PASS 0\n\n#fragment\nout vec4 fragColor;\n" +
