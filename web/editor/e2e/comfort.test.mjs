@@ -12,6 +12,19 @@ const nodes = ".react-flow__node";
 const waitCount = (page, selector, n) =>
   page.waitForFunction(([s, n]) => document.querySelectorAll(s).length === n, [selector, n]);
 
+// The middle of the link that leaves the node with that title, in page coordinates.
+const linkMiddle = (page, title, n = 0) =>
+  page.evaluate(
+    ([title, n]) => {
+      const from = document.querySelectorAll(`.react-flow__node:has([data-title="${title}"])`)[n].dataset.id;
+      const path = document.querySelector(`.react-flow__edge[aria-label^="Edge from ${from}"] path.react-flow__edge-path`);
+      const p = path.getPointAtLength(path.getTotalLength() / 2);
+      const m = path.getScreenCTM();
+      return { x: m.a * p.x + m.c * p.y + m.e, y: m.b * p.x + m.d * p.y + m.f };
+    },
+    [title, n],
+  );
+
 // Opens the node search with `key` at the point and picks the first kind the text finds.
 async function addAt(page, point, text, key = "Tab") {
   await page.mouse.move(point.x, point.y);
@@ -157,5 +170,43 @@ test("keys, placement, the node menu, frames and reroutes", () =>
       const reloaded = await page.locator(node("Invert")).boundingBox();
       const frameBox = await page.locator(".kiln-frame").boundingBox();
       assert.ok(reloaded.x > frameBox.x && reloaded.y > frameBox.y, "the frame holds its nodes after a reload");
+    });
+
+    await step(page, "a node dropped on a link is spliced in, a drag off its input detaches it, Ctrl+right-drag cuts", async () => {
+      await page.getByRole("button", { name: "◂ Graphs" }).click();
+      await page.getByRole("button", { name: "New Graph" }).click();
+      await page.locator(".graph-name", { hasText: /^New Kiln \d+\.kiln$/ }).waitFor();
+      await addAt(page, { x: 100, y: 250 }, "Solid Color");
+      await addAt(page, { x: 800, y: 250 }, "Output");
+      await dragBetween(page, `${node("Solid Color")} >> .react-flow__handle.source`, `${node("Output")} >> .react-flow__handle.target`);
+      await waitCount(page, ".react-flow__edge", 1);
+      await addAt(page, { x: 420, y: 600 }, "Invert");
+      await page.locator(node("Invert")).waitFor();
+      const on = await linkMiddle(page, "Solid Color");
+      const title = await page.locator(`${node("Invert")} >> .node-title`).boundingBox();
+      await page.mouse.move(title.x + title.width / 2, title.y + title.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(on.x, on.y - 60, { steps: 10 });
+      await page.mouse.up();
+      await waitCount(page, ".react-flow__edge", 2);
+      const spliced = await page.locator(node("Invert")).getAttribute("data-id");
+      assert.equal(await count(page, `.react-flow__edge[aria-label^="Edge from ${spliced}"]`), 1);
+
+      const input = await page.locator(`${node("Invert")} >> .react-flow__handle.target`).boundingBox();
+      await page.mouse.move(input.x + input.width / 2, input.y + input.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(input.x - 60, input.y + 200, { steps: 8 });
+      await page.mouse.up();
+      await waitCount(page, ".react-flow__edge", 1);
+
+      const cut = await linkMiddle(page, "Invert");
+      await page.keyboard.down("Control");
+      await page.mouse.move(cut.x - 5, cut.y - 40);
+      await page.mouse.down({ button: "right" });
+      await page.mouse.move(cut.x + 5, cut.y + 40, { steps: 6 });
+      await page.mouse.up({ button: "right" });
+      await page.keyboard.up("Control");
+      await waitCount(page, ".react-flow__edge", 0);
+      assert.equal(await count(page, ".creation-menu"), 0, "a cut opens no menu");
     });
   }));
