@@ -48,6 +48,8 @@ class KEditorSession {
   /// The graph as the editor shows it: settings, nodes with their parameters, edges, and the
   /// picture version of every node (it changes whenever the node runs).
   Engine::Json::Value State() const;
+  /// Whether the graph has edits its file does not hold yet.
+  bool Unsaved() const { return unsaved_; }
 
   /// Applies a list of operations (see `KGraphEdit`) as one edit, then runs the nodes it changed
   /// and everything downstream. When any operation is refused or the run fails (a loop: the

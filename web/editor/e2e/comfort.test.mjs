@@ -2,7 +2,7 @@
 // view left alone, the node menu, frames that carry their nodes, and reroute dots.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { dragBetween, imagePixels, node, step, withEditor } from "./support.mjs";
 
@@ -208,5 +208,30 @@ test("keys, placement, the node menu, frames and reroutes", () =>
       await page.keyboard.up("Control");
       await waitCount(page, ".react-flow__edge", 0);
       assert.equal(await count(page, ".creation-menu"), 0, "a cut opens no menu");
+    });
+
+    await step(page, "rename, a change on disk shown while idle, and a named new graph", async () => {
+      await page.keyboard.press("Control+s");
+      await page.getByText("Saved", { exact: true }).waitFor();
+      const old = await page.locator(".graph-name").textContent();
+      await page.locator(".graph-name").click();
+      await page.getByRole("textbox", { name: "New name of the graph" }).fill("Bricks");
+      await page.keyboard.press("Enter");
+      await page.locator(".graph-name", { hasText: "Bricks.kiln" }).waitFor();
+      assert.match(page.url(), /graph=Bricks\.kiln/);
+      assert.ok(existsSync(join(folder, "Bricks.kiln")) && !existsSync(join(folder, old)));
+
+      // The page under its new name, its pictures in: from here on it sends nothing.
+      await page.locator(`${node("Solid Color")} >> img.thumbnail`).waitFor();
+      await page.waitForFunction(() => [...document.querySelectorAll("img.thumbnail")].every((i) => i.complete));
+      await page.waitForTimeout(300);
+      writeFileSync(join(folder, "Bricks.kiln"), readFileSync(join(folder, "New Kiln.kiln")));
+      await page.locator(node("Perlin Noise")).waitFor({ timeout: 5000 });
+
+      await page.getByRole("button", { name: "◂ Graphs" }).click();
+      await page.getByRole("textbox", { name: "Name of the new graph" }).fill("Walls");
+      await page.getByRole("button", { name: "New Graph" }).click();
+      await page.locator(".graph-name", { hasText: "Walls.kiln" }).waitFor();
+      assert.ok(existsSync(join(folder, "Walls.kiln")));
     });
   }));

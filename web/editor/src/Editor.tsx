@@ -3,7 +3,7 @@
 // their keys.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useReactFlow } from "@xyflow/react";
-import { newGuid, type Info, type Json, type NodeKind } from "./api";
+import { graphFileName, newGuid, type Info, type Json, type NodeKind } from "./api";
 import { copyNodes, duplicateOperations, pasteOperations, removalOperations } from "./clipboard";
 import { CreationMenu } from "./CreationMenu";
 import { GraphCanvas, useCanvasElements } from "./GraphCanvas";
@@ -29,12 +29,13 @@ interface Props {
   info: Info;
   kinds: NodeKind[];
   onClose: () => void;
+  onRenamed: (to: string) => void;
 }
 
-export function Editor({ graph, info, kinds, onClose }: Props) {
+export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
   const flow = useReactFlow();
   const kindsByType = useMemo(() => new Map(kinds.map((k) => [k.typeName, k])), [kinds]);
-  const session = useGraphSession(graph);
+  const session = useGraphSession(graph, onRenamed);
   const { state, latest, edit, undo, redo, save, message } = session;
   const [focus, setFocus] = useState<string | null>(null);
   const elements = useCanvasElements(graph, state, kindsByType, focus, setFocus);
@@ -174,6 +175,7 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
         onUndo={undo}
         onRedo={redo}
         onSave={save}
+        onRename={(typed) => session.rename(graphFileName(typed))}
       />
       <div className="workspace">
         <GraphCanvas

@@ -1,5 +1,6 @@
 // The editor's toolbar: back to the list, the creation menu, undo, redo, save, and what the graph
 // and its last run are.
+import { useState } from "react";
 import type { GraphState, Timings } from "./api";
 
 interface Props {
@@ -14,15 +15,44 @@ interface Props {
   onUndo: () => void;
   onRedo: () => void;
   onSave: () => void;
+  onRename: (typed: string) => void;
 }
 
-export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAddNode, onUndo, onRedo, onSave }: Props) {
+/// The graph's name; a click turns it into a field that renames the graph on Enter.
+function GraphName({ graph, onRename }: { graph: string; onRename: (typed: string) => void }) {
+  const [typed, setTyped] = useState<string | null>(null);
+  if (typed === null)
+    return (
+      <button className="graph-name" title="Rename the graph" onClick={() => setTyped(graph.replace(/\.kiln$/, ""))}>
+        {graph}
+      </button>
+    );
+  return (
+    <input
+      autoFocus
+      className="graph-name"
+      aria-label="New name of the graph"
+      value={typed}
+      onChange={(e) => setTyped(e.target.value)}
+      onBlur={() => setTyped(null)}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") setTyped(null);
+        if (e.key === "Enter" && typed.trim()) {
+          onRename(typed);
+          setTyped(null);
+        }
+      }}
+    />
+  );
+}
+
+export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAddNode, onUndo, onRedo, onSave, onRename }: Props) {
   return (
     <header className="toolbar">
       <button onClick={onClose} title="All graphs">
         ◂ Graphs
       </button>
-      <span className="graph-name">{graph}</span>
+      <GraphName graph={graph} onRename={onRename} />
       <button className="primary" onClick={(e) => onAddNode((e.target as HTMLElement).getBoundingClientRect())}>
         Add node
       </button>

@@ -140,7 +140,14 @@ export const api = {
     call<EditResult>("POST", `/api/graph/edit?${q(graph)}`, { operations }),
   save: (graph: string, overwrite = false) =>
     call<GraphState>("POST", `/api/graph/save?${q(graph)}${overwrite ? "&overwrite=1" : ""}`),
+  rename: (graph: string, to: string) => call<GraphState>("POST", `/api/graph/rename?${q(graph)}`, { to }),
   timings: (graph: string) => call<Timings>("GET", `/api/graph/timings?${q(graph)}`),
+};
+
+/// A name the user typed as a graph's file name: ".kiln" added when it lacks it.
+export const graphFileName = (typed: string) => {
+  const name = typed.trim();
+  return name.endsWith(".kiln") ? name : `${name}.kiln`;
 };
 
 export function thumbnailUrl(graph: string, node: string, picture: number, size: number): string {
