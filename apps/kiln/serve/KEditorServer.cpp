@@ -382,6 +382,21 @@ void KEditorServer::Route() {
              response.set_header("Cache-Control", "private, max-age=3600");
            }));
 
+  http.Get("/api/graph/values", Guarded([this](const Request& request, Response& response) {
+             const std::string name = GraphName(request);
+             if (!request.has_param("node"))
+               throw KApiError(400, "The request does not name a node (?node=GUID).");
+             const Guid node = ParseGuid(request.get_param_value("node"), "node");
+             const std::optional<int> slot = IntParam(request, "slot");
+             auto values = gpu_.Run([&] { return Session(name).Values(node, slot); });
+             response.set_content(std::string(reinterpret_cast<const char*>(values.rgba.data()),
+                                              values.rgba.size() * sizeof(float)),
+                                  "application/octet-stream");
+             response.set_header("X-Kiln-Width", std::to_string(values.width));
+             response.set_header("X-Kiln-Height", std::to_string(values.height));
+             response.set_header("Cache-Control", "private, max-age=3600");
+           }));
+
   http.Get("/api/graph/preview", Guarded([this](const Request& request, Response& response) {
              const std::string name = GraphName(request);
              const int size = IntParam(request, "size").value_or(256);

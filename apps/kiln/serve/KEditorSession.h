@@ -63,6 +63,10 @@ class KEditorSession {
 
   /// See `KEditorPictures::Thumbnail`.
   std::vector<std::uint8_t> Thumbnail(const Engine::Guid& node, std::optional<int> slot, int size);
+  /// See `KEditorPictures::Values`.
+  KEditorPictures::Pixels Values(const Engine::Guid& node, std::optional<int> slot) {
+    return pictures_.Values(*graph_, node, slot);
+  }
   /// See `KEditorPictures::Preview`.
   std::vector<std::uint8_t> Preview(const std::string& mesh, int size);
 

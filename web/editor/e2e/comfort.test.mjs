@@ -234,4 +234,56 @@ test("keys, placement, the node menu, frames and reroutes", () =>
       await page.locator(".graph-name", { hasText: "Walls.kiln" }).waitFor();
       assert.ok(existsSync(join(folder, "Walls.kiln")));
     });
+
+    await step(page, "resolution and precision are set from the page; the 2D view zooms, tiles, shows channels and values", async () => {
+      await page.getByRole("combobox", { name: "Resolution" }).selectOption("64x64");
+      await page.getByRole("combobox", { name: "Precision" }).selectOption("float");
+      await addAt(page, { x: 300, y: 300 }, "Gradient Linear");
+      await page.locator(`${node("Gradient Linear")} >> img.thumbnail`).waitFor();
+      await page.locator(node("Gradient Linear")).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Show in the 2D view" }).click();
+      await page.locator(".view-2d-controls", { hasText: "64 × 64" }).waitFor();
+      const row = (y) =>
+        page.evaluate((y) => {
+          const c = document.querySelector('canvas[aria-label="2D view"]');
+          return Array.from(c.getContext("2d").getImageData(0, y, c.width, 1).data);
+        }, y);
+      const red = (pixels, x) => pixels[x * 4];
+      // 64 pixels shown 320 wide: 5 canvas pixels each, the ramp rising to the right.
+      let line = await row(160);
+      assert.ok(red(line, 300) > red(line, 20) + 150, `a ramp: ${red(line, 20)} .. ${red(line, 300)}`);
+
+      await page.getByRole("combobox", { name: "Channel" }).selectOption("a");
+      await page.waitForFunction(() => {
+        const c = document.querySelector('canvas[aria-label="2D view"]');
+        const d = c.getContext("2d").getImageData(20, 160, 1, 1).data;
+        return d[0] === 255;
+      });
+      await page.getByRole("combobox", { name: "Channel" }).selectOption("r");
+      await page.getByRole("combobox", { name: "Tiling" }).selectOption("2");
+      await page.waitForFunction(() => {
+        const c = document.querySelector('canvas[aria-label="2D view"]');
+        const d = c.getContext("2d").getImageData(0, 160, c.width, 1).data;
+        return d[155 * 4] > d[165 * 4] + 150;
+      });
+      line = await row(160);
+      for (const x of [10, 60, 120, 150]) assert.equal(red(line, x), red(line, x + 160), `tile column ${x}`);
+
+      await page.getByRole("combobox", { name: "Tiling" }).selectOption("1");
+      const box = await page.locator('canvas[aria-label="2D view"]').boundingBox();
+      await page.mouse.move(box.x + 160, box.y + 160);
+      for (let i = 0; i < 10; i++) await page.mouse.wheel(0, -100);
+      await page.waitForTimeout(100);
+      line = await row(160);
+      const distinct = new Set(line.filter((_, i) => i % 4 === 0).slice(140, 180));
+      assert.ok(distinct.size <= 2, `zoomed past 1:1 pixels are squares, not blends: ${[...distinct]}`);
+      await page.mouse.move(box.x + 161, box.y + 161);
+      await page.getByLabel("Pixel value").filter({ hasText: /R 0\.\d{4} G 0\.\d{4} B 0\.\d{4} A 1\.0000/ }).waitFor();
+
+      const histogram = await page.evaluate(() => {
+        const c = document.querySelector('canvas[aria-label="Histogram"]');
+        return Array.from(c.getContext("2d").getImageData(0, 0, c.width, c.height).data).filter((v, i) => i % 4 === 3 && v > 0).length;
+      });
+      assert.ok(histogram > 100, `the histogram has bars (${histogram} pixels)`);
+    });
   }));

@@ -42,6 +42,7 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
   const [menu, setMenu] = useState<{ screen: Point; flow: Point } | null>(null);
   const [nodeMenu, setNodeMenu] = useState<{ screen: Point; guid: string } | null>(null);
   const [help, setHelp] = useState(false);
+  const [show2D, setShow2D] = useState(false);
   const pointer = useRef<Point>({ x: 0, y: 0 });
   const canvas = useRef<HTMLDivElement>(null);
   const pasteCount = useRef(0);
@@ -154,6 +155,14 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
       { label: "Duplicate", run: () => duplicate(chosen, false) },
       { label: "Duplicate with inputs", run: () => duplicate(chosen, true) },
       { label: "Delete", run: () => edit(removalOperations(chosen, [])) },
+      {
+        label: "Show in the 2D view",
+        run: () => {
+          elements.onNodesChange(elements.nodes.map((n) => ({ type: "select", id: n.id, selected: n.id === guid })));
+          setFocus(guid);
+          setShow2D(true);
+        },
+      },
     ];
   };
 
@@ -176,6 +185,7 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
         onRedo={redo}
         onSave={save}
         onRename={(typed) => session.rename(graphFileName(typed))}
+        onTargets={(targets) => edit([{ op: "SetGraph", ...targets }])}
       />
       <div className="workspace">
         <GraphCanvas
@@ -201,6 +211,8 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
           focusedKind={focused ? kindsByType.get(focused.type) : undefined}
           timings={session.timings}
           onParameter={session.setParameter}
+          show2D={show2D}
+          onShow2D={setShow2D}
         />
       </div>
       {menu && (

@@ -16,7 +16,10 @@ interface Props {
   onRedo: () => void;
   onSave: () => void;
   onRename: (typed: string) => void;
+  onTargets: (targets: { baseResolution?: { x: number; y: number }; useHighPrecision?: boolean }) => void;
 }
+
+const kResolutions = [32, 64, 128, 256, 512, 1024, 2048, 4096];
 
 /// The graph's name; a click turns it into a field that renames the graph on Enter.
 function GraphName({ graph, onRename }: { graph: string; onRename: (typed: string) => void }) {
@@ -46,7 +49,7 @@ function GraphName({ graph, onRename }: { graph: string; onRename: (typed: strin
   );
 }
 
-export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAddNode, onUndo, onRedo, onSave, onRename }: Props) {
+export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAddNode, onUndo, onRedo, onSave, onRename, onTargets }: Props) {
   return (
     <header className="toolbar">
       <button onClick={onClose} title="All graphs">
@@ -72,9 +75,32 @@ export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAd
         {timings && `Last run: ${timings.nodes.length} node${timings.nodes.length === 1 ? "" : "s"} in ${timings.totalMs.toFixed(1)} ms`}
       </span>
       {state && (
-        <span className="muted">
-          {state.baseResolution.x} × {state.baseResolution.y} {state.useHighPrecision ? "float" : "8-bit"}
-        </span>
+        <>
+          <select
+            aria-label="Resolution"
+            title="The size of every texture of the graph"
+            value={`${state.baseResolution.x}x${state.baseResolution.y}`}
+            onChange={(e) => {
+              const [x, y] = e.target.value.split("x").map(Number);
+              onTargets({ baseResolution: { x, y } });
+            }}
+          >
+            {[...new Set([`${state.baseResolution.x}x${state.baseResolution.y}`, ...kResolutions.map((r) => `${r}x${r}`)])].map((r) => (
+              <option key={r} value={r}>
+                {r.replace("x", " × ")}
+              </option>
+            ))}
+          </select>
+          <select
+            aria-label="Precision"
+            title="8 bits per channel, or 32-bit float"
+            value={state.useHighPrecision ? "float" : "8-bit"}
+            onChange={(e) => onTargets({ useHighPrecision: e.target.value === "float" })}
+          >
+            <option value="8-bit">8-bit</option>
+            <option value="float">float</option>
+          </select>
+        </>
       )}
     </header>
   );
