@@ -69,9 +69,15 @@ export function useCanvasElements(
     });
     setEdges((previous) => {
       const selected = new Set(previous.filter((e) => e.selected).map((e) => e.id));
+      // A reroute carries whatever feeds it, so its links take the colour of the link that enters it.
+      const dataTypeOf = (from: { node: string; slot: number }, depth = 0): string => {
+        const type = state.nodes.find((n) => n.guid === from.node)?.type ?? "";
+        const entering = type === kRerouteType && depth < 64 ? state.edges.find((e) => e.to.node === from.node) : undefined;
+        if (entering) return dataTypeOf(entering.from, depth + 1);
+        return kindsByType.get(type)?.slots.find((s) => s.id === from.slot && s.direction === "output")?.dataType ?? "RGBA";
+      };
       return state.edges.map((e) => {
-        const kind = kindsByType.get(state.nodes.find((n) => n.guid === e.from.node)?.type ?? "");
-        const dataType = kind?.slots.find((s) => s.id === e.from.slot && s.direction === "output")?.dataType ?? "RGBA";
+        const dataType = dataTypeOf(e.from);
         return {
           id: e.guid,
           source: e.from.node,
