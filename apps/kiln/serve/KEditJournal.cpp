@@ -27,7 +27,15 @@ void KEditJournal::BeforeMoving(const KAbstractTextureNode& node) {
   if (!layouts_.contains(node.GUID()) && WasThere(node)) layouts_.emplace(node.GUID(), node.DrawState());
 }
 
+void KEditJournal::BeforeChangingTargets() {
+  if (!targets_) targets_.emplace(graph_.BaseResolution(), graph_.UseHighPrecision());
+}
+
 void KEditJournal::RollBack() {
+  if (targets_) {
+    graph_.SetBaseResolution(targets_->first);
+    graph_.SetUseHighPrecision(targets_->second);
+  }
   KGraphData& data = *graph_.GraphData();
   // Told apart by object, not GUID: an edit may remove a node and add another with its GUID.
   const std::unordered_set<std::shared_ptr<KAbstractTextureNode>> before(nodes_.begin(), nodes_.end());

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Guid.h"
+#include "engine/Math.h"
 #include "graph/KGraphSerializer.h"
 #include "graph/KNodeDrawState.h"
 
@@ -26,6 +29,8 @@ class KEditJournal {
   void BeforeChanging(const std::shared_ptr<KAbstractTextureNode>& node);
   /// Call before an operation moves `node`.
   void BeforeMoving(const KAbstractTextureNode& node);
+  /// Call before an operation changes the graph's resolution or precision.
+  void BeforeChangingTargets();
 
   /// Puts the graph back as it was when the journal began: the nodes the edit added are removed
   /// (their textures released), the nodes it changed or removed come back from their stored form
@@ -40,6 +45,7 @@ class KEditJournal {
   std::vector<std::shared_ptr<IKEdge>> edges_;
   std::unordered_map<Engine::Guid, KGraphSerializer::KSerializedElement> stored_;
   std::unordered_map<Engine::Guid, KNodeDrawState> layouts_;
+  std::optional<std::pair<Engine::Vector2Int, bool>> targets_;
 };
 
 }  // namespace Quorvel::Kiln

@@ -11,6 +11,7 @@
 #include "KApiError.h"
 #include "KEditorAssets.h"
 #include "KEditorSession.h"
+#include "KFileWatch.h"
 #include "engine/Exceptions.h"
 #include "graph/KGraph.h"
 #include "graph/KNodeDescription.h"
@@ -29,6 +30,8 @@ namespace {
 // Each event stream holds a thread for as long as its tab is open; the rest serve requests.
 constexpr std::size_t kThreads = KEventHub::kMaxListeners + 16;
 constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
+// How soon an idle page shows a change another program made to its graph's file.
+constexpr auto kFileWatchInterval = std::chrono::milliseconds(500);
 constexpr const char* kTokenHeader = "X-Kiln-Token";
 constexpr const char* kClientHeader = "X-Kiln-Client";
 // The page runs only its own script; inline styles are the node canvas's.
@@ -170,6 +173,7 @@ std::string KEditorServer::Url() const {
 
 void KEditorServer::Run() {
   std::atomic<bool> listening = true;
+  const KFileWatch watch(kFileWatchInterval, [this] { ReloadChangedFiles(); });
   std::thread listener([&] {
     http_->listen_after_bind();
     listening = false;
@@ -231,9 +235,29 @@ KEditorSession& KEditorServer::Session(const std::string& name) {
     return *sessions_.emplace(name, std::move(session)).first->second;
   }
   KEditorSession& session = *it->second;
+  ReloadIfChangedOnDisk(name, session);
+  return session;
+}
+
+void KEditorServer::ReloadIfChangedOnDisk(const std::string& name, KEditorSession& session) {
   if (session.ReloadIfChangedOnDisk(folder_.Resolve(name, false)))
     events_.Publish(name, Value{{"type", "reload"}, {"version", session.Version()}}.dump());
-  return session;
+}
+
+void KEditorServer::ReloadChangedFiles() {
+  try {
+    gpu_.Run([this] {
+      for (auto& [name, session] : sessions_) {
+        try {
+          ReloadIfChangedOnDisk(name, *session);
+        } catch (const std::exception&) {
+          // A file moved out of the folder or away stays as the editor has it; requests say why.
+        }
+      }
+    });
+  } catch (const std::exception&) {
+    // The queue has stopped: the server is on its way down.
+  }
 }
 
 void KEditorServer::AnswerRun(const std::string& name, const Request& request, Response& response,
@@ -364,6 +388,21 @@ void KEditorServer::Route() {
              response.set_header("Cache-Control", "private, max-age=3600");
            }));
 
+  http.Get("/api/graph/values", Guarded(deadline_, [this](const Request& request, Response& response) {
+             const std::string name = GraphName(request);
+             if (!request.has_param("node"))
+               throw KApiError(400, "The request does not name a node (?node=GUID).");
+             const Guid node = ParseGuid(request.get_param_value("node"), "node");
+             const std::optional<int> slot = IntParam(request, "slot");
+             auto values = gpu_.Run([&] { return Session(name).Values(node, slot); });
+             response.set_content(std::string(reinterpret_cast<const char*>(values.rgba.data()),
+                                              values.rgba.size() * sizeof(float)),
+                                  "application/octet-stream");
+             response.set_header("X-Kiln-Width", std::to_string(values.width));
+             response.set_header("X-Kiln-Height", std::to_string(values.height));
+             response.set_header("Cache-Control", "private, max-age=3600");
+           }));
+
   http.Get("/api/graph/preview", Guarded(deadline_, [this](const Request& request, Response& response) {
              const std::string name = GraphName(request);
              const int size = IntParam(request, "size").value_or(256);
@@ -385,6 +424,19 @@ void KEditorServer::Route() {
                                           {"version", state["version"]},
                                           {"client", request.get_header_value(kClientHeader)}}
                                         .dump());
+            }));
+
+  http.Post("/api/graph/rename", Guarded(deadline_, [this](const Request& request, Response& response) {
+              const std::string name = GraphName(request);
+              const Value body = Body(request);
+              if (!body.contains("to") || !body["to"].is_string())
+                throw KApiError(400, "\"to\" is not a text.");
+              const std::string to = body["to"].get<std::string>();
+              SendJson(response, gpu_.Run([&] { return RenameGraph(name, to); }));
+              events_.Publish(
+                  name,
+                  Value{{"type", "renamed"}, {"to", to}, {"client", request.get_header_value(kClientHeader)}}
+                      .dump());
             }));
 
   http.Get("/api/graph/timings", Guarded(deadline_, [this](const Request& request, Response& response) {

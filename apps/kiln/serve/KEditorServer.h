@@ -13,6 +13,7 @@
 #include "KGraphFolder.h"
 #include "KRequestDeadline.h"
 #include "engine/Guid.h"
+#include "engine/JsonFields.h"
 
 namespace httplib {
 class Server;
@@ -66,6 +67,14 @@ class KEditorServer {
   void Route();
   bool Allowed(const httplib::Request& request, httplib::Response& response) const;
   KEditorSession& Session(const std::string& name);
+  /// Reads an open graph's file again when another program changed it and the graph has no
+  /// unsaved edits, and tells its tabs. GPU thread.
+  void ReloadIfChangedOnDisk(const std::string& name, KEditorSession& session);
+  /// The same for every open graph, from the file watch's thread.
+  void ReloadChangedFiles();
+  /// Moves graph `from`'s file to the free name `to` and answers the graph's state under it. Throws
+  /// `KApiError` 409 when `to` is taken or `from` has unsaved edits. GPU thread.
+  Engine::Json::Value RenameGraph(const std::string& from, const std::string& to);
   /// Answers an edit or a run with graph `name`'s state and the nodes that ran, and tells the other
   /// tabs as `event`.
   void AnswerRun(const std::string& name, const httplib::Request& request, httplib::Response& response,

@@ -48,6 +48,8 @@ class KEditorSession {
   /// The graph as the editor shows it: settings, nodes with their parameters, edges, and the
   /// picture version of every node (it changes whenever the node runs).
   Engine::Json::Value State() const;
+  /// Whether the graph has edits its file does not hold yet.
+  bool Unsaved() const { return unsaved_; }
 
   /// Applies a list of operations (see `KGraphEdit`) as one edit, then runs the nodes it changed
   /// and everything downstream. When any operation is refused or the run fails (a loop: the
@@ -61,6 +63,10 @@ class KEditorSession {
 
   /// See `KEditorPictures::Thumbnail`.
   std::vector<std::uint8_t> Thumbnail(const Engine::Guid& node, std::optional<int> slot, int size);
+  /// See `KEditorPictures::Values`.
+  KEditorPictures::Pixels Values(const Engine::Guid& node, std::optional<int> slot) {
+    return pictures_.Values(*graph_, node, slot);
+  }
   /// See `KEditorPictures::Preview`.
   std::vector<std::uint8_t> Preview(const std::string& mesh, int size);
 

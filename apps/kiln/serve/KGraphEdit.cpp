@@ -204,10 +204,25 @@ void KGraphEdit::ApplyOne(const Value& op) {
     journal_.BeforeChanging(node);
     ApplyParameter(*node, parameter.get<std::string>(), Member(op, "value"));
     changed_.push_back(node->GUID());
+  } else if (name == "SetGraph") {
+    journal_.BeforeChangingTargets();
+    if (op.contains("baseResolution")) {
+      const Value& size = op["baseResolution"];
+      const int width = Integer(size, "x"), height = Integer(size, "y");
+      if (width < 1 || height < 1 || width > 4096 || height > 4096)
+        throw KApiError(400, "The resolution must be 1 to 4096 pixels on each side.");
+      graph_.SetBaseResolution({width, height});
+    }
+    if (op.contains("useHighPrecision")) {
+      if (!op["useHighPrecision"].is_boolean())
+        throw KApiError(400, "\"useHighPrecision\" is not true or false.");
+      graph_.SetUseHighPrecision(op["useHighPrecision"].get<bool>());
+    }
+    for (const auto& node : data.Nodes()) changed_.push_back(node->GUID());
   } else {
     throw KApiError(400, "Unknown operation " + kind.dump().substr(0, 80) +
-                             "; the operations are AddNode, AddEdge, RemoveNodes, RemoveEdges, MoveNodes "
-                             "and SetParameter.");
+                             "; the operations are AddNode, AddEdge, RemoveNodes, RemoveEdges, MoveNodes, "
+                             "SetParameter and SetGraph.");
   }
 }
 

@@ -14,8 +14,9 @@ class KGraph;
 /// One edit of the editor: a list of the graph core's operations applied all or nothing. Each
 /// operation is an object with "op": "AddNode" {type, guid?, position?, parameters?}, "AddEdge"
 /// {from {node, slot}, to {node, slot}, guid?}, "RemoveNodes" {nodes} (their edges go too),
-/// "RemoveEdges" {edges}, "MoveNodes" {nodes, delta {x, y}} or "SetParameter" {node, name, value}
-/// (through the kind's setter). Nothing runs here.
+/// "RemoveEdges" {edges}, "MoveNodes" {nodes, delta {x, y}}, "SetParameter" {node, name, value}
+/// (through the kind's setter) or "SetGraph" {baseResolution {x, y}?, useHighPrecision?}, which
+/// makes every node stale. Nothing runs here.
 class KGraphEdit {
  public:
   /// Operations one edit may carry.

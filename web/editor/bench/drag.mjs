@@ -1,10 +1,11 @@
-// How the editor keeps up with a 200-node graph: one node dragged across the canvas in 120 mouse
-// moves while the page records the time between its animation frames.
+// How the editor keeps up with a big graph (500 nodes, or KILN_BENCH_NODES): how soon the page
+// shows its canvas, then one node dragged across the canvas in 120 mouse moves while the page
+// records the time between its animation frames.
 //   KILN=build/apps/kiln/kiln node bench/drag.mjs
 import { freshFolder, removeFolder, startBrowser, startServer } from "../e2e/support.mjs";
 
-const kNodes = 200;
-const kColumns = 20;
+const kNodes = Number(process.env.KILN_BENCH_NODES ?? 500);
+const kColumns = 25;
 const kMoves = 120;
 
 const folder = freshFolder();
@@ -36,8 +37,17 @@ try {
   await call(`/api/graph/edit?graph=${encodeURIComponent(graph)}`, { operations });
 
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  const opening = Date.now();
   await page.goto(`${server.url}&graph=${encodeURIComponent(graph)}`);
-  await page.waitForFunction((n) => document.querySelectorAll(".react-flow__node").length === n, kNodes);
+  await page.waitForFunction((n) => document.querySelectorAll(".react-flow__node").length === n, kNodes, { polling: "raf" });
+  const shownMs = Date.now() - opening;
+  await page.waitForFunction(() => [...document.querySelectorAll("img.thumbnail")].every((img) => img.complete));
+  const picturesMs = Date.now() - opening;
+  // Opened again, as a reload does: the browser has the page's files, the server the graph.
+  const reopening = Date.now();
+  await page.reload();
+  await page.waitForFunction((n) => document.querySelectorAll(".react-flow__node").length === n, kNodes, { polling: "raf" });
+  const reshownMs = Date.now() - reopening;
   await page.waitForFunction(() => [...document.querySelectorAll("img.thumbnail")].every((img) => img.complete));
 
   const target = page.locator(".react-flow__node").nth(kNodes / 2);
@@ -63,6 +73,9 @@ try {
   const gaps = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
   const at = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))];
   const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
+  console.log(
+    `open: canvas with every node in ${shownMs} ms (a fresh browser), ${reshownMs} ms again; every thumbnail in ${picturesMs} ms`,
+  );
   console.log(`nodes: ${kNodes}, mouse moves: ${kMoves}, drag took ${dragMs} ms (${(dragMs / kMoves).toFixed(1)} ms a move)`);
   console.log(
     `frames: ${gaps.length}, gap mean ${mean.toFixed(1)} ms, median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, max ${gaps[gaps.length - 1].toFixed(1)} ms`,

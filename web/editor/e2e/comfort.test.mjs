@@ -2,7 +2,7 @@
 // view left alone, the node menu, frames that carry their nodes, and reroute dots.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { dragBetween, imagePixels, node, step, withEditor } from "./support.mjs";
 
@@ -11,6 +11,19 @@ const viewport = (page) => page.locator(".react-flow__viewport").evaluate((v) =>
 const nodes = ".react-flow__node";
 const waitCount = (page, selector, n) =>
   page.waitForFunction(([s, n]) => document.querySelectorAll(s).length === n, [selector, n]);
+
+// The middle of the link that leaves the node with that title, in page coordinates.
+const linkMiddle = (page, title, n = 0) =>
+  page.evaluate(
+    ([title, n]) => {
+      const from = document.querySelectorAll(`.react-flow__node:has([data-title="${title}"])`)[n].dataset.id;
+      const path = document.querySelector(`.react-flow__edge[aria-label^="Edge from ${from}"] path.react-flow__edge-path`);
+      const p = path.getPointAtLength(path.getTotalLength() / 2);
+      const m = path.getScreenCTM();
+      return { x: m.a * p.x + m.c * p.y + m.e, y: m.b * p.x + m.d * p.y + m.f };
+    },
+    [title, n],
+  );
 
 // Opens the node search with `key` at the point and picks the first kind the text finds.
 async function addAt(page, point, text, key = "Tab") {
@@ -157,5 +170,120 @@ test("keys, placement, the node menu, frames and reroutes", () =>
       const reloaded = await page.locator(node("Invert")).boundingBox();
       const frameBox = await page.locator(".kiln-frame").boundingBox();
       assert.ok(reloaded.x > frameBox.x && reloaded.y > frameBox.y, "the frame holds its nodes after a reload");
+    });
+
+    await step(page, "a node dropped on a link is spliced in, a drag off its input detaches it, Ctrl+right-drag cuts", async () => {
+      await page.getByRole("button", { name: "◂ Graphs" }).click();
+      await page.getByRole("button", { name: "New Graph" }).click();
+      await page.locator(".graph-name", { hasText: /^New Kiln \d+\.kiln$/ }).waitFor();
+      await addAt(page, { x: 100, y: 250 }, "Solid Color");
+      await addAt(page, { x: 800, y: 250 }, "Output");
+      await dragBetween(page, `${node("Solid Color")} >> .react-flow__handle.source`, `${node("Output")} >> .react-flow__handle.target`);
+      await waitCount(page, ".react-flow__edge", 1);
+      await addAt(page, { x: 420, y: 600 }, "Invert");
+      await page.locator(node("Invert")).waitFor();
+      const on = await linkMiddle(page, "Solid Color");
+      const title = await page.locator(`${node("Invert")} >> .node-title`).boundingBox();
+      await page.mouse.move(title.x + title.width / 2, title.y + title.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(on.x, on.y - 60, { steps: 10 });
+      await page.mouse.up();
+      await waitCount(page, ".react-flow__edge", 2);
+      const spliced = await page.locator(node("Invert")).getAttribute("data-id");
+      assert.equal(await count(page, `.react-flow__edge[aria-label^="Edge from ${spliced}"]`), 1);
+
+      const input = await page.locator(`${node("Invert")} >> .react-flow__handle.target`).boundingBox();
+      await page.mouse.move(input.x + input.width / 2, input.y + input.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(input.x - 60, input.y + 200, { steps: 8 });
+      await page.mouse.up();
+      await waitCount(page, ".react-flow__edge", 1);
+
+      const cut = await linkMiddle(page, "Invert");
+      await page.keyboard.down("Control");
+      await page.mouse.move(cut.x - 5, cut.y - 40);
+      await page.mouse.down({ button: "right" });
+      await page.mouse.move(cut.x + 5, cut.y + 40, { steps: 6 });
+      await page.mouse.up({ button: "right" });
+      await page.keyboard.up("Control");
+      await waitCount(page, ".react-flow__edge", 0);
+      assert.equal(await count(page, ".creation-menu"), 0, "a cut opens no menu");
+    });
+
+    await step(page, "rename, a change on disk shown while idle, and a named new graph", async () => {
+      await page.keyboard.press("Control+s");
+      await page.getByText("Saved", { exact: true }).waitFor();
+      const old = await page.locator(".graph-name").textContent();
+      await page.locator(".graph-name").click();
+      await page.getByRole("textbox", { name: "New name of the graph" }).fill("Bricks");
+      await page.keyboard.press("Enter");
+      await page.locator(".graph-name", { hasText: "Bricks.kiln" }).waitFor();
+      assert.match(page.url(), /graph=Bricks\.kiln/);
+      assert.ok(existsSync(join(folder, "Bricks.kiln")) && !existsSync(join(folder, old)));
+
+      // The page under its new name, its pictures in: from here on it sends nothing.
+      await page.locator(`${node("Solid Color")} >> img.thumbnail`).waitFor();
+      await page.waitForFunction(() => [...document.querySelectorAll("img.thumbnail")].every((i) => i.complete));
+      await page.waitForTimeout(300);
+      writeFileSync(join(folder, "Bricks.kiln"), readFileSync(join(folder, "New Kiln.kiln")));
+      await page.locator(node("Perlin Noise")).waitFor({ timeout: 5000 });
+
+      await page.getByRole("button", { name: "◂ Graphs" }).click();
+      await page.getByRole("textbox", { name: "Name of the new graph" }).fill("Walls");
+      await page.getByRole("button", { name: "New Graph" }).click();
+      await page.locator(".graph-name", { hasText: "Walls.kiln" }).waitFor();
+      assert.ok(existsSync(join(folder, "Walls.kiln")));
+    });
+
+    await step(page, "resolution and precision are set from the page; the 2D view zooms, tiles, shows channels and values", async () => {
+      await page.getByRole("combobox", { name: "Resolution" }).selectOption("64x64");
+      await page.getByRole("combobox", { name: "Precision" }).selectOption("float");
+      await addAt(page, { x: 300, y: 300 }, "Gradient Linear");
+      await page.locator(`${node("Gradient Linear")} >> img.thumbnail`).waitFor();
+      await page.locator(node("Gradient Linear")).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Show in the 2D view" }).click();
+      await page.locator(".view-2d-controls", { hasText: "64 × 64" }).waitFor();
+      const row = (y) =>
+        page.evaluate((y) => {
+          const c = document.querySelector('canvas[aria-label="2D view"]');
+          return Array.from(c.getContext("2d").getImageData(0, y, c.width, 1).data);
+        }, y);
+      const red = (pixels, x) => pixels[x * 4];
+      // 64 pixels shown 320 wide: 5 canvas pixels each, the ramp rising to the right.
+      let line = await row(160);
+      assert.ok(red(line, 300) > red(line, 20) + 150, `a ramp: ${red(line, 20)} .. ${red(line, 300)}`);
+
+      await page.getByRole("combobox", { name: "Channel" }).selectOption("a");
+      await page.waitForFunction(() => {
+        const c = document.querySelector('canvas[aria-label="2D view"]');
+        const d = c.getContext("2d").getImageData(20, 160, 1, 1).data;
+        return d[0] === 255;
+      });
+      await page.getByRole("combobox", { name: "Channel" }).selectOption("r");
+      await page.getByRole("combobox", { name: "Tiling" }).selectOption("2");
+      await page.waitForFunction(() => {
+        const c = document.querySelector('canvas[aria-label="2D view"]');
+        const d = c.getContext("2d").getImageData(0, 160, c.width, 1).data;
+        return d[155 * 4] > d[165 * 4] + 150;
+      });
+      line = await row(160);
+      for (const x of [10, 60, 120, 150]) assert.equal(red(line, x), red(line, x + 160), `tile column ${x}`);
+
+      await page.getByRole("combobox", { name: "Tiling" }).selectOption("1");
+      const box = await page.locator('canvas[aria-label="2D view"]').boundingBox();
+      await page.mouse.move(box.x + 160, box.y + 160);
+      for (let i = 0; i < 10; i++) await page.mouse.wheel(0, -100);
+      await page.waitForTimeout(100);
+      line = await row(160);
+      const distinct = new Set(line.filter((_, i) => i % 4 === 0).slice(140, 180));
+      assert.ok(distinct.size <= 2, `zoomed past 1:1 pixels are squares, not blends: ${[...distinct]}`);
+      await page.mouse.move(box.x + 161, box.y + 161);
+      await page.getByLabel("Pixel value").filter({ hasText: /R 0\.\d{4} G 0\.\d{4} B 0\.\d{4} A 1\.0000/ }).waitFor();
+
+      const histogram = await page.evaluate(() => {
+        const c = document.querySelector('canvas[aria-label="Histogram"]');
+        return Array.from(c.getContext("2d").getImageData(0, 0, c.width, c.height).data).filter((v, i) => i % 4 === 3 && v > 0).length;
+      });
+      assert.ok(histogram > 100, `the histogram has bars (${histogram} pixels)`);
     });
   }));

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { ReactFlowProvider } from "@xyflow/react";
-import { api, type Info, type NodeKind } from "./api";
+import { api, graphFileName, type Info, type NodeKind } from "./api";
 import { Editor } from "./Editor";
 
 function graphInAddress(): string | null {
@@ -21,16 +21,27 @@ function GraphList({ info }: { info: Info }) {
   useEffect(() => {
     api.graphs().then((r) => setGraphs(r.graphs), (e) => setError(e.message));
   }, []);
-  const create = () => api.create().then((state) => openGraph(state.name), (e) => setError(e.message));
+  const [name, setName] = useState("");
+  const create = () =>
+    api.create(name.trim() ? graphFileName(name) : undefined).then((state) => openGraph(state.name), (e) => setError(e.message));
   return (
     <div className="graph-list">
       <h1>{info.product}</h1>
       <p>
         Graphs in <b>{info.folder}</b>
       </p>
-      <button className="primary" onClick={create}>
-        New Graph
-      </button>
+      <div className="new-graph">
+        <input
+          aria-label="Name of the new graph"
+          placeholder="New Kiln"
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+          onKeyDown={(e) => e.key === "Enter" && create()}
+        />
+        <button className="primary" onClick={create}>
+          New Graph
+        </button>
+      </div>
       {error && <p role="alert" className="error">{error}</p>}
       <ul>
         {graphs?.map((g) => (
@@ -74,7 +85,7 @@ export function App() {
   if (!graph) return <GraphList info={info} />;
   return (
     <ReactFlowProvider>
-      <Editor key={graph} graph={graph} info={info} kinds={kinds} onClose={() => openGraph(null)} />
+      <Editor key={graph} graph={graph} info={info} kinds={kinds} onClose={() => openGraph(null)} onRenamed={openGraph} />
     </ReactFlowProvider>
   );
 }

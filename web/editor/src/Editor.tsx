@@ -3,7 +3,7 @@
 // their keys.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useReactFlow } from "@xyflow/react";
-import { newGuid, type Info, type Json, type NodeKind } from "./api";
+import { graphFileName, newGuid, type Info, type Json, type NodeKind } from "./api";
 import { copyNodes, duplicateOperations, pasteOperations, removalOperations } from "./clipboard";
 import { CreationMenu } from "./CreationMenu";
 import { GraphCanvas, useCanvasElements } from "./GraphCanvas";
@@ -29,18 +29,20 @@ interface Props {
   info: Info;
   kinds: NodeKind[];
   onClose: () => void;
+  onRenamed: (to: string) => void;
 }
 
-export function Editor({ graph, info, kinds, onClose }: Props) {
+export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
   const flow = useReactFlow();
   const kindsByType = useMemo(() => new Map(kinds.map((k) => [k.typeName, k])), [kinds]);
-  const session = useGraphSession(graph);
+  const session = useGraphSession(graph, onRenamed);
   const { state, latest, edit, undo, redo, save, message } = session;
   const [focus, setFocus] = useState<string | null>(null);
   const elements = useCanvasElements(graph, state, kindsByType, focus, setFocus);
   const [menu, setMenu] = useState<{ screen: Point; flow: Point } | null>(null);
   const [nodeMenu, setNodeMenu] = useState<{ screen: Point; guid: string } | null>(null);
   const [help, setHelp] = useState(false);
+  const [show2D, setShow2D] = useState(false);
   const pointer = useRef<Point>({ x: 0, y: 0 });
   const canvas = useRef<HTMLDivElement>(null);
   const pasteCount = useRef(0);
@@ -153,6 +155,14 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
       { label: "Duplicate", run: () => duplicate(chosen, false) },
       { label: "Duplicate with inputs", run: () => duplicate(chosen, true) },
       { label: "Delete", run: () => edit(removalOperations(chosen, [])) },
+      {
+        label: "Show in the 2D view",
+        run: () => {
+          elements.onNodesChange(elements.nodes.map((n) => ({ type: "select", id: n.id, selected: n.id === guid })));
+          setFocus(guid);
+          setShow2D(true);
+        },
+      },
     ];
   };
 
@@ -174,6 +184,8 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
         onUndo={undo}
         onRedo={redo}
         onSave={save}
+        onRename={(typed) => session.rename(graphFileName(typed))}
+        onTargets={(targets) => edit([{ op: "SetGraph", ...targets }])}
       />
       <div className="workspace">
         <GraphCanvas
@@ -199,6 +211,8 @@ export function Editor({ graph, info, kinds, onClose }: Props) {
           focusedKind={focused ? kindsByType.get(focused.type) : undefined}
           timings={session.timings}
           onParameter={session.setParameter}
+          show2D={show2D}
+          onShow2D={setShow2D}
         />
       </div>
       {menu && (

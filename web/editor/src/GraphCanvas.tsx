@@ -18,6 +18,7 @@ import { newGuid, type GraphState, type NodeKind, type Operation } from "./api";
 import { kFrameType, kRerouteType, nodeBox } from "./layout";
 import { FrameView, RerouteView, frameSize } from "./LayoutViews";
 import { NodeView, type KilnFlowNode } from "./NodeView";
+import { useLinkGestures } from "./useLinkGestures";
 import type { GraphSession, Point } from "./useGraphSession";
 
 const nodeTypes = { kiln: NodeView, frame: FrameView, reroute: RerouteView };
@@ -68,9 +69,15 @@ export function useCanvasElements(
     });
     setEdges((previous) => {
       const selected = new Set(previous.filter((e) => e.selected).map((e) => e.id));
+      // A reroute carries whatever feeds it, so its links take the colour of the link that enters it.
+      const dataTypeOf = (from: { node: string; slot: number }, depth = 0): string => {
+        const type = state.nodes.find((n) => n.guid === from.node)?.type ?? "";
+        const entering = type === kRerouteType && depth < 64 ? state.edges.find((e) => e.to.node === from.node) : undefined;
+        if (entering) return dataTypeOf(entering.from, depth + 1);
+        return kindsByType.get(type)?.slots.find((s) => s.id === from.slot && s.direction === "output")?.dataType ?? "RGBA";
+      };
       return state.edges.map((e) => {
-        const kind = kindsByType.get(state.nodes.find((n) => n.guid === e.from.node)?.type ?? "");
-        const dataType = kind?.slots.find((s) => s.id === e.from.slot && s.direction === "output")?.dataType ?? "RGBA";
+        const dataType = dataTypeOf(e.from);
         return {
           id: e.guid,
           source: e.from.node,
@@ -129,6 +136,7 @@ interface Props {
 export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMenu, onPaneClick }: Props) {
   const { latest, edit } = session;
   useFitOnOpen(session.state?.nodes.length ?? null);
+  const links = useLinkGestures(session, pointer);
   // The nodes a dragged frame carries with it, and where they were when the drag began.
   const carried = useRef<Map<string, Point>>(new Map());
 
@@ -170,9 +178,11 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
       if (!was) return;
       const delta = { x: node.position.x - was.x, y: node.position.y - was.y };
       if (delta.x === 0 && delta.y === 0) return;
-      edit([{ op: "MoveNodes", nodes: [...(dragged.length ? dragged : [node]).map((n) => n.id), ...riders], delta }]);
+      const moved = dragged.length ? dragged : [node];
+      const splice = moved.length === 1 ? links.spliceOnDrop(node) : [];
+      edit([{ op: "MoveNodes", nodes: [...moved.map((n) => n.id), ...riders], delta }, ...splice]);
     },
-    [latest, edit],
+    [latest, edit, links],
   );
 
   const onConnect = useCallback(
@@ -189,7 +199,7 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
   );
 
   return (
-    <div className="canvas" ref={box}>
+    <div className="canvas" ref={box} {...links.cutHandlers}>
       <ReactFlow
         nodes={elements.nodes}
         edges={elements.edges}
@@ -201,12 +211,14 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
         onNodeDragStop={onNodeDragStop}
         onNodeContextMenu={(e, n) => {
           e.preventDefault();
-          onNodeMenu({ x: e.clientX, y: e.clientY }, n.id);
+          if (!e.ctrlKey) onNodeMenu({ x: e.clientX, y: e.clientY }, n.id);
         }}
         onConnect={onConnect}
+        onConnectStart={links.onConnectStart}
+        onConnectEnd={links.onConnectEnd}
         onPaneContextMenu={(e) => {
           e.preventDefault();
-          onMenu({ x: e.clientX, y: e.clientY });
+          if (!e.ctrlKey) onMenu({ x: e.clientX, y: e.clientY });
         }}
         onPaneClick={onPaneClick}
         deleteKeyCode={null}
@@ -217,6 +229,13 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
         <Background gap={24} />
         <Controls showInteractive={false} />
       </ReactFlow>
+      {links.stroke && (
+        <svg className="cut-stroke">
+          <polyline
+            points={links.stroke.map((p) => `${p.x - (box.current?.getBoundingClientRect().left ?? 0)},${p.y - (box.current?.getBoundingClientRect().top ?? 0)}`).join(" ")}
+          />
+        </svg>
+      )}
       {session.state?.error && <div className="graph-error">{session.state.error}</div>}
     </div>
   );

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { previewUrl, thumbnailUrl, type GraphNode, type GraphState, type Info, type Json, type NodeKind, type Timings } from "./api";
 import { ParameterPanel } from "./ParameterPanel";
+import { View2D } from "./View2D";
 
 const kMeshes = ["plane", "cube", "sphere", "cylinder", "torus"];
 
@@ -14,9 +15,11 @@ interface Props {
   focusedKind: NodeKind | undefined;
   timings: Timings | null;
   onParameter: (node: string, name: string, value: Json, isGesture: boolean) => void;
+  show2D: boolean;
+  onShow2D: (open: boolean) => void;
 }
 
-export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter }: Props) {
+export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter, show2D, onShow2D }: Props) {
   return (
     <aside className="side-panel">
       {focused ? (
@@ -28,6 +31,12 @@ export function SidePanel({ graph, info, state, focused, focusedKind, timings, o
               <div className="empty">Not drawn</div>
             )}
           </div>
+          {focused.picture > 0 && (
+            <details className="view-2d-section" open={show2D} onToggle={(e) => onShow2D(e.currentTarget.open)}>
+              <summary>2D view</summary>
+              {show2D && <View2D graph={graph} node={focused.guid} picture={focused.picture} highPrecision={state?.useHighPrecision ?? true} />}
+            </details>
+          )}
           <ParameterPanel node={focused} kind={focusedKind} onChange={(name, value, g) => onParameter(focused.guid, name, value, g)} />
         </>
       ) : (

@@ -1,5 +1,6 @@
 // The editor's toolbar: back to the list, the creation menu, undo, redo, save, and what the graph
 // and its last run are.
+import { useState } from "react";
 import type { GraphState, Timings } from "./api";
 
 interface Props {
@@ -14,15 +15,47 @@ interface Props {
   onUndo: () => void;
   onRedo: () => void;
   onSave: () => void;
+  onRename: (typed: string) => void;
+  onTargets: (targets: { baseResolution?: { x: number; y: number }; useHighPrecision?: boolean }) => void;
 }
 
-export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAddNode, onUndo, onRedo, onSave }: Props) {
+const kResolutions = [32, 64, 128, 256, 512, 1024, 2048, 4096];
+
+/// The graph's name; a click turns it into a field that renames the graph on Enter.
+function GraphName({ graph, onRename }: { graph: string; onRename: (typed: string) => void }) {
+  const [typed, setTyped] = useState<string | null>(null);
+  if (typed === null)
+    return (
+      <button className="graph-name" title="Rename the graph" onClick={() => setTyped(graph.replace(/\.kiln$/, ""))}>
+        {graph}
+      </button>
+    );
+  return (
+    <input
+      autoFocus
+      className="graph-name"
+      aria-label="New name of the graph"
+      value={typed}
+      onChange={(e) => setTyped(e.target.value)}
+      onBlur={() => setTyped(null)}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") setTyped(null);
+        if (e.key === "Enter" && typed.trim()) {
+          onRename(typed);
+          setTyped(null);
+        }
+      }}
+    />
+  );
+}
+
+export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAddNode, onUndo, onRedo, onSave, onRename, onTargets }: Props) {
   return (
     <header className="toolbar">
       <button onClick={onClose} title="All graphs">
         ◂ Graphs
       </button>
-      <span className="graph-name">{graph}</span>
+      <GraphName graph={graph} onRename={onRename} />
       <button className="primary" onClick={(e) => onAddNode((e.target as HTMLElement).getBoundingClientRect())}>
         Add node
       </button>
@@ -42,9 +75,32 @@ export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAd
         {timings && `Last run: ${timings.nodes.length} node${timings.nodes.length === 1 ? "" : "s"} in ${timings.totalMs.toFixed(1)} ms`}
       </span>
       {state && (
-        <span className="muted">
-          {state.baseResolution.x} × {state.baseResolution.y} {state.useHighPrecision ? "float" : "8-bit"}
-        </span>
+        <>
+          <select
+            aria-label="Resolution"
+            title="The size of every texture of the graph"
+            value={`${state.baseResolution.x}x${state.baseResolution.y}`}
+            onChange={(e) => {
+              const [x, y] = e.target.value.split("x").map(Number);
+              onTargets({ baseResolution: { x, y } });
+            }}
+          >
+            {[...new Set([`${state.baseResolution.x}x${state.baseResolution.y}`, ...kResolutions.map((r) => `${r}x${r}`)])].map((r) => (
+              <option key={r} value={r}>
+                {r.replace("x", " × ")}
+              </option>
+            ))}
+          </select>
+          <select
+            aria-label="Precision"
+            title="8 bits per channel, or 32-bit float"
+            value={state.useHighPrecision ? "float" : "8-bit"}
+            onChange={(e) => onTargets({ useHighPrecision: e.target.value === "float" })}
+          >
+            <option value="8-bit">8-bit</option>
+            <option value="float">float</option>
+          </select>
+        </>
       )}
     </header>
   );

@@ -75,7 +75,8 @@ export type Operation =
   | { op: "RemoveNodes"; nodes: string[] }
   | { op: "RemoveEdges"; edges: string[] }
   | { op: "MoveNodes"; nodes: string[]; delta: { x: number; y: number } }
-  | { op: "SetParameter"; node: string; name: string; value: Json };
+  | { op: "SetParameter"; node: string; name: string; value: Json }
+  | { op: "SetGraph"; baseResolution?: { x: number; y: number }; useHighPrecision?: boolean };
 
 export interface EditResult {
   state: GraphState;
@@ -140,8 +141,32 @@ export const api = {
     call<EditResult>("POST", `/api/graph/edit?${q(graph)}`, { operations }),
   save: (graph: string, overwrite = false) =>
     call<GraphState>("POST", `/api/graph/save?${q(graph)}${overwrite ? "&overwrite=1" : ""}`),
+  rename: (graph: string, to: string) => call<GraphState>("POST", `/api/graph/rename?${q(graph)}`, { to }),
   timings: (graph: string) => call<Timings>("GET", `/api/graph/timings?${q(graph)}`),
 };
+
+/// A name the user typed as a graph's file name: ".kiln" added when it lacks it.
+export const graphFileName = (typed: string) => {
+  const name = typed.trim();
+  return name.endsWith(".kiln") ? name : `${name}.kiln`;
+};
+
+/// A node's output values as the 2D view reads them: float RGBA, rows top first.
+export interface Values {
+  width: number;
+  height: number;
+  rgba: Float32Array;
+}
+
+export async function fetchValues(graph: string, node: string, picture: number): Promise<Values> {
+  const response = await fetch(`/api/graph/values?${q(graph)}&node=${node}&v=${picture}`, { headers: { "X-Kiln-Token": token } });
+  if (!response.ok) throw new ApiError(response.status, (await response.json().catch(() => ({}))).error ?? `HTTP ${response.status}`);
+  return {
+    width: Number(response.headers.get("X-Kiln-Width")),
+    height: Number(response.headers.get("X-Kiln-Height")),
+    rgba: new Float32Array(await response.arrayBuffer()),
+  };
+}
 
 export function thumbnailUrl(graph: string, node: string, picture: number, size: number): string {
   return `/api/graph/thumbnail?${q(graph)}&node=${node}&size=${size}&v=${picture}&token=${token}`;

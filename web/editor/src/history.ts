@@ -34,6 +34,8 @@ function inverseOf(op: Operation, state: GraphState): Operation[] {
     }
     case "MoveNodes":
       return [{ op: "MoveNodes", nodes: op.nodes, delta: { x: -op.delta.x, y: -op.delta.y } }];
+    case "SetGraph":
+      return [{ op: "SetGraph", baseResolution: state.baseResolution, useHighPrecision: state.useHighPrecision }];
     case "SetParameter": {
       const node = state.nodes.find((n) => n.guid === op.node);
       return node ? [{ op: "SetParameter", node: op.node, name: op.name, value: node.parameters[op.name] ?? null }] : [];

@@ -37,11 +37,14 @@ export interface GraphSession {
   undo: () => Promise<void>;
   redo: () => Promise<void>;
   save: () => Promise<void>;
+  /// Moves the graph's file to another name; the editor then opens it under that name.
+  rename: (to: string) => Promise<void>;
   canUndo: boolean;
   canRedo: boolean;
 }
 
-export function useGraphSession(graph: string): GraphSession {
+/// `onRenamed` hears of the graph's new name when it was renamed, here or in another tab.
+export function useGraphSession(graph: string, onRenamed: (to: string) => void): GraphSession {
   // What the server last said; the shown state may run ahead of it while a slider moves.
   const server = useRef<GraphState | null>(null);
   const [state, setState] = useState<GraphState | null>(null);
@@ -108,8 +111,9 @@ export function useGraphSession(graph: string): GraphSession {
     api.load(graph).then(accept, (e) => showMessage(e.message));
     const events = new EventSource(eventsUrl(graph));
     events.onmessage = (e) => {
-      const event = JSON.parse(e.data) as { type: string; client?: string };
-      if (event.type !== "hello" && event.client !== clientId) reload();
+      const event = JSON.parse(e.data) as { type: string; client?: string; to?: string };
+      if (event.type === "renamed" && event.to) onRenamed(event.to);
+      else if (event.type !== "hello" && event.client !== clientId) reload();
     };
     // Coming back from another program, which may have changed the file: the server reads it
     // again when this graph has no unsaved edits.
@@ -118,7 +122,7 @@ export function useGraphSession(graph: string): GraphSession {
       events.close();
       window.removeEventListener("focus", reload);
     };
-  }, [graph, accept, reload, showMessage]);
+  }, [graph, accept, reload, showMessage]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const setParameter = useCallback(
     (node: string, name: string, value: Json, isGesture: boolean) => {
@@ -160,6 +164,17 @@ export function useGraphSession(graph: string): GraphSession {
   const undo = useCallback(() => replay("undo"), [replay]);
   const redo = useCallback(() => replay("redo"), [replay]);
 
+  const rename = useCallback(
+    (to: string) =>
+      enqueue(() =>
+        api.rename(graph, to).then(
+          (s) => onRenamed(s.name),
+          (e) => showMessage(e.message),
+        ),
+      ),
+    [enqueue, graph, onRenamed, showMessage],
+  );
+
   const save = useCallback(
     () =>
       enqueue(() =>
@@ -188,6 +203,7 @@ export function useGraphSession(graph: string): GraphSession {
     undo,
     redo,
     save,
+    rename,
     canUndo: history.current.canUndo(),
     canRedo: history.current.canRedo(),
   };
