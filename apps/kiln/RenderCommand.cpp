@@ -176,6 +176,11 @@ class RenderRun {
       return std::nullopt;
     }
     KGraph& g = host.Graph();
+    if (const auto refusals = InstanceRefusals(g); !refusals.empty()) {
+      for (const std::string& refusal : refusals) Fail(name + ": " + refusal + " Not rendering the graph.");
+      reports_.push_back({name, false, {}});
+      return std::nullopt;
+    }
     if (options_.resolution) g.SetBaseResolution(*options_.resolution);
     if (options_.highPrecision) g.SetUseHighPrecision(*options_.highPrecision);
     try {
@@ -292,6 +297,7 @@ class RenderRun {
       if (graph.partial) runs = host.Graph().NodesNeededFor(chosen);
       std::optional<ResourceCheck> resources = CheckResources(host.Graph(), ResourceProbe::Load, runs);
       RelayLog(log, said);
+      if (HasMissingInstance(host.Graph()) && !options_.allowMissing) status_ = kFailure;
       std::vector<std::shared_ptr<Engine::Texture2D>> pictures;
       for (const std::string& problem : FeedInputs(host.Graph(), feeds_, pictures)) {
         diagnostics_.Warning(name + ": " + problem);

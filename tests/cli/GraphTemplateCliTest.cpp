@@ -226,5 +226,34 @@ TEST_F(GraphTemplateCliTest, InputsAreFedFromImageFilesOfEachFormat) {
       << unknown.err;
 }
 
+// The castle instances the brick wall twice; a missing inner file draws black and fails the run
+// unless missing resources are allowed; a loop across files is not rendered at all.
+TEST_F(GraphTemplateCliTest, InstancesRenderAndTheirRefusalsFailTheRun) {
+  const fs::path examples = fs::path(KILN_SOURCE_DIR) / "examples";
+  for (const char* file : {"castle.kiln", "brick-wall.kiln"}) fs::copy_file(examples / file, dir / file);
+  const auto castle = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
+  ASSERT_EQ(castle.status, kSuccess) << castle.err;
+  EXPECT_EQ(ReadImage(dir / "out" / "albedo.png").width, 256);
+
+  fs::remove(dir / "brick-wall.kiln");
+  const auto missing = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
+  EXPECT_EQ(missing.status, kFailure);
+  EXPECT_NE(missing.err.find("no graph file 'brick-wall.kiln'"), std::string::npos) << missing.err;
+  EXPECT_EQ(
+      RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string(), "--allow-missing"})
+          .status,
+      kSuccess);
+
+  WriteFile(dir / "brick-wall.kiln",
+            Replace(ReadFile(examples / "castle.kiln"), "brick-wall.kiln", "castle.kiln"));
+  fs::remove_all(dir / "out");
+  const auto loop = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
+  EXPECT_EQ(loop.status, kFailure);
+  EXPECT_NE(loop.err.find("castle.kiln -> brick-wall.kiln -> castle.kiln is a loop across files"),
+            std::string::npos)
+      << loop.err;
+  EXPECT_FALSE(fs::exists(dir / "out" / "albedo.png"));
+}
+
 }  // namespace
 }  // namespace Quorvel::Kiln::Cli::Testing
