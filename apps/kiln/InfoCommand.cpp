@@ -16,6 +16,7 @@
 #include "graph/KEdge.h"
 #include "graph/KGraphData.h"
 #include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphInstanceNode.h"
 #include "nodes/graphs/KGraphTemplate.h"
 #include "nodes/outputs/KOutputNode.h"
 
@@ -75,6 +76,9 @@ Value GraphJson(const GraphSource& source, KGraphHost& host) {
   Value nodes = Value::array();
   for (const auto& node : data.Nodes()) {
     Value parameters = CurrentValues(*node);
+    // An instance's values are parameters of the inner graph, set on the instance.
+    if (const auto* instance = dynamic_cast<const KGraphInstanceNode*>(node.get()))
+      parameters["values"] = instance->Values();
     Value slots = Value::array();
     for (const auto& slot : node->Slots())
       slots.push_back({{"id", slot->Id()},
@@ -163,6 +167,8 @@ void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
     const Value current = CurrentValues(*nodes[i]);
     for (const auto& p : DescribeNode(*nodes[i]).parameters)
       out << "    " << p.name << " = " << ValueText(p, current[p.name]) << "\n";
+    if (node["parameters"].contains("values"))
+      out << "    values = " << node["parameters"]["values"].dump() << "\n";
     for (const Value* edgeInto : edgesInto[node["guid"]]) {
       const Value& edge = *edgeInto;
       const std::string from = edge["from"]["node"];

@@ -234,6 +234,17 @@ TEST_F(GraphTemplateCliTest, InstancesRenderAndTheirRefusalsFailTheRun) {
   const auto castle = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
   ASSERT_EQ(castle.status, kSuccess) << castle.err;
   EXPECT_EQ(ReadImage(dir / "out" / "albedo.png").width, 256);
+  // An instance takes its inner graph's parameters as its own, by name.
+  const std::string tower = "ca571e00-0000-4000-8000-000000000002";
+  EXPECT_EQ(RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "set").string(), "--set",
+                     tower + ".bricks=10"})
+                .status,
+            kSuccess);
+  EXPECT_NE(ReadImage(dir / "set" / "albedo.png").pixels, ReadImage(dir / "out" / "albedo.png").pixels);
+  const auto refused = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "set").string(),
+                                "--set", tower + ".bricks=many"});
+  EXPECT_EQ(refused.status, kUsage);
+  EXPECT_NE(refused.err.find("'bricks': 'many' is not an int"), std::string::npos) << refused.err;
 
   fs::remove(dir / "brick-wall.kiln");
   const auto missing = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
