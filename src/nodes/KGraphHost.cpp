@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/Resources.h"
 #include "graph/KEdge.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
@@ -18,7 +19,18 @@ KGraphHost KGraphHost::Load(const std::filesystem::path& file) {
 }
 
 KGraphHost KGraphHost::Parse(std::string_view text, const std::filesystem::path& name) {
-  return Loaded([&](KGraph& graph) { return KGraphFile::Parse(text, name, graph); });
+  // A graph without a file has no folder: its instances must not be looked for beside whichever
+  // graph was loaded before it.
+  const auto previous = Engine::Resources::GraphFile();
+  Engine::Resources::ClearGraphFile();
+  try {
+    KGraphHost host = Loaded([&](KGraph& graph) { return KGraphFile::Parse(text, name, graph); });
+    if (previous) Engine::Resources::SetGraphFile(*previous);
+    return host;
+  } catch (...) {
+    if (previous) Engine::Resources::SetGraphFile(*previous);
+    throw;
+  }
 }
 
 template <class LoadInto>
