@@ -164,6 +164,8 @@ void KGraphInstanceNode::SetGraphPath(const KStringParameter& value) {
 void KGraphInstanceNode::OnAfterDeserialize() {
   KAbstractTextureNode::OnAfterDeserialize();
   // The stored slots stand until the inner graph is read, so that loading keeps their links.
+  for (KInstanceSlot& slot : slotsStored)
+    if (slot.dataType != KSlotDataType::Gray) slot.dataType = KSlotDataType::RGBA;
   MakeSlots(slotsStored);
   resolved = false;
 }
