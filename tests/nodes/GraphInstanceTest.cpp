@@ -216,6 +216,21 @@ TEST_F(GraphInstanceTest, ExecuteAtRunsTheInnerGraphOnlyWhenSomethingChanged) {
   Engine::EndOfFrame();
 }
 
+// The inner graphs' textures go with the outer graph's.
+TEST_F(GraphInstanceTest, TheInnerTexturesAreReleasedWithTheGraph) {
+  WriteFilter("filter.kiln");
+  const fs::path outer = WriteOuter("outer.kiln", "filter.kiln", Value::object());
+  Engine::EndOfFrame();
+  const int before = Engine::Texture::LiveGpuTextureCount();
+  {
+    KGraphHost host = KGraphHost::Load(outer);
+    host.Execute();
+    EXPECT_GT(Engine::Texture::LiveGpuTextureCount(), before);
+  }
+  Engine::EndOfFrame();
+  EXPECT_EQ(Engine::Texture::LiveGpuTextureCount(), before);
+}
+
 TEST_F(GraphInstanceTest, InstancesOfOneFileShareItsParsedForm) {
   WriteFilter("filter.kiln");
   KGraph graph;
