@@ -52,7 +52,9 @@ void UnreadMembers(const Value& stored, const Value& reference, const std::strin
     auto known = reference.find(key);
     if (known == reference.end())
       warnings.push_back(where + ": stored member '" + member + "' is read by no field of " + reader + ".");
-    else
+    // An object a new node stores empty is a map of names the class reads whatever they are (an
+    // instance's values).
+    else if (!(known->is_object() && known->empty()))
       UnreadMembers(value, *known, member, where, reader, warnings);
   }
 }

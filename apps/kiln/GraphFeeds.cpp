@@ -13,6 +13,7 @@
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
 #include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphInstanceNode.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -93,6 +94,21 @@ std::vector<std::string> FeedInputs(KGraph& graph, const std::vector<InputFeed>&
       if (input->InputId().value == feed.id) input->SetFeed(picture);
   }
   return problems;
+}
+
+std::vector<std::string> InstanceRefusals(KGraph& graph) {
+  std::vector<std::string> refusals;
+  for (const auto& instance : graph.GraphData()->GetNodeOfType<KGraphInstanceNode>())
+    if (instance->Problem() == KGraphInstanceNode::KProblem::Loop ||
+        instance->Problem() == KGraphInstanceNode::KProblem::BrokenFile)
+      refusals.push_back(instance->ProblemText());
+  return refusals;
+}
+
+bool HasMissingInstance(KGraph& graph) {
+  return std::ranges::any_of(
+      graph.GraphData()->GetNodeOfType<KGraphInstanceNode>(),
+      [](const auto& instance) { return instance->Problem() == KGraphInstanceNode::KProblem::MissingFile; });
 }
 
 Engine::Json::Value ReadPreset(const fs::path& file) {

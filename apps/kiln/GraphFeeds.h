@@ -46,6 +46,12 @@ void CheckInputIds(KGraph& graph, const std::vector<InputFeed>& feeds);
 std::vector<std::string> FeedInputs(KGraph& graph, const std::vector<InputFeed>& feeds,
                                     std::vector<std::shared_ptr<Engine::Texture2D>>& loaded);
 
+/// One sentence per Graph Instance of `graph` that cannot run at all (a loop across files, a
+/// file that does not load whole): such a graph is not rendered.
+std::vector<std::string> InstanceRefusals(KGraph& graph);
+/// Whether a Graph Instance of `graph` names a file that is not there (it draws black).
+bool HasMissingInstance(KGraph& graph);
+
 /// The preset `--params FILE` names: a JSON object of parameter -> value, the shape `kiln info
 /// --json` gives as "preset". Throws `UsageError` when the file cannot be read or holds no object.
 Engine::Json::Value ReadPreset(const std::filesystem::path& file);

@@ -17,6 +17,7 @@
 #include "graph/KEdge.h"
 #include "graph/KGraphData.h"
 #include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphInstanceNode.h"
 #include "nodes/graphs/KGraphTemplate.h"
 #include "nodes/outputs/KOutputNode.h"
 
@@ -30,11 +31,10 @@ Value SlotJson(const KSlotReference& slot) {
   return {{"node", slot.nodeGuid.ToString()}, {"slot", slot.slotId}};
 }
 
-/// The exposed parameters, the graph's inputs and the preset of the defaults (the shape `render
-/// --params` reads), added to the graph's object.
-void AddTemplateJson(KGraph& graph, Value& g) {
+/// Each exposed parameter of `graph` with its type, default, range, members and bindings; and the
+/// defaults by name in `preset`, the shape `render --params` reads.
+Value ExposedJson(KGraph& graph, Value& preset) {
   Value parameters = Value::array();
-  Value preset = Value::object();
   for (const KExposedParameter& p : KGraphTemplate::Parameters(graph)) {
     const Value value = p.stored.defaultValue.is_null() ? KGraphTemplate::CurrentValue(graph, p.stored.name)
                                                         : p.stored.defaultValue;
@@ -54,6 +54,14 @@ void AddTemplateJson(KGraph& graph, Value& g) {
     parameters.push_back(std::move(entry));
     preset[p.stored.name] = value;
   }
+  return parameters;
+}
+
+/// The exposed parameters, the graph's inputs and the preset of the defaults, added to the
+/// graph's object.
+void AddTemplateJson(KGraph& graph, Value& g) {
+  Value preset = Value::object();
+  Value parameters = ExposedJson(graph, preset);
   Value inputs = Value::array();
   for (const auto& input : graph.GraphData()->GetNodeOfType<KGraphInputNode>()) {
     Value color;
@@ -76,6 +84,9 @@ Value GraphJson(const GraphSource& source, KGraphHost& host) {
   Value nodes = Value::array();
   for (const auto& node : data.Nodes()) {
     Value parameters = CurrentValues(*node);
+    // An instance's values are parameters of the inner graph, set on the instance.
+    const auto* instance = dynamic_cast<const KGraphInstanceNode*>(node.get());
+    if (instance) parameters["values"] = instance->Values();
     Value slots = Value::array();
     for (const auto& slot : node->Slots())
       slots.push_back({{"id", slot->Id()},
@@ -87,6 +98,11 @@ Value GraphJson(const GraphSource& source, KGraphHost& host) {
                      {"title", std::string(node->Descriptor().title)},
                      {"slots", std::move(slots)},
                      {"parameters", std::move(parameters)}});
+    if (instance && instance->InnerGraph()) {
+      Value defaults = Value::object();
+      nodes.back()["instanceOf"] = {{"file", instance->InnerFile().string()},
+                                    {"exposedParameters", ExposedJson(*instance->InnerGraph(), defaults)}};
+    }
   }
   Value edges = Value::array();
   for (const auto& edge : data.Edges())
@@ -164,6 +180,8 @@ void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
     const Value current = CurrentValues(*nodes[i]);
     for (const auto& p : DescribeNode(*nodes[i]).parameters)
       out << "    " << p.name << " = " << ValueText(p, current[p.name]) << "\n";
+    if (node["parameters"].contains("values"))
+      out << "    values = " << node["parameters"]["values"].dump() << "\n";
     for (const Value* edgeInto : edgesInto[node["guid"]]) {
       const Value& edge = *edgeInto;
       const std::string from = edge["from"]["node"];

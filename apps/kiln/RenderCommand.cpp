@@ -228,8 +228,13 @@ class RenderRun {
     try {
       KGraphHost host = LoadSource(source);
       for (const std::string& warning : host.LoadWarnings()) diagnostics_.Warning(name + ": " + warning);
-      if (!host.LostElements()) return host;
-      for (const std::string& line : LostElementLines(name, host, "not rendering the graph")) Fail(line);
+      if (host.LostElements()) {
+        for (const std::string& line : LostElementLines(name, host, "not rendering the graph")) Fail(line);
+      } else if (const auto refusals = InstanceRefusals(host.Graph()); !refusals.empty()) {
+        for (const std::string& refusal : refusals) Fail(name + ": " + refusal + " Not rendering the graph.");
+      } else {
+        return host;
+      }
     } catch (const std::exception& e) {
       // Load errors already name the file.
       Fail(e.what());
@@ -524,6 +529,7 @@ class RenderRun {
       if (graph.partial) runs = host.Graph().NodesNeededFor(chosen);
       std::optional<ResourceCheck> resources = CheckResources(host.Graph(), ResourceProbe::Load, runs);
       RelayLog(log, said);
+      if (HasMissingInstance(host.Graph()) && !options_.allowMissing) status_ = kFailure;
       std::vector<std::shared_ptr<Engine::Texture2D>> pictures;
       for (const std::string& problem : FeedInputs(host.Graph(), feeds_, pictures)) {
         diagnostics_.Warning(name + ": " + problem);

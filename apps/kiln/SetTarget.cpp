@@ -8,6 +8,7 @@
 #include "engine/Exceptions.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KGraph.h"
+#include "nodes/graphs/KGraphInstanceNode.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -36,6 +37,15 @@ SetTarget NodeTarget(KGraph& graph, std::string_view nodeName, std::string_view 
   const auto parameters = DescribeNode(*target.node).parameters;
   const auto found = std::ranges::find_if(
       parameters, [&](const KParameterDescription& p) { return p.name == parameterName; });
+  if (const auto instance = std::dynamic_pointer_cast<KGraphInstanceNode>(target.node);
+      found == parameters.end() && instance && instance->InnerGraph())
+    for (const KExposedParameter& p : KGraphTemplate::Parameters(*instance->InnerGraph()))
+      if (p.stored.name == parameterName && !p.field.type.empty()) {
+        target.instanceValue = true;
+        target.parameter = p.field;
+        target.parameter.name = p.stored.name;
+        return target;
+      }
   if (found == parameters.end())
     throw UsageError(NodeLabel(*target.node) + " has no parameter '" + std::string(parameterName) + "'" +
                      (parameters.empty() ? std::string("; it has none.")
@@ -90,10 +100,21 @@ std::string SetTarget::Label() const {
 }
 
 void SetTarget::Set(KGraph& graph, const Engine::Json::Value& value) const {
-  if (exposed)
+  if (exposed) {
     KGraphTemplate::Set(graph, exposed->stored.name, value);
-  else
+  } else if (instanceValue) {
+    auto& instance = static_cast<KGraphInstanceNode&>(*node);
+    // Checked on a copy of the inner graph, so that a value it refuses is refused here.
+    KGraph check;
+    instance.InnerGraph()->CopySerializeDataTo(check);
+    KGraphTemplate::Set(check, parameter.name, value);
+    Engine::Json::Value values =
+        instance.Values().is_object() ? instance.Values() : Engine::Json::Value::object();
+    values[parameter.name] = value;
+    instance.SetValues(std::move(values));
+  } else {
     SetParameter(*node, parameter.name, value);
+  }
 }
 
 void SetTarget::SetText(KGraph& graph, std::string_view text) const {

@@ -21,8 +21,10 @@ namespace Quorvel::Kiln::Cli {
 struct SetTarget {
   /// The exposed parameter, when the target names one.
   std::optional<KExposedParameter> exposed;
-  /// Otherwise the node and its parameter.
+  /// Otherwise the node and its parameter, or, for a Graph Instance, one its inner graph exposes
+  /// (set as the instance's value of that name).
   std::shared_ptr<KAbstractTextureNode> node;
+  bool instanceValue = false;
   /// The parameter as the user's text is read: the node's, or the exposed parameter's first field.
   KParameterDescription parameter;
 
@@ -36,7 +38,8 @@ struct SetTarget {
 };
 
 /// The target `target` names in `graph`: "NAME", an exposed parameter, or "NODE.PARAM", a node as
-/// `FindTarget` finds it and one of its parameters. Throws `UsageError` saying why it names
+/// `FindTarget` finds it and one of its parameters (for a Graph Instance, also one of the inner
+/// graph's exposed parameters). Throws `UsageError` saying why it names
 /// nothing: an unknown name or parameter, or a name that is both an exposed parameter and a node
 /// target, or names a node but no parameter (either asks for the node form NODE.PARAM).
 SetTarget ResolveSetTarget(KGraph& graph, std::string_view target);

@@ -150,6 +150,13 @@ std::optional<fs::path> Resources::Find(std::string_view path, std::span<const s
   return std::nullopt;
 }
 
+std::optional<fs::path> Resources::FindIn(const fs::path& root, std::string_view path,
+                                          std::span<const std::string> extensions) {
+  const auto relative = RootRelative(path);
+  if (!relative) return std::nullopt;
+  return FindUnder(root, *relative, extensions);
+}
+
 std::optional<Image> Resources::LoadImage(std::string_view path, PixelDepth depth) {
   const auto file = Find(path, ImageExtensions());
   if (!file) return std::nullopt;

@@ -50,6 +50,10 @@ class Resources {
   static std::optional<std::filesystem::path> Find(std::string_view path,
                                                    std::span<const std::string> extensions);
 
+  /// As `Find`, in `root` alone: for files a graph names beside itself (another graph it instances).
+  static std::optional<std::filesystem::path> FindIn(const std::filesystem::path& root, std::string_view path,
+                                                     std::span<const std::string> extensions);
+
   /// The pixels of the image file `path` names (any format the image codecs read).
   static std::optional<Image> LoadImage(std::string_view path, PixelDepth depth);
 

@@ -76,6 +76,7 @@ void KAbstractTextureNode::ExecuteWithCallback(const KGraphContext& context) {
   OnBeforeExecuting().Invoke(*this, metadata);
 
   auto stopwatch = Engine::Stopwatch::StartNew();
+  ++executionCount;
   Execute(context);
   stopwatch.Stop();
   metadata.executionTimeMilis = static_cast<float>(stopwatch.ElapsedMilliseconds());
@@ -87,6 +88,12 @@ void KAbstractTextureNode::ExecuteWithCallback(const KGraphContext& context) {
     }
   }
   OnAfterExecuting().Invoke(*this, metadata);
+}
+
+void KAbstractTextureNode::ReplaceSlots(std::vector<std::shared_ptr<KSlot>> newSlots) {
+  slots = std::move(newSlots);
+  slotIds.clear();
+  for (const auto& slot : slots) slotIds.push_back(slot->Id());
 }
 
 std::shared_ptr<KSlot> KAbstractTextureNode::AddSlot(std::optional<std::string> name, KSlotType slotType,

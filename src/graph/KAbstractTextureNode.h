@@ -115,6 +115,9 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   /// time `Execute`, read the main output's size and format, tell the after-observers. A failure
   /// in `Execute` propagates at once and no after-observer hears of the run.
   void ExecuteWithCallback(const KGraphContext& context);
+  /// How many times `ExecuteWithCallback` has run the node, so a reader of its textures can tell
+  /// whether they were drawn anew since it last looked.
+  std::uint64_t ExecutionCount() const { return executionCount; }
 
   template <class V>
   void VisitStored(V& v) {
@@ -136,6 +139,8 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   /// node kind's slot fields.
   std::shared_ptr<KSlot> AddSlot(std::optional<std::string> name, KSlotType slotType, KSlotDataType dataType,
                                  std::int32_t id);
+  /// Replaces every slot, for a kind whose slots are another graph's (an instance's).
+  void ReplaceSlots(std::vector<std::shared_ptr<KSlot>> newSlots);
   /// Hands a texture the node made and keeps to the node, to be destroyed when it is disposed.
   void OwnTexture(std::shared_ptr<Engine::Texture> texture);
 
@@ -148,6 +153,7 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   // Slot ids side by side: the lookup of every link runs over them.
   std::vector<std::int32_t> slotIds;
   std::vector<std::shared_ptr<Engine::Texture>> ownedTextures;
+  std::uint64_t executionCount = 0;
 };
 
 /// Nodes are equal when their GUIDs are.

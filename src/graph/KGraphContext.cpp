@@ -259,6 +259,10 @@ void KGraphContext::HandOnRT(const KSlotReference& slot,
   graph->HandOnRT(slot, std::move(texture));
 }
 
+std::shared_ptr<KAbstractTextureNode> KGraphContext::GetNode(const Engine::Guid& nodeGuid) const {
+  return Data().GetNodeByGUID(nodeGuid);
+}
+
 std::shared_ptr<Engine::RenderTexture> KGraphContext::GetRT(const KSlotReference& slot) const {
   return graph->GetRT(slot);
 }

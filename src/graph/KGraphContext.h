@@ -84,6 +84,8 @@ class KGraphContext {
   void HandOnRT(const KSlotReference& slot, std::shared_ptr<Engine::RenderTexture> texture) const;
   /// The render texture of an output slot, pooled or carried, or null.
   std::shared_ptr<Engine::RenderTexture> GetRT(const KSlotReference& slot) const;
+  /// The graph's node of that GUID, or null.
+  std::shared_ptr<KAbstractTextureNode> GetNode(const Engine::Guid& nodeGuid) const;
 
  private:
   friend class KGraph;

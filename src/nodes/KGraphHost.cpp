@@ -4,8 +4,11 @@
 
 #include "engine/Log.h"
 #include "engine/Object.h"
+#include "engine/Resources.h"
+#include "graph/KEdge.h"
 #include "graph/KGraphData.h"
 #include "graph/KGraphFile.h"
+#include "nodes/graphs/KGraphInstanceNode.h"
 #include "nodes/graphs/KGraphTemplate.h"
 #include "nodes/outputs/KOutputNode.h"
 
@@ -16,7 +19,18 @@ KGraphHost KGraphHost::Load(const std::filesystem::path& file) {
 }
 
 KGraphHost KGraphHost::Parse(std::string_view text, const std::filesystem::path& name) {
-  return Loaded([&](KGraph& graph) { return KGraphFile::Parse(text, name, graph); });
+  // A graph without a file has no folder: its instances must not be looked for beside whichever
+  // graph was loaded before it.
+  const auto previous = Engine::Resources::GraphFile();
+  Engine::Resources::ClearGraphFile();
+  try {
+    KGraphHost host = Loaded([&](KGraph& graph) { return KGraphFile::Parse(text, name, graph); });
+    if (previous) Engine::Resources::SetGraphFile(*previous);
+    return host;
+  } catch (...) {
+    if (previous) Engine::Resources::SetGraphFile(*previous);
+    throw;
+  }
 }
 
 template <class LoadInto>
@@ -35,7 +49,24 @@ void KGraphHost::Counted(KGraphFile::KStoredCounts stored) {
   droppedNodes_ = stored.nodes - std::min(stored.nodes, data.Nodes().size());
   droppedEdges_ = stored.edges - std::min(stored.edges, data.Edges().size());
   loadWarnings_ = std::move(stored.warnings);
+  ResolveInstances();
   for (std::string& warning : KGraphTemplate::Warnings(*graph_)) loadWarnings_.push_back(std::move(warning));
+}
+
+void KGraphHost::ResolveInstances() {
+  KGraphData& data = *graph_->GraphData();
+  for (const auto& instance : data.GetNodeOfType<KGraphInstanceNode>()) {
+    for (std::string& warning : instance->Resolve()) loadWarnings_.push_back(std::move(warning));
+    std::vector<Engine::Guid> lost;
+    for (const auto& edge : data.Edges())
+      for (const KSlotReference& end : {edge->OutputSlot(), edge->InputSlot()})
+        if (end.NodeGuid() == instance->GUID() && std::ranges::count(instance->LostSlots(), end.SlotId()))
+          lost.push_back(edge->GUID());
+    for (const Engine::Guid& edge : lost)
+      loadWarnings_.push_back("edge " + edge.ToString() + " led to a slot Graph Instance " +
+                              instance->GUID().ToString() + " no longer has; it is dropped.");
+    data.RemoveEdges(lost);
+  }
 }
 
 KGraphHost::KGraphHost(std::shared_ptr<KGraph> graph) : graph_(std::move(graph)) {}

@@ -71,6 +71,9 @@ class KGraphHost {
   template <class LoadInto>
   static KGraphHost Loaded(LoadInto load);
   void Counted(KGraphFile::KStoredCounts stored);
+  /// Reads the graphs the instances name, takes their slots and drops the links of slots that are
+  /// gone, each with a load warning.
+  void ResolveInstances();
 
   std::shared_ptr<KGraph> graph_;
   std::size_t droppedNodes_ = 0;

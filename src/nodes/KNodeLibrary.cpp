@@ -25,6 +25,7 @@
 #include "nodes/gradients/KGradientLinearNode.h"
 #include "nodes/gradients/KGradientRadialNode.h"
 #include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphInstanceNode.h"
 #include "nodes/graphs/KGraphParametersNode.h"
 #include "nodes/layout/KFrameNode.h"
 #include "nodes/layout/KRerouteNode.h"
@@ -133,6 +134,7 @@ constexpr KNodeKind kKinds[] = {
     // graphs
     KNodeKind::Of<KGraphParametersNode>(),
     KNodeKind::Of<KGraphInputNode>(),
+    KNodeKind::Of<KGraphInstanceNode>(),
 };
 
 std::string_view ClassNameOf(const KNodeKind& kind) {

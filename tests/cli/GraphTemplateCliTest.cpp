@@ -226,5 +226,80 @@ TEST_F(GraphTemplateCliTest, InputsAreFedFromImageFilesOfEachFormat) {
       << unknown.err;
 }
 
+// The examples render with values by name, a preset and fed pictures, each into a picture of its size.
+TEST_F(GraphTemplateCliTest, TheExamplesRenderWithValuesPresetsAndInputs) {
+  const fs::path examples = fs::path(KILN_SOURCE_DIR) / "examples";
+  const fs::path samples = fs::path(KILN_SOURCE_DIR) / "resources/Kiln/Samples";
+  WriteFile(dir / "preset.json", R"({"bricks": 2, "brickColor": "#c8a050"})");
+  struct Case {
+    const char* graph;
+    std::vector<std::string> args;
+    const char* output;
+  } cases[] = {
+      {"brick-wall.kiln",
+       {"--set", "bricks=8", "--input", "wear=" + (samples / "Mask.png").string()},
+       "albedo"},
+      {"brick-wall.kiln", {"--params", (dir / "preset.json").string()}, "albedo"},
+      {"castle.kiln", {"--set", "towerShare=0.5"}, "albedo"},
+      {"tint.kiln",
+       {"--input", "photo=" + (samples / "Colors.png").string(), "--set", "strength=0.5"},
+       "tinted"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.graph + (" " + c.args[0]));
+    const fs::path out = dir / std::to_string(i++);
+    std::vector<std::string> args = {"render", (examples / c.graph).string(), "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = RunKiln(args);
+    ASSERT_EQ(run.status, kSuccess) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadImage(out / (std::string(c.output) + ".png")).width, 256);
+  }
+}
+
+// The castle instances the brick wall twice; a missing inner file draws black and fails the run
+// unless missing resources are allowed; a loop across files is not rendered at all.
+TEST_F(GraphTemplateCliTest, InstancesRenderAndTheirRefusalsFailTheRun) {
+  const fs::path examples = fs::path(KILN_SOURCE_DIR) / "examples";
+  for (const char* file : {"castle.kiln", "brick-wall.kiln"}) fs::copy_file(examples / file, dir / file);
+  const auto castle = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
+  ASSERT_EQ(castle.status, kSuccess) << castle.err;
+  EXPECT_EQ(ReadImage(dir / "out" / "albedo.png").width, 256);
+  const Value info = Engine::Json::Parse(RunKiln({"info", "--json", (dir / "castle.kiln").string()}).out)[0];
+  EXPECT_EQ(info["nodes"][0]["instanceOf"]["exposedParameters"].size(), 5u);
+  EXPECT_EQ(info["nodes"][0]["parameters"]["values"]["bricks"], 6);
+  // An instance takes its inner graph's parameters as its own, by name.
+  const std::string tower = "ca571e00-0000-4000-8000-000000000002";
+  EXPECT_EQ(RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "set").string(), "--set",
+                     tower + ".bricks=10"})
+                .status,
+            kSuccess);
+  EXPECT_NE(ReadImage(dir / "set" / "albedo.png").pixels, ReadImage(dir / "out" / "albedo.png").pixels);
+  const auto refused = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "set").string(),
+                                "--set", tower + ".bricks=many"});
+  EXPECT_EQ(refused.status, kUsage);
+  EXPECT_NE(refused.err.find("'bricks': 'many' is not an int"), std::string::npos) << refused.err;
+
+  fs::remove(dir / "brick-wall.kiln");
+  const auto missing = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
+  EXPECT_EQ(missing.status, kFailure);
+  EXPECT_NE(missing.err.find("no graph file 'brick-wall.kiln'"), std::string::npos) << missing.err;
+  EXPECT_EQ(
+      RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string(), "--allow-missing"})
+          .status,
+      kSuccess);
+
+  WriteFile(dir / "brick-wall.kiln",
+            Replace(ReadFile(examples / "castle.kiln"), "brick-wall.kiln", "castle.kiln"));
+  fs::remove_all(dir / "out");
+  const auto loop = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
+  EXPECT_EQ(loop.status, kFailure);
+  EXPECT_NE(loop.err.find("castle.kiln -> brick-wall.kiln -> castle.kiln is a loop across files"),
+            std::string::npos)
+      << loop.err;
+  EXPECT_FALSE(fs::exists(dir / "out" / "albedo.png"));
+}
+
 }  // namespace
 }  // namespace Quorvel::Kiln::Cli::Testing

@@ -30,6 +30,16 @@ void KGraphInputNode::Validate() { outputSlot->SetDataType(SlotTypeOf(DataType()
 
 void KGraphInputNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
+  // A texture of the graph's own size and format (an instancing graph's) is handed on as it is.
+  if (auto texture = std::dynamic_pointer_cast<Engine::RenderTexture>(feed);
+      Engine::Object::IsAlive(texture)) {
+    const KTargetSettings targets = context.Targets();
+    if (texture->Width() == targets.resolution.x && texture->Height() == targets.resolution.y &&
+        texture->Format() == KTargetFormat(outputSlot->DataType(), targets.highPrecision)) {
+      context.HandOnRT(run.Reference(*outputSlot), texture);
+      return;
+    }
+  }
   auto target = run.Target(*outputSlot);
   if (Engine::Object::IsAlive(feed)) {
     if (auto picture = std::dynamic_pointer_cast<Engine::Texture2D>(feed);
