@@ -1,9 +1,12 @@
 #include "LoadReport.h"
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 
 #include "Diagnostics.h"
+#include "GraphChecks.h"
+#include "engine/FileSystem.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -16,10 +19,19 @@ std::vector<std::string> LostElementLines(std::string_view name, const KGraphHos
   for (const std::string& problem : loaded.Problems())
     lines.push_back(graph + ": " + OneLine(problem) + (problem.ends_with('.') ? " " : ". ") + sentence);
   // Edges to a node that failed are lost because of that node's problem, already reported.
-  if (loaded.Problems().empty() && loaded.LostElements())
+  if (loaded.Problems().empty() && loaded.LostElements()) {
     lines.push_back(graph + ": " + Count(loaded.DroppedNodes(), "node") + " and " +
                     Count(loaded.DroppedEdges(), "edge") + " could not be loaded; " +
                     std::string(consequence) + " without them.");
+    // The load drops such edges without a word; the stored file still says which they were.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(graph, error)) try {
+        const auto stored = Engine::Json::Parse(Engine::File::ReadAllText(graph));
+        for (const std::string& line : LostEdgeLines(stored, loaded.Graph()))
+          lines.push_back(graph + ": " + line);
+      } catch (const std::exception&) {
+      }
+  }
   return lines;
 }
 

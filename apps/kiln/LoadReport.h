@@ -12,7 +12,7 @@ namespace Quorvel::Kiln::Cli {
 /// For a command that refuses a graph that lost elements: the lines saying so, each naming the
 /// graph (`name`, its file as given): one per problem of the load, ending with `consequence` ("not
 /// rendering the graph"), or, when what was lost no problem names (edges to slots that do not
-/// exist), one counting it.
+/// exist), one counting it and, when `name` is a file, one naming each such edge and its end.
 std::vector<std::string> LostElementLines(std::string_view name, const KGraphHost& loaded,
                                           std::string_view consequence);
 /// Writes `LostElementLines` to `err`, each as an "error: " line.

@@ -90,7 +90,9 @@ const std::vector<Row>& Rows() {
       {"edge into a missing slot id",
        {"missing-slot.kiln"},
        kFailure,
-       {"missing-slot.kiln: 0 nodes and 1 edge could not be loaded"}},
+       {"missing-slot.kiln: 0 nodes and 1 edge could not be loaded",
+        "missing-slot.kiln: edge 16fd2706-8baf-433b-82eb-8c7fada847da: its input end names slot 7 of node "
+        "7c9e6679-7425-40de-944b-e07fc1f90ae7 (Output), which has no such slot"}},
       {"edge from an input slot into the same node",
        {"edge-from-input-slot.kiln"},
        kSuccess,
