@@ -541,4 +541,9 @@ class Graph:
 
         color: What the output holds while nothing is fed"""
     @overload
+    def add(self, kind: Literal['GraphInstance', 'Graph Instance', 'KGraphInstanceNode'], *, position: Tuple[float, float] = ..., graphPath: Optional[str] = ...) -> Node:
+        """Graph Instance (Graph/Graph Instance). Slots: .
+
+        graphPath: The .kiln file instanced, relative to this graph's folder or a resources root; never outside them"""
+    @overload
     def add(self, kind: str, *, position: Tuple[float, float] = ..., **params: Any) -> Node: ...
