@@ -114,6 +114,10 @@ std::vector<std::shared_ptr<KOutputNode>> SelectOutputs(const KGraphHost& host,
 /// Throws what execution throws (a connection loop).
 void ExecuteOutputs(KGraphHost& host, const std::vector<std::shared_ptr<KOutputNode>>& outputs);
 
+/// The texture the output drew in its last execution. Throws `InvalidOperationException` when it
+/// has none (never executed, or its textures released since).
+std::shared_ptr<Engine::RenderTexture> ExecutedTexture(const KGraphHost& host, const KOutputNode& output);
+
 /// The layout of one output's pixels in a host's buffer.
 struct KPixelShape {
   int width = 0;
@@ -160,7 +164,7 @@ struct KSaveOptions {
   /// What {graph} stands for.
   std::string graph = "graph";
   /// 8 or 16 for png, 16f or 32f for exr, 8 for jpg and tga; the format's default when absent.
-  std::optional<std::string> depth;
+  std::optional<std::string> depth = {};
   /// none, zip, piz or dwaa; `kiln render`'s defaults for this and the two below.
   std::string exrCompression = "piz";
   /// 1 to 100.
