@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "engine/Exceptions.h"
 #include "engine/Object.h"
@@ -268,6 +269,13 @@ std::shared_ptr<Engine::RenderTexture> ExecutedTexture(const KGraphHost& host, c
                                             output.OutputId().value.value_or("") +
                                             "\") has not been executed.");
   return texture;
+}
+
+int CpuDriverThreads(long pixels) {
+  const long perSide = std::lround(std::sqrt(static_cast<double>(pixels))) / 64;
+  if (perSide < 4) return 0;
+  const long cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min(cores, perSide));
 }
 
 }  // namespace Quorvel::Kiln::Host

@@ -118,6 +118,15 @@ void ExecuteOutputs(KGraphHost& host, const std::vector<std::shared_ptr<KOutputN
 /// has none (never executed, or its textures released since).
 std::shared_ptr<Engine::RenderTexture> ExecutedTexture(const KGraphHost& host, const KOutputNode& output);
 
+/// Worker threads for Mesa's CPU driver (llvmpipe) when each target has `pixels` pixels, for
+/// `Engine::GpuDevice::EnsureContextWithCpuThreads` before the first execution. Every draw wakes
+/// the threads and waits for the last, which costs a small target more than sharing its tiles
+/// saves. Measured over chains of Invert nodes from 128 x 128 to 2048 x 2048, on this machine idle
+/// and under a load of 20: about one thread per 64 pixels of the side was best or near it idle
+/// (256 x 256: 4, 512 x 512: 8) and two to six times as fast as one per core below 512 x 512
+/// under load; below 256 x 256 drawing on the calling thread alone was best either way.
+int CpuDriverThreads(long pixels);
+
 /// The layout of one output's pixels in a host's buffer.
 struct KPixelShape {
   int width = 0;
