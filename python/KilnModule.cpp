@@ -15,6 +15,7 @@
 #include "engine/Exceptions.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
+#include "engine/gpu/GpuDevice.h"
 #include "engine/gpu/Shader.h"
 #include "engine/gpu/Texture.h"
 #include "graph/KAbstractTextureNode.h"
@@ -152,6 +153,11 @@ class PyGraph {
       Engine::Resources::SetGraphFile(*file_);
     else
       Engine::Resources::ClearGraphFile();
+    // The first execution makes the GL context, with the driver threads kiln render would give
+    // this graph's size.
+    const Engine::Vector2Int size = host.Graph().BaseResolution();
+    Engine::GpuDevice::EnsureContextWithCpuThreads(
+        Host::CpuDriverThreads(static_cast<long>(size.x) * size.y));
     Host::KSeedOffset seeds(host.Graph(), seed);
     try {
       py::gil_scoped_release unlocked;

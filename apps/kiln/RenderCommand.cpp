@@ -1,18 +1,13 @@
 // render: load every graph, apply the command line's changes, plan every file, then execute each
 // graph once and save the Output nodes asked for.
-#include <sched.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <istream>
 #include <map>
 #include <ostream>
 #include <set>
-#include <thread>
 
 #include "CliOptions.h"
 #include "CommandList.h"
@@ -38,6 +33,7 @@
 #include "engine/gpu/GpuDevice.h"
 #include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
+#include "host/KHost.h"
 #include "nodes/KGraphHost.h"
 #include "nodes/graphs/KGraphTemplate.h"
 #include "nodes/outputs/KOutputNode.h"
@@ -60,24 +56,6 @@ void MakeFolder(const fs::path& dir) {
 std::string Milliseconds(std::chrono::steady_clock::time_point from,
                          std::chrono::steady_clock::time_point to) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count()) + " ms";
-}
-
-/// Worker threads for Mesa's CPU driver when each target has `pixels` pixels. Every draw wakes
-/// the threads and waits for the last, which costs a small target more than sharing its tiles
-/// saves. Measured over chains of Invert nodes from 128 x 128 to 2048 x 2048, on this machine idle
-/// and under a load of 20: about one thread per 64 pixels of the side was best or near it idle
-/// (256 x 256: 4, 512 x 512: 8) and two to six times as fast as one per core below 512 x 512
-/// under load; below 256 x 256 drawing on the calling thread alone was best either way.
-int CpuDriverThreads(long pixels) {
-  const long perSide = std::lround(std::sqrt(static_cast<double>(pixels))) / 64;
-  if (perSide < 4) return 0;
-  // The cores the process may run on: a scheduler's task bound to a few of a node's cores
-  // (Slurm's task/affinity, a container's cpuset) would otherwise start a thread per core of the node.
-  cpu_set_t allowed;
-  const long cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                         ? std::max(1, CPU_COUNT(&allowed))
-                         : std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::min(cores, perSide));
 }
 
 /// One Output node to save, and where.
@@ -211,7 +189,7 @@ class RenderRun {
     for (const PlannedGraph& graph : planned)
       pixels = std::max(pixels, static_cast<long>(graph.size.x) * graph.size.y);
     if (pixels == 0) return;
-    if (const auto threads = Engine::GpuDevice::EnsureContextWithCpuThreads(CpuDriverThreads(pixels)))
+    if (const auto threads = Engine::GpuDevice::EnsureContextWithCpuThreads(Host::CpuDriverThreads(pixels)))
       diagnostics_.Info("llvmpipe draws with " + Count(*threads, "worker thread") + " (LP_NUM_THREADS).");
   }
 

@@ -46,7 +46,7 @@ def load(path: Union[str, "_os.PathLike[str]"], strict: bool = False) -> "Graph"
     """Loads a .kiln file. Nodes and edges the file holds but that cannot be read are left out and
     listed in `Graph.problems`; with strict=True they raise LoadError instead. Raises LoadError for
     a file that cannot be read or is no graph."""
-    return Graph._loaded(_kiln.Graph.load(_os.fspath(path), strict), _os.fspath(path))
+    return Graph._loaded(_kiln.Graph.load(_path(path), strict), _path(path))
 
 
 def loads(text: str, strict: bool = False, name: str = "<string>") -> "Graph":
@@ -272,7 +272,7 @@ class Graph:
 
     def store(self, path: Union[str, "_os.PathLike[str]"]) -> None:
         """Writes the graph to a .kiln file atomically (the file holds its old text or all of the new)."""
-        self._g.store(_os.fspath(path))
+        self._g.store(_path(path))
 
     # Settings.
     @property
@@ -421,11 +421,20 @@ class Graph:
         options.jpg_quality = _strict_int(jpg_quality, "jpg_quality")
         options.png_level = _strict_int(png_level, "png_level")
         with _Overrides(self, resolution, high_precision):
-            return self._g.save(_os.fspath(dir), _ids(outputs), _strict_int(seed, "seed"), _input_arrays(inputs), options)
+            return self._g.save(_path(dir), _ids(outputs), _strict_int(seed, "seed"), _input_arrays(inputs), options)
 
     def __repr__(self) -> str:
         width, height = self.resolution
         return f"<kiln.Graph {len(self._g.nodes())} nodes, {width}x{height}{' float' if self.high_precision else ''}>"
+
+
+def _path(path: Any) -> str:
+    path = _os.fspath(path)
+    if isinstance(path, bytes):
+        path = _os.fsdecode(path)
+    if "\0" in path:
+        raise ValueError(f"a path holds no NUL character: {path!r}")
+    return path
 
 
 def _strict_int(value: Any, what: str) -> int:

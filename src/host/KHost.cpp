@@ -1,22 +1,19 @@
 #include "host/KHost.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <map>
+#include <thread>
 
-#include "engine/EnumMembers.h"
 #include "engine/Exceptions.h"
-#include "engine/FileSystem.h"
-#include "engine/gpu/PixelReadback.h"
+#include "engine/Object.h"
 #include "graph/KAbstractTextureNode.h"
-#include "graph/KGraphContext.h"
 #include "graph/KGraphData.h"
 #include "graph/KNodeDescription.h"
 #include "nodes/KNodeLibrary.h"
-#include "nodes/sources/KLoadTextureNode.h"
 
 namespace Quorvel::Kiln::Host {
 
@@ -43,115 +40,6 @@ std::string Labels(const std::vector<std::shared_ptr<Node>>& nodes) {
   std::string labels;
   for (const auto& node : nodes) labels += (labels.empty() ? "" : ", ") + Label(*node);
   return labels;
-}
-
-std::string UsageName(KTextureUsage usage) {
-  const std::string_view name = Engine::EnumName(usage);
-  return name.empty() ? std::to_string(static_cast<int>(usage)) : Lower(name);
-}
-
-bool IsGrayInput(const KGraphHost& host, const KOutputNode& output) {
-  const auto context = KGraphContext::Create(host.Graph());
-  const auto upstream =
-      context.GetSlot(context.GetInputLink(KSlotReference::Create(output.GUID(), output.inputSlot->Id())));
-  return upstream && upstream->DataType() == KSlotDataType::Gray;
-}
-
-std::shared_ptr<Engine::RenderTexture> ExecutedTexture(const KGraphHost& host, const KOutputNode& output) {
-  auto texture = host.OutputTexture(output);
-  if (!Engine::Object::IsAlive(texture))
-    throw Engine::InvalidOperationException("The Output node " + output.GUID().ToString() + " (\"" +
-                                            output.OutputId().value.value_or("") +
-                                            "\") has not been executed.");
-  return texture;
-}
-
-/// The encoder settings the options give, as `kiln render`'s options give them.
-KImageEncoding EncodingFor(const KSaveOptions& options) {
-  const std::string& format = options.format;
-  const std::optional<std::string>& depth = options.depth;
-  static const std::map<std::string, std::vector<std::string>> kDepths = {
-      {"png", {"8", "16"}}, {"jpg", {"8"}}, {"exr", {"16f", "32f"}}, {"tga", {"8"}}};
-  const auto depths = kDepths.find(format);
-  if (depths == kDepths.end())
-    throw Engine::ArgumentException("Unknown image format '" + format + "': expected png, jpg, exr or tga.",
-                                    "format");
-  const std::string chosen = depth.value_or(depths->second.front());
-  if (std::ranges::find(depths->second, chosen) == depths->second.end()) {
-    std::string allowed;
-    for (const auto& d : depths->second) allowed += (allowed.empty() ? "" : ", ") + d;
-    throw Engine::ArgumentException(
-        "A " + format + " file holds the bit depths " + allowed + ", not " + chosen + ".", "depth");
-  }
-  KImageEncoding encoding;
-  encoding.png.bitDepth = chosen == "16" ? 16 : 8;
-  encoding.exr.floatSamples = chosen == "32f";
-  using Engine::ImageConversion::ExrCompression;
-  static const std::map<std::string, ExrCompression> kCompressions = {{"none", ExrCompression::None},
-                                                                      {"zip", ExrCompression::Zip},
-                                                                      {"piz", ExrCompression::Piz},
-                                                                      {"dwaa", ExrCompression::Dwaa}};
-  const auto compression = kCompressions.find(options.exrCompression);
-  if (compression == kCompressions.end())
-    throw Engine::ArgumentException(
-        "Unknown EXR compression '" + options.exrCompression + "': expected none, zip, piz or dwaa.",
-        "exrCompression");
-  encoding.exr.compression = compression->second;
-  if (options.jpgQuality < 1 || options.jpgQuality > 100)
-    throw Engine::ArgumentException(
-        "A JPG quality is 1 to 100, not " + std::to_string(options.jpgQuality) + ".", "jpgQuality");
-  if (options.pngLevel < 0 || options.pngLevel > 9)
-    throw Engine::ArgumentException("A PNG level is 0 to 9, not " + std::to_string(options.pngLevel) + ".",
-                                    "pngLevel");
-  encoding.jpgQuality = options.jpgQuality;
-  encoding.png.level = options.pngLevel;
-  return encoding;
-}
-
-KImageExtension ExtensionOf(const std::string& format) {
-  if (format == "jpg") return KImageExtension::JPG;
-  if (format == "exr") return KImageExtension::EXR;
-  if (format == "tga") return KImageExtension::TGA;
-  return KImageExtension::PNG;
-}
-
-/// The file `pattern` gives below the folder, without extension.
-std::filesystem::path ExpandName(const std::string& pattern,
-                                 const std::map<std::string, std::string>& fields) {
-  std::string name;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '}')
-      throw Engine::ArgumentException("The name '" + pattern + "' has a '}' that closes no field.", "name");
-    if (pattern[i] != '{') {
-      name += pattern[i];
-      continue;
-    }
-    const auto close = pattern.find('}', i);
-    if (close == std::string::npos)
-      throw Engine::ArgumentException("The name '" + pattern + "' has a '{' that does not close.", "name");
-    const std::string field = pattern.substr(i + 1, close - i - 1);
-    const auto value = fields.find(field);
-    if (value == fields.end())
-      throw Engine::ArgumentException("The name '" + pattern + "' has no field {" + field +
-                                          "}: it may use {output}, {usage}, {resolution} and {graph}.",
-                                      "name");
-    name += value->second;
-    i = close;
-  }
-  const std::filesystem::path path(name);
-  bool badPart = path.empty() || path.is_absolute();
-  for (const auto& part : path) badPart = badPart || part.empty() || part == "." || part == "..";
-  if (badPart || name.ends_with('/') || name.find('\0') != std::string::npos)
-    throw Engine::ArgumentException("The name '" + name + "' is not a file name below the output folder.",
-                                    "name");
-  return path;
-}
-
-/// True when the node's stored path is `name` or ends with "/" and `name`.
-bool PathEndsWith(const KLoadTextureNode& node, std::string_view name) {
-  const std::string_view path = node.FilePath().value ? std::string_view(*node.FilePath().value) : "";
-  return !name.empty() && path.ends_with(name) &&
-         (path.size() == name.size() || path[path.size() - name.size() - 1] == '/');
 }
 
 }  // namespace
@@ -376,125 +264,25 @@ void ExecuteOutputs(KGraphHost& host, const std::vector<std::shared_ptr<KOutputN
   host.Graph().ExecuteFor(guids);
 }
 
-std::size_t KPixelShape::Bytes() const { return Engine::PixelBytes(width, height, channels, isFloat); }
-
-KPixelShape OutputShape(const KGraphHost& host, const KOutputNode& output, std::optional<bool> asFloat) {
-  const auto texture = ExecutedTexture(host, output);
-  return {texture->Width(), texture->Height(), IsGrayInput(host, output) ? 1 : 4,
-          asFloat.value_or(texture->Format() == Engine::RenderTextureFormat::ARGBFloat)};
-}
-
-void ReadOutput(const KGraphHost& host, const KOutputNode& output, const KPixelShape& shape,
-                std::span<std::byte> into) {
-  const auto texture = ExecutedTexture(host, output);
-  if (shape.width != texture->Width() || shape.height != texture->Height())
-    throw Engine::ArgumentException(
-        "The output is " + std::to_string(texture->Width()) + " x " + std::to_string(texture->Height()) +
-            ", not " + std::to_string(shape.width) + " x " + std::to_string(shape.height) + ".",
-        "shape");
-  Engine::ReadRenderTexture(*texture, {into, shape.channels, shape.isFloat});
-}
-
-std::shared_ptr<Engine::Texture2D> TextureFromPixels(int width, int height, int channels, bool isFloat,
-                                                     std::span<const std::byte> pixels) {
-  if (channels != 1 && channels != 3 && channels != 4)
-    throw Engine::ArgumentException("A picture has 1, 3 or 4 channels, not " + std::to_string(channels) + ".",
-                                    "channels");
-  // As the graph's own textures: a picture is drawn into one of them anyway.
-  constexpr int kMaxSide = 4096;
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
-    throw Engine::ArgumentException("A picture is 1 to 4096 pixels on each side, not " +
-                                        std::to_string(width) + " x " + std::to_string(height) + ".",
-                                    "width");
-  const std::size_t needed = Engine::PixelBytes(width, height, channels, isFloat);
-  if (pixels.size() != needed)
-    throw Engine::ArgumentException("A " + std::to_string(width) + " x " + std::to_string(height) +
-                                        " picture of " + std::to_string(channels) + " channels needs " +
-                                        std::to_string(needed) + " bytes, not " +
-                                        std::to_string(pixels.size()) + ".",
-                                    "pixels");
-  auto texture = std::make_shared<Engine::Texture2D>(
-      width, height, isFloat ? Engine::TextureFormat::RGBAFloat : Engine::TextureFormat::RGBA32, false, true);
-  const auto fill = [&](auto* to, const auto* from) {
-    using Sample = std::remove_cv_t<std::remove_pointer_t<decltype(to)>>;
-    constexpr Sample one = std::is_same_v<Sample, float> ? Sample(1) : Sample(255);
-    for (int y = 0; y < height; ++y) {
-      // Texture rows go from the bottom up.
-      const auto* row = from + static_cast<std::size_t>(height - 1 - y) * width * channels;
-      auto* out = to + static_cast<std::size_t>(y) * width * 4;
-      for (int x = 0; x < width; ++x, row += channels, out += 4) {
-        out[0] = row[0];
-        out[1] = channels == 1 ? row[0] : row[1];
-        out[2] = channels == 1 ? row[0] : row[2];
-        out[3] = channels == 4 ? row[3] : one;
-      }
-    }
-  };
-  if (isFloat)
-    fill(texture->PixelsFloat().data(), reinterpret_cast<const float*>(pixels.data()));
-  else
-    fill(texture->Pixels8().data(), reinterpret_cast<const std::uint8_t*>(pixels.data()));
-  texture->Apply(false);
+std::shared_ptr<Engine::RenderTexture> ExecutedTexture(const KGraphHost& host, const KOutputNode& output) {
+  auto texture = host.OutputTexture(output);
+  if (!Engine::Object::IsAlive(texture))
+    throw Engine::InvalidOperationException("The Output node " + output.GUID().ToString() + " (\"" +
+                                            output.OutputId().value.value_or("") +
+                                            "\") has not been executed.");
   return texture;
 }
 
-std::vector<std::shared_ptr<KAbstractTextureNode>> SupplyTexture(KGraph& graph, std::string_view name,
-                                                                 std::shared_ptr<Engine::Texture> texture) {
-  std::vector<std::shared_ptr<KAbstractTextureNode>> fed;
-  for (const auto& node : FindNodes(graph, name))
-    if (std::dynamic_pointer_cast<KLoadTextureNode>(node)) fed.push_back(node);
-  if (fed.empty())
-    for (const auto& node : graph.GraphData()->Nodes())
-      if (const auto load = std::dynamic_pointer_cast<KLoadTextureNode>(node);
-          load && PathEndsWith(*load, name))
-        fed.push_back(node);
-  if (fed.empty())
-    throw Engine::ArgumentException(
-        "No Load Texture node of the graph is '" + std::string(name) +
-            "' (its GUID, a GUID prefix, \"Load Texture\" when there is one, or the last "
-            "part of its stored path).",
-        "inputs");
-  for (const auto& node : fed) std::static_pointer_cast<KLoadTextureNode>(node)->SetCustomTexture(texture);
-  return fed;
-}
-
-std::vector<std::filesystem::path> SaveOutputs(const KGraphHost& host,
-                                               const std::vector<std::shared_ptr<KOutputNode>>& outputs,
-                                               const std::filesystem::path& folder,
-                                               const KSaveOptions& options) {
-  const KImageEncoding encoding = EncodingFor(options);
-  std::vector<std::filesystem::path> files;
-  std::map<std::filesystem::path, std::string> owners;
-  for (const auto& output : outputs) {
-    const auto texture = ExecutedTexture(host, *output);
-    const std::string id = output->OutputId().value.value_or("");
-    std::filesystem::path file =
-        folder / ExpandName(options.name, {{"output", id},
-                                           {"usage", UsageName(output->Usage().value)},
-                                           {"resolution", std::to_string(texture->Width()) + "x" +
-                                                              std::to_string(texture->Height())},
-                                           {"graph", options.graph}});
-    file += "." + options.format;
-    if (auto [it, added] = owners.emplace(file, id); !added)
-      throw Engine::ArgumentException("The name '" + options.name + "' gives " + file.string() +
-                                          " to both output \"" + it->second + "\" and \"" + id +
-                                          "\"; nothing was written. Add {output} or {usage} to it.",
-                                      "name");
-    files.push_back(file);
-  }
-  const auto context = KGraphContext::Create(host.Graph());
-  Engine::File::FileBatch batch;
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    std::error_code error;
-    std::filesystem::create_directories(files[i].parent_path(), error);
-    if (error)
-      throw Engine::Exception("Cannot make the folder " + files[i].parent_path().string() + ": " +
-                              error.message());
-    const auto image = outputs[i]->EncodeImage(context, ExtensionOf(options.format), encoding);
-    batch.Add(files[i], image->bytes);
-  }
-  batch.Commit();
-  return files;
+int CpuDriverThreads(long pixels) {
+  const long perSide = std::lround(std::sqrt(static_cast<double>(pixels))) / 64;
+  if (perSide < 4) return 0;
+  // The cores the process may run on: a scheduler's task bound to a few of a node's cores
+  // (Slurm's task/affinity, a container's cpuset) would otherwise start a thread per core of the node.
+  cpu_set_t allowed;
+  const long cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                         ? std::max(1, CPU_COUNT(&allowed))
+                         : std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min(cores, perSide));
 }
 
 }  // namespace Quorvel::Kiln::Host

@@ -114,6 +114,19 @@ std::vector<std::shared_ptr<KOutputNode>> SelectOutputs(const KGraphHost& host,
 /// Throws what execution throws (a connection loop).
 void ExecuteOutputs(KGraphHost& host, const std::vector<std::shared_ptr<KOutputNode>>& outputs);
 
+/// The texture the output drew in its last execution. Throws `InvalidOperationException` when it
+/// has none (never executed, or its textures released since).
+std::shared_ptr<Engine::RenderTexture> ExecutedTexture(const KGraphHost& host, const KOutputNode& output);
+
+/// Worker threads for Mesa's CPU driver (llvmpipe) when each target has `pixels` pixels, for
+/// `Engine::GpuDevice::EnsureContextWithCpuThreads` before the first execution. Every draw wakes
+/// the threads and waits for the last, which costs a small target more than sharing its tiles
+/// saves. Measured over chains of Invert nodes from 128 x 128 to 2048 x 2048, on this machine idle
+/// and under a load of 20: about one thread per 64 pixels of the side was best or near it idle
+/// (256 x 256: 4, 512 x 512: 8) and two to six times as fast as one per core below 512 x 512
+/// under load; below 256 x 256 drawing on the calling thread alone was best either way.
+int CpuDriverThreads(long pixels);
+
 /// The layout of one output's pixels in a host's buffer.
 struct KPixelShape {
   int width = 0;
@@ -160,7 +173,7 @@ struct KSaveOptions {
   /// What {graph} stands for.
   std::string graph = "graph";
   /// 8 or 16 for png, 16f or 32f for exr, 8 for jpg and tga; the format's default when absent.
-  std::optional<std::string> depth;
+  std::optional<std::string> depth = {};
   /// none, zip, piz or dwaa; `kiln render`'s defaults for this and the two below.
   std::string exrCompression = "piz";
   /// 1 to 100.

@@ -20,6 +20,7 @@ LOADS = [
     (lambda: kiln.loads("{"), kiln.LoadError, "<string>"),
     (lambda: kiln.loads('{"graphDataSerialized": 3}'), kiln.LoadError, ""),
     (lambda: kiln.loads(b"{}"), TypeError, "text"),
+    (lambda: kiln.load("a\0b.kiln"), ValueError, "NUL"),
     (lambda: kiln.loads(broken_node_graph(), strict=True), kiln.LoadError, "KNoSuchNode"),
 ]
 

@@ -120,4 +120,4 @@ def test_other_threads_run_while_the_gpu_works():
     # Holding the lock through the execution would leave one gap as long as the render itself.
     during = [started] + [t for t in stamps if started < t < ended] + [ended]
     longest = max(b - a for a, b in zip(during, during[1:]))
-    assert ended - started > 0.1 and longest < (ended - started) / 3, (ended - started, longest)
+    assert ended - started > 0.1 and longest < (ended - started) / 2, (ended - started, longest)

@@ -1,0 +1,145 @@
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <system_error>
+
+#include "engine/EnumMembers.h"
+#include "engine/Exceptions.h"
+#include "engine/FileSystem.h"
+#include "graph/KGraphContext.h"
+#include "host/KHost.h"
+
+namespace Quorvel::Kiln::Host {
+
+namespace {
+
+std::string UsageName(KTextureUsage usage) {
+  const std::string_view name = Engine::EnumName(usage);
+  std::string lower(name);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name.empty() ? std::to_string(static_cast<int>(usage)) : lower;
+}
+
+/// The encoder settings the options give, as `kiln render`'s options give them.
+KImageEncoding EncodingFor(const KSaveOptions& options) {
+  const std::string& format = options.format;
+  const std::optional<std::string>& depth = options.depth;
+  static const std::map<std::string, std::vector<std::string>> kDepths = {
+      {"png", {"8", "16"}}, {"jpg", {"8"}}, {"exr", {"16f", "32f"}}, {"tga", {"8"}}};
+  const auto depths = kDepths.find(format);
+  if (depths == kDepths.end())
+    throw Engine::ArgumentException("Unknown image format '" + format + "': expected png, jpg, exr or tga.",
+                                    "format");
+  const std::string chosen = depth.value_or(depths->second.front());
+  if (std::ranges::find(depths->second, chosen) == depths->second.end()) {
+    std::string allowed;
+    for (const auto& d : depths->second) allowed += (allowed.empty() ? "" : ", ") + d;
+    throw Engine::ArgumentException(
+        "A " + format + " file holds the bit depths " + allowed + ", not " + chosen + ".", "depth");
+  }
+  KImageEncoding encoding;
+  encoding.png.bitDepth = chosen == "16" ? 16 : 8;
+  encoding.exr.floatSamples = chosen == "32f";
+  using Engine::ImageConversion::ExrCompression;
+  static const std::map<std::string, ExrCompression> kCompressions = {{"none", ExrCompression::None},
+                                                                      {"zip", ExrCompression::Zip},
+                                                                      {"piz", ExrCompression::Piz},
+                                                                      {"dwaa", ExrCompression::Dwaa}};
+  const auto compression = kCompressions.find(options.exrCompression);
+  if (compression == kCompressions.end())
+    throw Engine::ArgumentException(
+        "Unknown EXR compression '" + options.exrCompression + "': expected none, zip, piz or dwaa.",
+        "exrCompression");
+  encoding.exr.compression = compression->second;
+  if (options.jpgQuality < 1 || options.jpgQuality > 100)
+    throw Engine::ArgumentException(
+        "A JPG quality is 1 to 100, not " + std::to_string(options.jpgQuality) + ".", "jpgQuality");
+  if (options.pngLevel < 0 || options.pngLevel > 9)
+    throw Engine::ArgumentException("A PNG level is 0 to 9, not " + std::to_string(options.pngLevel) + ".",
+                                    "pngLevel");
+  encoding.jpgQuality = options.jpgQuality;
+  encoding.png.level = options.pngLevel;
+  return encoding;
+}
+
+KImageExtension ExtensionOf(const std::string& format) {
+  if (format == "jpg") return KImageExtension::JPG;
+  if (format == "exr") return KImageExtension::EXR;
+  if (format == "tga") return KImageExtension::TGA;
+  return KImageExtension::PNG;
+}
+
+/// The file `pattern` gives below the folder, without extension.
+std::filesystem::path ExpandName(const std::string& pattern,
+                                 const std::map<std::string, std::string>& fields) {
+  std::string name;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '}')
+      throw Engine::ArgumentException("The name '" + pattern + "' has a '}' that closes no field.", "name");
+    if (pattern[i] != '{') {
+      name += pattern[i];
+      continue;
+    }
+    const auto close = pattern.find('}', i);
+    if (close == std::string::npos)
+      throw Engine::ArgumentException("The name '" + pattern + "' has a '{' that does not close.", "name");
+    const std::string field = pattern.substr(i + 1, close - i - 1);
+    const auto value = fields.find(field);
+    if (value == fields.end())
+      throw Engine::ArgumentException("The name '" + pattern + "' has no field {" + field +
+                                          "}: it may use {output}, {usage}, {resolution} and {graph}.",
+                                      "name");
+    name += value->second;
+    i = close;
+  }
+  const std::filesystem::path path(name);
+  bool badPart = path.empty() || path.is_absolute();
+  for (const auto& part : path) badPart = badPart || part.empty() || part == "." || part == "..";
+  if (badPart || name.ends_with('/') || name.find('\0') != std::string::npos)
+    throw Engine::ArgumentException("The name '" + name + "' is not a file name below the output folder.",
+                                    "name");
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> SaveOutputs(const KGraphHost& host,
+                                               const std::vector<std::shared_ptr<KOutputNode>>& outputs,
+                                               const std::filesystem::path& folder,
+                                               const KSaveOptions& options) {
+  const KImageEncoding encoding = EncodingFor(options);
+  std::vector<std::filesystem::path> files;
+  std::map<std::filesystem::path, std::string> owners;
+  for (const auto& output : outputs) {
+    const auto texture = ExecutedTexture(host, *output);
+    const std::string id = output->OutputId().value.value_or("");
+    std::filesystem::path file =
+        folder / ExpandName(options.name, {{"output", id},
+                                           {"usage", UsageName(output->Usage().value)},
+                                           {"resolution", std::to_string(texture->Width()) + "x" +
+                                                              std::to_string(texture->Height())},
+                                           {"graph", options.graph}});
+    file += "." + options.format;
+    if (auto [it, added] = owners.emplace(file, id); !added)
+      throw Engine::ArgumentException("The name '" + options.name + "' gives " + file.string() +
+                                          " to both output \"" + it->second + "\" and \"" + id +
+                                          "\"; nothing was written. Add {output} or {usage} to it.",
+                                      "name");
+    files.push_back(file);
+  }
+  const auto context = KGraphContext::Create(host.Graph());
+  Engine::File::FileBatch batch;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::error_code error;
+    std::filesystem::create_directories(files[i].parent_path(), error);
+    if (error)
+      throw Engine::Exception("Cannot make the folder " + files[i].parent_path().string() + ": " +
+                              error.message());
+    const auto image = outputs[i]->EncodeImage(context, ExtensionOf(options.format), encoding);
+    batch.Add(files[i], image->bytes);
+  }
+  batch.Commit();
+  return files;
+}
+
+}  // namespace Quorvel::Kiln::Host
