@@ -188,7 +188,8 @@ vec3 PbrNeutral(vec3 color) {
 // over the undisplaced surface `base`).
 vec3 DisplacedNormal(vec3 n, vec3 base) {
   float scale = _DisplacementStrength * _DisplacementScale;
-  vec2 texel = 1.0 / vec2(textureSize(_HeightMap, 0));
+  // Two texels each way: 8-bit heights step by 1 / 255, which one texel apart reads as grain.
+  vec2 texel = 2.0 / vec2(textureSize(_HeightMap, 0));
   float hu = texture(_HeightMap, v_UV + vec2(texel.x, 0.0)).r - texture(_HeightMap, v_UV - vec2(texel.x, 0.0)).r;
   float hv = texture(_HeightMap, v_UV + vec2(0.0, texel.y)).r - texture(_HeightMap, v_UV - vec2(0.0, texel.y)).r;
   vec2 duvdx = dFdx(v_UV), duvdy = dFdy(v_UV);
