@@ -31,6 +31,7 @@
 #property vector _EnvGround 0 0 0 0
 #property float _Exposure 1
 #property float _ToneMap 1
+#property float _HeightSlopes 0
 #property float _Cull 0
 #ztest lequal
 #zwrite on
@@ -111,6 +112,8 @@ uniform vec4 _EnvHorizon;
 uniform vec4 _EnvGround;
 uniform float _Exposure;
 uniform float _ToneMap;
+// 1 when a height map displaces the surface, whose slopes then shade it.
+uniform float _HeightSlopes;
 
 const float PI = 3.14159265;
 
@@ -207,7 +210,7 @@ void main() {
   vec3 n = normalize(v_Normal);
   // The far side of a surface (a plane seen from below) is lit as its own front.
   if (!gl_FrontFacing) n = -n;
-  n = DisplacedNormal(n, v_Base);
+  if (_HeightSlopes > 0.5) n = DisplacedNormal(n, v_Base);
   vec3 t = v_Tangent.xyz - n * dot(n, v_Tangent.xyz);
   t = dot(t, t) > 0.0 ? normalize(t) : vec3(0.0);
   // OpenGL's convention: green runs up the picture, along the bitangent.
