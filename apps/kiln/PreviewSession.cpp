@@ -76,7 +76,8 @@ std::string PreviewSession::Load(const std::filesystem::path& file) {
       return {};
   }
   return file.string() +
-         ": no Output node of a usage the preview shows (Albedo, Height, Normal, Roughness, Metallic, Ambient "
+         ": no Output node of a usage the preview shows (Albedo, Height, Normal, Roughness, Metallic, "
+         "Ambient "
          "Occlusion or Emission); previewing the neutral material.";
 }
 
