@@ -1,5 +1,6 @@
-// The 3D preview: one picture of the sphere at the highest tessellation, the viewer's frame at
-// 1280 x 720, and reloading a 20-node graph as the viewer does when its file is saved.
+// The 3D preview: one picture of the sphere at the highest tessellation, a turntable of 36 frames
+// into an animated WebP, the viewer's frame at 1280 x 720, and reloading a 20-node graph as the viewer does
+// when its file is saved.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "PreviewSession.h"
+#include "engine/ImageCodecs.h"
 #include "engine/Object.h"
 #include "engine/gpu/GL.h"
 #include "engine/gpu/RenderTexture.h"
@@ -48,6 +50,31 @@ void BM_PreviewSphereTessellation64(benchmark::State& state) {
   Engine::Object::DestroyImmediate(target);
 }
 BENCHMARK(BM_PreviewSphereTessellation64)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// `kiln preview --turntable 36 --size 512 -o FILE.webp` once warm: 36 pictures round the sphere,
+/// read back and encoded as one animated WebP.
+void BM_PreviewTurntable36(benchmark::State& state) {
+  KView3DEnvironmentSettings settings;
+  settings.SetMeshType(KPremitives::KMeshType::Sphere);
+  Quorvel::Kiln::KGraph graph;
+  KPreviewRenderer renderer;
+  const auto mesh = settings.GetMesh();
+  const auto target = Target(512, 512);
+  renderer.Render(settings, OutputMapsOf(graph), mesh, target, {512, 512});
+  for (auto _ : state) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int frame = 0; frame < 36; ++frame) {
+      settings.SetCameraAngle({30, 10.0f * frame, 0});
+      renderer.Render(settings, OutputMapsOf(graph), mesh, target, {512, 512});
+      frames.push_back(Quorvel::Kiln::ReadPixels8(target));
+    }
+    std::vector<Engine::ImageView> views;
+    for (const auto& pixels : frames) views.push_back(Engine::ImageView::Of(512, 512, pixels));
+    benchmark::DoNotOptimize(Engine::ImageConversion::EncodeToAnimatedWebP(views, 110));
+  }
+  Engine::Object::DestroyImmediate(target);
+}
+BENCHMARK(BM_PreviewTurntable36)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 /// The viewer's frame at its default size and settings, drawn into a target of the window's size.
 void BM_PreviewViewerFrame(benchmark::State& state) {

@@ -31,6 +31,8 @@
 #property vector _EnvGround 0 0 0 0
 #property float _Exposure 1
 #property float _ToneMap 1
+#property float _HeightSlopes 0
+#property vector _MapsBound 0 0 0 0
 #property float _Cull 0
 #ztest lequal
 #zwrite on
@@ -111,6 +113,11 @@ uniform vec4 _EnvHorizon;
 uniform vec4 _EnvGround;
 uniform float _Exposure;
 uniform float _ToneMap;
+// 1 when a height map displaces the surface, whose slopes then shade it.
+uniform float _HeightSlopes;
+// Which of the roughness, metallic, occlusion and emission maps are bound (1) rather than left at
+// their defaults, which need no sampling: a CPU driver pays for every sample.
+uniform vec4 _MapsBound;
 
 const float PI = 3.14159265;
 
@@ -159,6 +166,14 @@ vec3 Environment(vec3 d, float blur) {
   return color + vec3(_EnvGround.a * keyPatch);
 }
 
+// Environment(n, 1.0) with its constant parts folded: the light a diffuse surface of normal `n`
+// gathers.
+vec3 EnvironmentDiffuse(vec3 n) {
+  vec3 mean = 0.5 * (_EnvHorizon.rgb + _EnvZenith.rgb);
+  vec3 color = mix(_EnvGround.rgb, mean, smoothstep(-1.2, 1.2, n.y));
+  return color + vec3(_EnvGround.a * 0.05 * smoothstep(-0.3, 1.0, dot(n, -_Light0_Direction.xyz)));
+}
+
 // Karis's fit of the split-sum GGX environment BRDF: scale and bias of f0.
 vec2 EnvironmentBrdf(float roughness, float nv) {
   const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
@@ -188,7 +203,8 @@ vec3 PbrNeutral(vec3 color) {
 // over the undisplaced surface `base`).
 vec3 DisplacedNormal(vec3 n, vec3 base) {
   float scale = _DisplacementStrength * _DisplacementScale;
-  vec2 texel = 1.0 / vec2(textureSize(_HeightMap, 0));
+  // Two texels each way: 8-bit heights step by 1 / 255, which one texel apart reads as grain.
+  vec2 texel = 2.0 / vec2(textureSize(_HeightMap, 0));
   float hu = texture(_HeightMap, v_UV + vec2(texel.x, 0.0)).r - texture(_HeightMap, v_UV - vec2(texel.x, 0.0)).r;
   float hv = texture(_HeightMap, v_UV + vec2(0.0, texel.y)).r - texture(_HeightMap, v_UV - vec2(0.0, texel.y)).r;
   vec2 duvdx = dFdx(v_UV), duvdy = dFdy(v_UV);
@@ -206,7 +222,7 @@ void main() {
   vec3 n = normalize(v_Normal);
   // The far side of a surface (a plane seen from below) is lit as its own front.
   if (!gl_FrontFacing) n = -n;
-  n = DisplacedNormal(n, v_Base);
+  if (_HeightSlopes > 0.5) n = DisplacedNormal(n, v_Base);
   vec3 t = v_Tangent.xyz - n * dot(n, v_Tangent.xyz);
   t = dot(t, t) > 0.0 ? normalize(t) : vec3(0.0);
   // OpenGL's convention: green runs up the picture, along the bitangent.
@@ -217,8 +233,8 @@ void main() {
   s.n = normalize(t * m.x + b * m.y + n * max(m.z, 0.0001));
   s.toEye = normalize(_CameraPos.xyz - v_World);
   vec3 albedo = KilnSrgbToLinear(texture(_AlbedoMap, v_UV).rgb);
-  float roughness = clamp(texture(_RoughnessMap, v_UV).r, 0.0, 1.0);
-  float metallic = clamp(texture(_MetallicMap, v_UV).r, 0.0, 1.0);
+  float roughness = _MapsBound.x > 0.5 ? clamp(texture(_RoughnessMap, v_UV).r, 0.0, 1.0) : 0.5;
+  float metallic = _MapsBound.y > 0.5 ? clamp(texture(_MetallicMap, v_UV).r, 0.0, 1.0) : 0.0;
   s.diffuseColor = albedo * (1.0 - metallic);
   s.f0 = mix(vec3(0.04), albedo, metallic);
   // Below this the highlight of a directional light is narrower than a pixel.
@@ -229,9 +245,9 @@ void main() {
   float nv = max(dot(s.n, s.toEye), 1e-4);
   vec2 brdf = EnvironmentBrdf(roughness, nv);
   vec3 reflected = reflect(-s.toEye, s.n);
-  vec3 ambient = s.diffuseColor * Environment(s.n, 1.0) + Environment(reflected, roughness) * (s.f0 * brdf.x + brdf.y);
-  color += ambient * texture(_OcclusionMap, v_UV).r;
-  color += KilnSrgbToLinear(texture(_EmissionMap, v_UV).rgb);
+  vec3 ambient = s.diffuseColor * EnvironmentDiffuse(s.n) + Environment(reflected, roughness) * (s.f0 * brdf.x + brdf.y);
+  color += _MapsBound.z > 0.5 ? ambient * texture(_OcclusionMap, v_UV).r : ambient;
+  if (_MapsBound.w > 0.5) color += KilnSrgbToLinear(texture(_EmissionMap, v_UV).rgb);
   color *= _Exposure;
   if (_ToneMap > 0.5) color = PbrNeutral(color);
   o_Color = vec4(KilnLinearToSrgb(clamp(color, 0.0, 1.0)), 1.0);

@@ -1,5 +1,6 @@
 // preview: execute a graph once and render its maps on a mesh into PNG files.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iomanip>
@@ -48,11 +49,15 @@ CLI::Validator Number(float min, float max, bool aboveMin = false) {
       "NUMBER");
 }
 
-bool IsPng(const fs::path& file) {
+/// The output's extension in lower case: ".png" or ".webp" are what preview writes.
+std::string Extension(const fs::path& file) {
   std::string extension = file.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".png" && !file.stem().empty();
+  return file.stem().empty() ? std::string() : extension;
 }
+
+/// A turntable goes round once in about four seconds, at most 50 frames a second.
+int FrameMilliseconds(int frames) { return std::clamp(4000 / frames, 20, 1000); }
 
 /// The file of frame `index` of `count`: FILE itself for one frame, else FILE's stem, "-", the
 /// zero-padded index and ".png".
@@ -87,9 +92,10 @@ struct PreviewRun {
 };
 
 int RunPreview(const PreviewRun& run, std::ostream& out, std::ostream& err) {
-  if (!IsPng(run.output)) {
+  const bool webp = Extension(run.output) == ".webp";
+  if (!webp && Extension(run.output) != ".png") {
     err << "error: --output: '" << run.output.string()
-        << "' is not a .png file; see 'kiln preview --help'.\n";
+        << "' is not a .png or .webp file; see 'kiln preview --help'.\n";
     return kUsage;
   }
   LogToStream log(err);
@@ -104,16 +110,28 @@ int RunPreview(const PreviewRun& run, std::ostream& out, std::ostream& err) {
     auto target = std::make_shared<Engine::RenderTexture>(
         size.x, size.y, 0, Engine::RenderTextureFormat::ARGB32, Engine::RenderTextureReadWrite::sRGB);
     const Engine::Vector3 start = session.Settings().CameraAngle();
+    std::vector<std::vector<std::uint8_t>> frames;
     for (int frame = 0; frame < run.turntable; ++frame) {
       session.Settings().SetCameraAngle({start.x, start.y + 360.0f * frame / run.turntable, start.z});
       session.Render(target, size);
-      const std::vector<std::uint8_t> pixels = ReadPixels8(target);
+      std::vector<std::uint8_t> pixels = ReadPixels8(target);
+      if (webp) {
+        frames.push_back(std::move(pixels));
+        continue;
+      }
       const fs::path file = FrameFile(run.output, frame, run.turntable);
       Engine::File::WriteAllBytes(
           file, Engine::ImageConversion::EncodeToPNG(Engine::ImageView::Of(size.x, size.y, pixels)));
       out << file.string() << std::endl;
     }
     Engine::Object::DestroyImmediate(target);
+    if (webp) {
+      std::vector<Engine::ImageView> views;
+      for (const auto& pixels : frames) views.push_back(Engine::ImageView::Of(size.x, size.y, pixels));
+      Engine::File::WriteAllBytes(
+          run.output, Engine::ImageConversion::EncodeToAnimatedWebP(views, FrameMilliseconds(run.turntable)));
+      out << run.output.string() << std::endl;
+    }
     return kSuccess;
   } catch (const UsageError& e) {
     log.Flush();
@@ -183,11 +201,13 @@ void AddPreviewOptions(CLI::App& command, PreviewOptions& options) {
 
 CommandEntry AddPreviewCommand(CLI::App& app) {
   auto run = std::make_shared<PreviewRun>();
-  auto* command =
-      app.add_subcommand("preview", "Execute a graph and render its maps on a lit, displaced mesh (PNG).");
+  auto* command = app.add_subcommand(
+      "preview", "Execute a graph and render its maps on a lit, displaced mesh (PNG or WebP).");
   AddPreviewOptions(*command, run->options);
-  command->add_option("-o,--output", run->output, "PNG file to write")->required();
-  command->add_option("--turntable", run->turntable, "Write this many frames around the mesh, FILE-<n>.png")
+  command->add_option("-o,--output", run->output, "PNG or WebP file to write")->required();
+  command
+      ->add_option("--turntable", run->turntable,
+                   "Render this many frames around the mesh: an animated FILE.webp, or FILE-<n>.png")
       ->check(CLI::Range(1, 3600))
       ->default_str("1");
   return {command, [run](const CommandStreams& io) { return RunPreview(*run, io.out, io.err); }};

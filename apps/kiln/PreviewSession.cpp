@@ -72,11 +72,13 @@ std::string PreviewSession::Load(const std::filesystem::path& file) {
   host_.emplace(std::move(host));
   for (const auto& output : host_->Outputs()) {
     const KTextureUsage usage = output->Usage().value;
-    if (usage == KTextureUsage::Albedo || usage == KTextureUsage::Height || usage == KTextureUsage::Normal)
+    if (usage != KTextureUsage::None && usage != KTextureUsage::Opacity && !Engine::EnumName(usage).empty())
       return {};
   }
   return file.string() +
-         ": no Output node of usage Albedo, Height or Normal; previewing the neutral material.";
+         ": no Output node of a usage the preview shows (Albedo, Height, Normal, Roughness, Metallic, "
+         "Ambient "
+         "Occlusion or Emission); previewing the neutral material.";
 }
 
 std::shared_ptr<Engine::Mesh> PreviewSession::Mesh() const {

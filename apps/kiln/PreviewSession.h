@@ -36,11 +36,10 @@ class PreviewSession {
   KGraph* Graph() { return host_ ? &host_->Graph() : nullptr; }
 
   /// Loads the graph file and executes it for its outputs; the new graph then replaces the shown
-  /// one, whose textures are released. Throws
-  /// `Engine::Exception` with the reason (the shown graph stays) when the file does not load
-  /// whole or the graph does not execute, and `UsageError` for a `--set` the graph refuses. Returns a warning
-  /// for a graph without an Output node of usage Albedo, Height or Normal, which previews the neutral
-  /// material; else empty.
+  /// one, whose textures are released. Throws `Engine::Exception` with the reason (the shown graph
+  /// stays) when the file does not load whole or the graph does not execute, and `UsageError` for a
+  /// `--set` the graph refuses. Returns a warning for a graph without an Output node of a usage the
+  /// preview shows (any but None and Opacity), which previews the neutral material; else empty.
   std::string Load(const std::filesystem::path& file);
 
   /// The mesh the settings pick. Throws `Engine::Exception` when it is absent (a built-in mesh

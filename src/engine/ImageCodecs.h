@@ -99,6 +99,12 @@ std::vector<std::uint8_t> EncodeToEXR(const ImageView& image);
 /// Throws `ArgumentException` beyond the 65535 pixels a side the format can state.
 std::vector<std::uint8_t> EncodeToTGA(const ImageView& image);
 
+/// An animated WebP of `frames` (8-bit RGBA views of one size, shown `frameMilliseconds` each,
+/// looping): lossy at `quality` (0..100) with alpha kept. Throws `ArgumentException` for no
+/// frames or frames of different sizes, `Exception` when libwebp fails.
+std::vector<std::uint8_t> EncodeToAnimatedWebP(std::span<const ImageView> frames, int frameMilliseconds,
+                                               float quality = 80);
+
 /// Reads the first image of a file into RGBA of `depth`: gray becomes gray in red, green and blue,
 /// and a missing alpha becomes opaque. PNG (8 and 16 bits, any colour type), JPEG (gray, colour,
 /// CMYK), EXR (half and float; RGB(A), or luminance) and TGA (raw and run-length, any origin) are

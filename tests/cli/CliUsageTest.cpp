@@ -51,7 +51,7 @@ TEST(CliUsage, ErrorsPointToTheHelpOfTheirCommandAndUnknownCommandsToTheNearestO
        "error: --output: '-' would be a folder named '-'; the images go into a folder (-o out/); see 'kiln "
        "render --help'.\n"},
       {{"preview", "a.kiln", "-o", "x.jpg"},
-       "error: --output: 'x.jpg' is not a .png file; see 'kiln preview --help'.\n"},
+       "error: --output: 'x.jpg' is not a .png or .webp file; see 'kiln preview --help'.\n"},
       {{"view", "a.kiln", "--screenshot", "x.png"},
        "error: --screenshot needs --frames; see 'kiln view --help'.\n"},
   };

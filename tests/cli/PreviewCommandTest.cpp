@@ -123,6 +123,43 @@ TEST_F(PreviewCommand, TurntableWritesFramesAroundTheMesh) {
   EXPECT_NE(ReadFile(dir / "p-0.png"), ReadFile(dir / "p-1.png"));
 }
 
+TEST_F(PreviewCommand, TurntableIntoWebPIsOneAnimatedFile) {
+  const auto graph = WriteGraph("red.kiln", ColorGraph({1, 0, 0}));
+  const auto result = RunKiln({"preview", graph.string(), "-o", (dir / "turn.webp").string(), "--size", "48",
+                               "--turntable", "6", "--mesh", "cube"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, (dir / "turn.webp").string() + "\n");
+  EXPECT_EQ(FilesUnder(dir), (std::set<std::string>{"red.kiln", "turn.webp"}));
+  const std::string bytes = ReadFile(dir / "turn.webp");
+  ASSERT_GT(bytes.size(), 30u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WEBP");
+  int frames = 0;
+  for (std::size_t at = bytes.find("ANMF"); at != std::string::npos; at = bytes.find("ANMF", at + 4))
+    ++frames;
+  EXPECT_EQ(frames, 6);
+}
+
+TEST_F(PreviewCommand, EnvironmentAndExposureLightTheMesh) {
+  const auto graph = WriteGraph("gray.kiln", ColorGraph({0.5f, 0.5f, 0.5f}));
+  const auto brightness = [&](std::vector<std::string> options) {
+    options.insert(options.end(), {"--size", "48", "--mesh", "sphere"});
+    const auto result = Preview(graph, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return Mean(ReadImage(dir / "p.png"), 12, 12, 36, 36);
+  };
+  const float studio = brightness({}), none = brightness({"--environment", "None"}),
+              brighter = brightness({"--exposure", "1"}), darker = brightness({"--exposure", "-1"});
+  EXPECT_GT(studio, none + 0.02f);
+  EXPECT_GT(brighter, studio + 0.05f);
+  EXPECT_LT(darker, studio - 0.05f);
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--environment", "moon"}, {"--exposure", "11"}, {"--exposure", "x"}}) {
+    const auto result = Preview(graph, bad);
+    EXPECT_EQ(result.status, kUsage) << result.err;
+  }
+}
+
 TEST_F(PreviewCommand, GraphWithoutMapsPreviewsTheNeutralMaterialWithAWarning) {
   const auto result = Preview(WriteGraph("none.kiln", ColorGraph({1, 0, 0}, 0)), {"--size", "32"});
   ASSERT_EQ(result.status, 0) << result.err;
