@@ -189,5 +189,15 @@ TEST(DrawingTest, AMissingPassIsReportedAndDrawsNothing) {
   EXPECT_EQ(log.Errors()[0], "Shader \"Test/OnePass\" has no pass 10; nothing drawn.");
 }
 
+TEST(DrawingTest, AProgramThatFailsToCompileIsReportedEachTimeAndItsShaderStillGoes) {
+  auto broken = MaterialFrom("Test/Broken", "#fragment\nout vec4 c;\nvoid main() { c = undeclared; }\n");
+  EXPECT_THROW(broken->SetPass(0), Exception);
+  EXPECT_THROW(broken->SetPass(0), Exception) << "the failure is not kept as a program";
+  auto shader = broken->Shader();
+  broken.reset();
+  Object::DestroyImmediate(shader);
+  EXPECT_TRUE(shader->IsDestroyed());
+}
+
 }  // namespace
 }  // namespace Engine

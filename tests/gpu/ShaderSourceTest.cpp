@@ -172,6 +172,25 @@ TEST(ShaderSourceTest, BadIncludesNameTheFileAndLineOfTheInclude) {
   }
 }
 
+TEST(ShaderSourceTest, APerPixelFileGetsAFragmentStageApplyingItsBodyToItsInputsReadInPlace) {
+  const ShaderSource source = ShaderSource::Parse("Test/Pixel", R"(#include "KilnInput.glsl"
+#keywords RRR
+#pixel _A:RRR _B
+uniform sampler2D _A;
+uniform sampler2D _B;
+vec4 KilnPixel(vec4 a, vec4 b) { return a * b.r; }
+)");
+  EXPECT_NE(source.fragment.find("fragColor = KilnPixel(KilnReadInputInPlace(_A, v_uv, RRR), "
+                                 "KilnReadInputInPlace(_B, v_uv, 0));"),
+            std::string::npos)
+      << source.fragment;
+  EXPECT_EQ(source.inPlaceSamplers, (std::vector<std::string>{"_A", "_B"}));
+  EXPECT_EQ(source.pixelIncludes, std::vector<std::string>{"KilnInput.glsl"});
+  EXPECT_EQ(source.pixelBody.find("KilnWidenGray"), std::string::npos) << "the include is not pasted in";
+  EXPECT_NE(source.pixelBody.find("vec4 KilnPixel(vec4 a, vec4 b)"), std::string::npos);
+  EXPECT_TRUE(ShaderSource::Parse("Test/Plain", "#fragment\nvoid main() {}\n").pixelBody.empty());
+}
+
 TEST(ShaderSourceTest, MalformedFilesNameTheShaderAndTheLine) {
   const struct {
     const char* text;
@@ -191,6 +210,13 @@ TEST(ShaderSourceTest, MalformedFilesNameTheShaderAndTheLine) {
       {"#fragment\n#pass\n#vertex\n", "line 3: code sections must come before the first #pass"},
       {"#keywords RRR 2X\n#fragment\n", "line 1: '2X' is not a keyword name"},
       {"#fragment\n#zwrite maybe\n", "line 2: #zwrite takes on or off"},
+      {"#pixel\n", "line 1: #pixel names the samplers its body reads"},
+      {"#pixel _A\n#pixel _B\n", "line 2: a file has one #pixel line"},
+      {"#pixel 2A\n", "line 1: '2A' is not a sampler name"},
+      {"#pixel _A:3k\n", "line 1: '3k' is not a keyword name"},
+      {"#pixel _A\n#fragment\nvoid main() {}\n", "a #pixel file keeps all its code in the shared section"},
+      {"#keywords RRR\n#pixel _A:RRR\nvec4 KilnPixel(vec4 c) { return RRR == 1 ? c : -c; }\n",
+       "the per-pixel body reads keyword RRR, which #pixel applies to its input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

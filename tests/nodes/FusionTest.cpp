@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string_view>
 
 #include "NodeTestSupport.h"
 #include "TextureSources.h"
@@ -133,6 +135,10 @@ const std::vector<PixelKind>& Kinds() {
        }},
   };
   return kinds;
+}
+
+const PixelKind& KindNamed(std::string_view name) {
+  return *std::ranges::find_if(Kinds(), [&](const PixelKind& kind) { return kind.name == name; });
 }
 
 /// A picture covering every 8-bit level in each channel and, at float precision, values beyond
@@ -264,6 +270,30 @@ TEST(FusionTest, RandomTreesGiveTheSameBytes) {
     }
     if (!high) EXPECT_GT(joined, 40) << "the trees were joined";
   }
+}
+
+TEST(FusionTest, AWideTreeIsDrawnAsProgramsADriverCanCompile) {
+  // 256 pictures blended pairwise up to one root: one program for the whole tree would need 256
+  // samplers, far beyond any GPU's texture units.
+  auto graph = MakeGraph(false, 16, 16);
+  std::vector<NodePtr> level;
+  for (int i = 0; i < 256; ++i) level.push_back(Picture(*graph, i));
+  Random random(5);
+  while (level.size() > 1) {
+    std::vector<NodePtr> above;
+    for (std::size_t i = 0; i < level.size(); i += 2) {
+      auto blend = Add<KBlendNode>(*graph);
+      KindNamed("Blend").randomize(*blend, random);
+      Link(*graph, *level[i], *level[i]->GetMainOutputSlot(), *blend, *blend->backgroundSlot);
+      Link(*graph, *level[i + 1], *level[i + 1]->GetMainOutputSlot(), *blend, *blend->foregroundSlot);
+      above.push_back(blend);
+    }
+    level = std::move(above);
+  }
+  const long long before = KPixelFusion::JoinedStages();
+  auto [plain, joined] = PlainAndJoined(*graph, *level[0]);
+  EXPECT_GT(KPixelFusion::JoinedStages() - before, 100);
+  EXPECT_TRUE(SameBytes(plain, joined));
 }
 
 TEST(FusionTest, ANodeReadByTwoNodesOrByAHostIsNotJoinedAway) {

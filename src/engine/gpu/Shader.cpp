@@ -232,6 +232,8 @@ GpuProgram& Shader::Program(int pass, const std::vector<std::string>& enabled, b
 void Shader::FreePrograms() {
   auto& gpu = Gpu();
   for (auto& [key, program] : programs_) {
+    // A program that failed to compile or link leaves its slot empty.
+    if (!program) continue;
     if (gpu.currentProgram == program.get()) gpu.currentProgram = nullptr;
     if (GLuint name = program->program.Take()) glDeleteProgram(name);
   }

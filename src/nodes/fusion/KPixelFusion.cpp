@@ -11,6 +11,8 @@ namespace Quorvel::Kiln {
 namespace {
 
 KPixelFusion* gActive = nullptr;
+constexpr int kMaxStages = 24;
+constexpr int kMaxSamplers = 16;
 long long gJoinedStages = 0;
 
 /// Each texture property of the shader, with the index of the body input it feeds (-1 for none).
@@ -65,10 +67,22 @@ void KPixelFusion::DrawFullQuad(const KAbstractTextureNode& node,
     if (const auto texture = material->GetTexture(id);
         texture && (!joinable || input < 0) && waiting_.contains(texture.get()))
       Draw(Take(texture.get()));
+  // A program grows with its stages and samplers: past a few dozen a CPU driver's compile takes
+  // longer than the passes it saves, and a GPU has a fixed number of texture units.
+  draw->samplers = static_cast<int>(samplers.size());
   for (const auto& [id, input] : samplers) {
     if (input < 0 || !joinable) continue;
-    if (const auto texture = material->GetTexture(id); texture && waiting_.contains(texture.get()))
-      draw->inputs[static_cast<std::size_t>(input)] = Take(texture.get());
+    const auto texture = material->GetTexture(id);
+    if (!texture || !waiting_.contains(texture.get())) continue;
+    std::unique_ptr<Waiting> feeding = Take(texture.get());
+    if (draw->stages + feeding->stages > kMaxStages ||
+        draw->samplers - 1 + feeding->samplers > kMaxSamplers) {
+      Draw(std::move(feeding));
+      continue;
+    }
+    draw->stages += feeding->stages;
+    draw->samplers += feeding->samplers - 1;
+    draw->inputs[static_cast<std::size_t>(input)] = std::move(feeding);
   }
   const auto reader = deferrable_.find(node.GUID());
   if (!joinable || reader == deferrable_.end() || !KFusedProgram::Emulates(target->Format()))

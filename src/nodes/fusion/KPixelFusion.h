@@ -55,6 +55,9 @@ class KPixelFusion final : public KRunFusion {
     std::vector<std::unique_ptr<Waiting>> inputs;
     /// Textures its material binds, kept from being drawn into meanwhile.
     std::vector<const Engine::Texture*> reads;
+    /// Bodies and samplers of the program drawing it with the draws it reads.
+    int stages = 1;
+    int samplers = 0;
   };
 
   std::unique_ptr<Waiting> Take(const Engine::Texture* target);
