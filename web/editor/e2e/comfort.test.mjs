@@ -286,4 +286,24 @@ test("keys, placement, the node menu, frames and reroutes", () =>
       });
       assert.ok(histogram > 100, `the histogram has bars (${histogram} pixels)`);
     });
+
+    await step(page, "graphs open in tabs, each with its own undo history kept across a reload", async () => {
+      const tabs = page.getByRole("tablist", { name: "Open graphs" });
+      await tabs.getByRole("tab", { name: "Bricks.kiln" }).click();
+      await page.locator(".graph-name", { hasText: "Bricks.kiln" }).waitFor();
+      await page.locator(node("Perlin Noise")).waitFor();
+      await tabs.getByRole("tab", { name: "Walls.kiln" }).click();
+      await page.locator(node("Gradient Linear")).waitFor();
+      await page.reload();
+      await page.locator(node("Gradient Linear")).waitFor();
+      assert.equal(await tabs.getByRole("tab").count(), 3);
+      await page.locator(".react-flow__pane").click({ position: { x: 20, y: 20 } });
+      await page.keyboard.press("Control+z");
+      await page.locator(node("Gradient Linear")).waitFor({ state: "detached" });
+      await page.keyboard.press("Control+z");
+      await page.waitForFunction(() => document.querySelector('select[aria-label="Resolution"]')?.value === "512x512");
+      await page.getByRole("button", { name: "Close Walls.kiln" }).click();
+      await page.locator(".graph-name", { hasText: "Bricks.kiln" }).waitFor();
+      assert.equal(await tabs.getByRole("tab").count(), 2);
+    });
   }));

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState, type MutableRefObject, type R
 import {
   Background,
   Controls,
+  MiniMap,
   ReactFlow,
   applyEdgeChanges,
   useNodesInitialized,
@@ -22,6 +23,8 @@ import { useLinkGestures } from "./useLinkGestures";
 import type { GraphSession, Point } from "./useGraphSession";
 
 const nodeTypes = { kiln: NodeView, frame: FrameView, reroute: RerouteView };
+// A graph this big no longer fits the view readably, and the minimap shows where one is.
+const kMiniMapNodes = 30;
 
 const viewOf = (type: string): "kiln" | "frame" | "reroute" => (type === kFrameType ? "frame" : type === kRerouteType ? "reroute" : "kiln");
 
@@ -137,11 +140,14 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
   const { latest, edit } = session;
   useFitOnOpen(session.state?.nodes.length ?? null);
   const links = useLinkGestures(session, pointer);
+  // The minimap redraws every node at every step of a drag; it is put away meanwhile.
+  const [dragging, setDragging] = useState(false);
   // The nodes a dragged frame carries with it, and where they were when the drag began.
   const carried = useRef<Map<string, Point>>(new Map());
 
   const onNodeDragStart = useCallback(
     (_: unknown, _node: KilnFlowNode, dragged: KilnFlowNode[]) => {
+      setDragging(true);
       carried.current = new Map();
       const moving = new Set(dragged.map((n) => n.id));
       for (const frame of dragged.filter((n) => n.type === "frame")) {
@@ -175,6 +181,7 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
       const was = latest()?.nodes.find((n) => n.guid === node.id)?.position;
       const riders = [...carried.current.keys()];
       carried.current = new Map();
+      setDragging(false);
       if (!was) return;
       const delta = { x: node.position.x - was.x, y: node.position.y - was.y };
       if (delta.x === 0 && delta.y === 0) return;
@@ -228,6 +235,9 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
       >
         <Background gap={24} />
         <Controls showInteractive={false} />
+        {elements.nodes.length >= kMiniMapNodes && !dragging && (
+          <MiniMap pannable zoomable ariaLabel="Minimap" nodeColor={(n) => (n.type === "frame" ? "#3a4a60" : "#8d939c")} />
+        )}
       </ReactFlow>
       {links.stroke && (
         <svg className="cut-stroke">
