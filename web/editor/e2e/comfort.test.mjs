@@ -306,4 +306,30 @@ test("keys, placement, the node menu, frames and reroutes", () =>
       await page.locator(".graph-name", { hasText: "Bricks.kiln" }).waitFor();
       assert.equal(await tabs.getByRole("tab").count(), 2);
     });
+
+    await step(page, "parameter labels, box select without selecting page text, and a minimap for a big graph", async () => {
+      await page.locator(node("Perlin Noise")).click();
+      const scale = page.locator(".parameter-name", { hasText: /^Scale$/ });
+      assert.match(await scale.getAttribute("title"), /^Noise cells .*\nscale: int/s);
+      const canvas = await page.locator(".canvas").boundingBox();
+      await page.keyboard.down("Shift");
+      // From the canvas's far corner over every node and on into the toolbar's text.
+      await page.mouse.move(canvas.x + canvas.width - 5, canvas.y + canvas.height - 5);
+      await page.mouse.down();
+      await page.mouse.move(canvas.x + 5, canvas.y + 5, { steps: 8 });
+      await page.mouse.move(canvas.x + 5, canvas.y - 30, { steps: 4 });
+      await page.mouse.up();
+      await page.keyboard.up("Shift");
+      assert.equal(await page.evaluate(() => window.getSelection()?.toString() ?? ""), "");
+      assert.ok((await count(page, `${nodes}.selected`)) > 0);
+
+      assert.equal(await count(page, ".react-flow__minimap"), 0);
+      for (let i = 0; i < 3; i++) {
+        const before = await count(page, nodes);
+        await page.keyboard.press("Control+a");
+        await page.keyboard.press("Control+d");
+        await waitCount(page, nodes, before * 2);
+      }
+      await page.locator(".react-flow__minimap").waitFor();
+    });
   }));
