@@ -160,6 +160,19 @@ test("keys, placement, the node menu, frames and reroutes", () =>
       const moved = { x: frameAfter.x - frameBefore.x, y: frameAfter.y - frameBefore.y };
       assert.ok(moved.x > 30 && moved.y > 20, JSON.stringify(moved));
       assert.ok(Math.abs(after.x - before.x - moved.x) < 1 && Math.abs(after.y - before.y - moved.y) < 1, JSON.stringify({ before, after, moved }));
+      // Its corner handle resizes it, and the size is a stored parameter.
+      await page.locator(".frame-title").click();
+      const corner = await page.locator(".react-flow__resize-control.handle.bottom.right").boundingBox();
+      await page.mouse.move(corner.x + corner.width / 2, corner.y + corner.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(corner.x + 50, corner.y + 30, { steps: 6 });
+      await page.mouse.up();
+      await page.waitForFunction(
+        (w) => Math.abs(document.querySelector(".kiln-frame").getBoundingClientRect().width - w - 50) < 4,
+        frameAfter.width,
+      );
+      await page.getByRole("spinbutton", { name: "size x" }).waitFor();
+      assert.ok(Math.abs(Number(await page.getByRole("spinbutton", { name: "size x" }).inputValue()) - frameAfter.width - 50) < 4);
       await page.keyboard.press("Control+s");
       await page.getByText("Saved", { exact: true }).waitFor();
       const stored = readFileSync(join(folder, "New Kiln.kiln"), "utf8");

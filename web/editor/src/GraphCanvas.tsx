@@ -17,7 +17,7 @@ import {
 } from "@xyflow/react";
 import { newGuid, type GraphState, type NodeKind, type Operation } from "./api";
 import { kFrameType, kRerouteType, nodeBox } from "./layout";
-import { FrameView, RerouteView, frameSize } from "./LayoutViews";
+import { FrameResized, FrameView, RerouteView, frameSize } from "./LayoutViews";
 import { NodeView, type KilnFlowNode } from "./NodeView";
 import { useLinkGestures } from "./useLinkGestures";
 import type { GraphSession, Point } from "./useGraphSession";
@@ -192,6 +192,19 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
     [latest, edit, links],
   );
 
+  const onFrameResized = useCallback(
+    (guid: string, box: { x: number; y: number; width: number; height: number }) => {
+      const was = latest()?.nodes.find((n) => n.guid === guid)?.position;
+      if (!was) return;
+      const operations: Operation[] = [];
+      const delta = { x: Math.round(box.x - was.x), y: Math.round(box.y - was.y) };
+      if (delta.x || delta.y) operations.push({ op: "MoveNodes", nodes: [guid], delta });
+      operations.push({ op: "SetParameter", node: guid, name: "size", value: { x: Math.round(box.width), y: Math.round(box.height) } });
+      edit(operations);
+    },
+    [latest, edit],
+  );
+
   const onConnect = useCallback(
     (c: Connection) => {
       const to = { node: c.target, slot: slotOf(c.targetHandle) };
@@ -207,38 +220,40 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
 
   return (
     <div className="canvas" ref={box} {...links.cutHandlers}>
-      <ReactFlow
-        nodes={elements.nodes}
-        edges={elements.edges}
-        nodeTypes={nodeTypes}
-        onNodesChange={elements.onNodesChange}
-        onEdgesChange={elements.onEdgesChange}
-        onNodeDragStart={onNodeDragStart}
-        onNodeDrag={onNodeDrag}
-        onNodeDragStop={onNodeDragStop}
-        onNodeContextMenu={(e, n) => {
-          e.preventDefault();
-          if (!e.ctrlKey) onNodeMenu({ x: e.clientX, y: e.clientY }, n.id);
-        }}
-        onConnect={onConnect}
-        onConnectStart={links.onConnectStart}
-        onConnectEnd={links.onConnectEnd}
-        onPaneContextMenu={(e) => {
-          e.preventDefault();
-          if (!e.ctrlKey) onMenu({ x: e.clientX, y: e.clientY });
-        }}
-        onPaneClick={onPaneClick}
-        deleteKeyCode={null}
-        multiSelectionKeyCode="Shift"
-        minZoom={0.1}
-        proOptions={{ hideAttribution: true }}
-      >
-        <Background gap={24} />
-        <Controls showInteractive={false} />
-        {elements.nodes.length >= kMiniMapNodes && !dragging && (
-          <MiniMap pannable zoomable ariaLabel="Minimap" nodeColor={(n) => (n.type === "frame" ? "#3a4a60" : "#8d939c")} />
-        )}
-      </ReactFlow>
+      <FrameResized.Provider value={onFrameResized}>
+        <ReactFlow
+          nodes={elements.nodes}
+          edges={elements.edges}
+          nodeTypes={nodeTypes}
+          onNodesChange={elements.onNodesChange}
+          onEdgesChange={elements.onEdgesChange}
+          onNodeDragStart={onNodeDragStart}
+          onNodeDrag={onNodeDrag}
+          onNodeDragStop={onNodeDragStop}
+          onNodeContextMenu={(e, n) => {
+            e.preventDefault();
+            if (!e.ctrlKey) onNodeMenu({ x: e.clientX, y: e.clientY }, n.id);
+          }}
+          onConnect={onConnect}
+          onConnectStart={links.onConnectStart}
+          onConnectEnd={links.onConnectEnd}
+          onPaneContextMenu={(e) => {
+            e.preventDefault();
+            if (!e.ctrlKey) onMenu({ x: e.clientX, y: e.clientY });
+          }}
+          onPaneClick={onPaneClick}
+          deleteKeyCode={null}
+          multiSelectionKeyCode="Shift"
+          minZoom={0.1}
+          proOptions={{ hideAttribution: true }}
+        >
+          <Background gap={24} />
+          <Controls showInteractive={false} />
+          {elements.nodes.length >= kMiniMapNodes && !dragging && (
+            <MiniMap pannable zoomable ariaLabel="Minimap" nodeColor={(n) => (n.type === "frame" ? "#3a4a60" : "#8d939c")} />
+          )}
+        </ReactFlow>
+      </FrameResized.Provider>
       {links.stroke && (
         <svg className="cut-stroke">
           <polyline
