@@ -171,8 +171,10 @@ test("keys, placement, the node menu, frames and reroutes", () =>
         (w) => Math.abs(document.querySelector(".kiln-frame").getBoundingClientRect().width - w - 50) < 4,
         frameAfter.width,
       );
-      await page.getByRole("spinbutton", { name: "size x" }).waitFor();
-      assert.ok(Math.abs(Number(await page.getByRole("spinbutton", { name: "size x" }).inputValue()) - frameAfter.width - 50) < 4);
+      await page.waitForFunction(
+        (w) => Math.abs(Number(document.querySelector('input[aria-label="size x"]')?.value) - w - 50) < 4,
+        frameAfter.width,
+      );
       await page.keyboard.press("Control+s");
       await page.getByText("Saved", { exact: true }).waitFor();
       const stored = readFileSync(join(folder, "New Kiln.kiln"), "utf8");

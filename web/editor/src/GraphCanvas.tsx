@@ -244,6 +244,8 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
           onPaneClick={onPaneClick}
           deleteKeyCode={null}
           multiSelectionKeyCode="Shift"
+          // A selected frame would rise over the nodes it holds.
+          elevateNodesOnSelect={false}
           minZoom={0.1}
           proOptions={{ hideAttribution: true }}
         >
