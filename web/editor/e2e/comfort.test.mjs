@@ -101,15 +101,20 @@ test("keys, placement, the node menu, frames and reroutes", () =>
     await step(page, "F frames the selection and Home frames all", async () => {
       await page.locator(node("Output")).click();
       await page.keyboard.press("f");
-      const canvas = await page.locator(".canvas").boundingBox();
-      const output = await page.locator(node("Output")).boundingBox();
-      const centre = { x: output.x + output.width / 2, y: output.y + output.height / 2 };
-      assert.ok(Math.abs(centre.x - (canvas.x + canvas.width / 2)) < 30, "the selection is in the middle");
+      // The selection in the middle of the canvas, then every node in view.
+      await page.waitForFunction(() => {
+        const canvas = document.querySelector(".canvas").getBoundingClientRect();
+        const n = document.querySelector('.react-flow__node:has([data-title="Output"])').getBoundingClientRect();
+        return Math.abs(n.x + n.width / 2 - (canvas.x + canvas.width / 2)) < 30;
+      });
       await page.keyboard.press("Home");
-      for (const title of ["Perlin Noise", "Invert", "Output"]) {
-        const b = await page.locator(node(title)).boundingBox();
-        assert.ok(b.x >= canvas.x && b.x + b.width <= canvas.x + canvas.width, `${title} is in view`);
-      }
+      await page.waitForFunction(() => {
+        const canvas = document.querySelector(".canvas").getBoundingClientRect();
+        return [...document.querySelectorAll(".react-flow__node")].every((n) => {
+          const b = n.getBoundingClientRect();
+          return b.x >= canvas.x && b.x + b.width <= canvas.x + canvas.width;
+        });
+      });
     });
 
     await step(page, "the node menu duplicates and deletes", async () => {

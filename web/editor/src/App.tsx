@@ -95,7 +95,8 @@ export function App() {
   return (
     <div className="app">
       {tabs.open.length > 1 && <GraphTabs open={tabs.open} current={graph} onPick={openGraph} onClose={closeTab} />}
-      <ReactFlowProvider>
+      {/* A graph of its own view: the canvas's store (viewport, measured nodes) is not carried over. */}
+      <ReactFlowProvider key={graph}>
         <Editor
           key={graph}
           graph={graph}
