@@ -8,6 +8,8 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "CliOptions.h"
 #include "CommandList.h"
@@ -182,15 +184,24 @@ class RenderRun {
     status_ = kFailure;
   }
 
-  /// Makes the GPU context before anything draws, with as many CPU driver threads as the largest
-  /// graph's targets can use.
+  /// Begins making the GPU context, with as many CPU driver threads as the largest graph's
+  /// targets can use, while the first graph's resources are read (`AwaitGpu`).
   void StartGpu(const std::vector<PlannedGraph>& planned) {
     long pixels = 0;
     for (const PlannedGraph& graph : planned)
       pixels = std::max(pixels, static_cast<long>(graph.size.x) * graph.size.y);
     if (pixels == 0) return;
-    if (const auto threads = Engine::GpuDevice::EnsureContextWithCpuThreads(Host::CpuDriverThreads(pixels)))
-      diagnostics_.Info("llvmpipe draws with " + Count(*threads, "worker thread") + " (LP_NUM_THREADS).");
+    gpuThreads_ = Host::CpuDriverThreads(pixels);
+    Engine::GpuDevice::StartContextWithCpuThreads(*gpuThreads_);
+  }
+
+  /// The context begun by `StartGpu`, before the first graph draws, so that its execution time is
+  /// its own.
+  void AwaitGpu() {
+    if (!gpuThreads_) return;
+    const int threads = *std::exchange(gpuThreads_, std::nullopt);
+    if (const auto used = Engine::GpuDevice::EnsureContextWithCpuThreads(threads))
+      diagnostics_.Info("llvmpipe draws with " + Count(*used, "worker thread") + " (LP_NUM_THREADS).");
   }
 
   /// The graph, loaded again for each job; standard input is read once.
@@ -517,6 +528,7 @@ class RenderRun {
         diagnostics_.Warning(name + ": " + missing.message);
         if (!options_.allowMissing) status_ = kFailure;
       }
+      AwaitGpu();
       const auto started = std::chrono::steady_clock::now();
       if (graph.partial)
         host.Graph().ExecuteFor(chosen);
@@ -624,6 +636,8 @@ class RenderRun {
   std::set<std::string> wantedIds_, matchedIds_, depthIdsSeen_;
   bool usageMatched_ = false;
   std::optional<ExecutionTimes> times_;
+  /// The CPU driver threads of the context `StartGpu` began, until `AwaitGpu`.
+  std::optional<int> gpuThreads_;
   std::vector<WrittenFile> written_;
   std::vector<GraphReport> reports_;
   std::vector<Variation> variations_;

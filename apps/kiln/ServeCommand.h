@@ -8,9 +8,12 @@ namespace Quorvel::Kiln::Cli {
 
 /// What `kiln serve` was asked to do.
 struct ServeOptions {
+  /// The folder of .kiln files the editor shows.
   std::filesystem::path folder = ".";
   std::string host = "127.0.0.1";
+  /// 0 for any free port.
   int port = 0;
+  /// Whether the desktop's browser is started on the address.
   bool open = false;
 };
 

@@ -19,6 +19,16 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 /// Below this a buffer gains little: the pages are few and often already resident.
 constexpr std::size_t kAdviseFrom = std::size_t{4} << 20;
 
+/// Resident memory of this process, in bytes (0 where the system does not say).
+std::size_t ResidentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long size = 0, resident = 0;
+  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 }  // namespace
 
 void AdviseHugePages(void* data, std::size_t bytes) {
@@ -33,15 +43,6 @@ void AdviseHugePages(void* data, std::size_t bytes) {
   (void)data;
   (void)bytes;
 #endif
-}
-
-std::size_t ResidentBytes() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  unsigned long size = 0, resident = 0;
-  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
-  std::fclose(statm);
-  return read ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 void HeapTrimmer::AfterJob() {

@@ -11,20 +11,13 @@ namespace Engine::PixelMemory {
 /// transparent huge pages are left as they are.
 void AdviseHugePages(void* data, std::size_t bytes);
 
-/// Makes room for `count` elements in `buffer` that is backed by huge pages where that pays, so
-/// that the resize, assign or writes that follow fault a few pages instead of thousands.
-template <class T>
-void Reserve(std::vector<T>& buffer, std::size_t count) {
-  if (count <= buffer.capacity()) return;
-  buffer.reserve(count);
-  AdviseHugePages(buffer.data() + buffer.size(), (count - buffer.size()) * sizeof(T));
-}
-
-/// `count` value-initialised elements, in huge pages where that pays (see `Reserve`).
+/// `count` value-initialised elements, in huge pages where that pays: the resize that fills them
+/// faults a few pages instead of thousands.
 template <class T>
 std::vector<T> NewBuffer(std::size_t count) {
   std::vector<T> buffer;
-  Reserve(buffer, count);
+  buffer.reserve(count);
+  AdviseHugePages(buffer.data(), count * sizeof(T));
   buffer.resize(count);
   return buffer;
 }
@@ -50,8 +43,5 @@ class HeapTrimmer {
   std::size_t limit_ = 0;
   int jobs_ = 0;
 };
-
-/// Resident memory of this process, in bytes (0 where the system does not say).
-std::size_t ResidentBytes();
 
 }  // namespace Engine::PixelMemory

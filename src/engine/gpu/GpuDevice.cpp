@@ -3,8 +3,11 @@
 #include <epoxy/egl.h>
 
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "engine/Exceptions.h"
 #include "engine/gpu/GpuDevices.h"
@@ -37,7 +40,13 @@ void ReadLimits() {
   glDisable(GL_DITHER);
 }
 
-void CreateHeadlessContext() {
+/// A headless display and context, made without making it current: any thread may make it.
+struct HeadlessContext {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+};
+
+HeadlessContext MakeHeadlessContext() {
   if (!epoxy_has_egl()) NoGl("libEGL.so.1 is not installed");
   EGLDisplay display = OpenHeadlessDisplay();
   if (display == EGL_NO_DISPLAY) NoGl("EGL has no surfaceless platform or could not be initialised");
@@ -51,15 +60,55 @@ void CreateHeadlessContext() {
                                EGL_NONE};
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) NoGl("EGL refused a 3.3 core context (no GL driver?)");
-  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-    eglDestroyContext(display, context);
+  return {display, context};
+}
+
+/// Makes `made` current on this thread, as the device's own context.
+void MakeCurrent(const HeadlessContext& made) {
+  // The API is the thread's: the one that made the context may not be this one.
+  eglBindAPI(EGL_OPENGL_API);
+  if (!eglMakeCurrent(made.display, EGL_NO_SURFACE, EGL_NO_SURFACE, made.context)) {
+    eglDestroyContext(made.display, made.context);
     NoGl("the context could not be made current without a surface");
   }
   auto& gpu = Gpu();
-  gpu.display = display;
-  gpu.context = context;
+  gpu.display = made.display;
+  gpu.context = made.context;
   gpu.ownsContext = true;
   gpu.hasWindow = false;
+}
+
+void CreateHeadlessContext() { MakeCurrent(MakeHeadlessContext()); }
+
+constexpr const char* kThreads = "LP_NUM_THREADS";
+
+/// The headless context `StartContextWithCpuThreads` is making on a thread of its own.
+struct PendingContext {
+  std::thread maker;
+  HeadlessContext made;
+  std::exception_ptr failure;
+  /// Whether LP_NUM_THREADS was set to `threads` for it (and is to be taken away again).
+  bool threadsSet = false;
+  int threads = 0;
+  ~PendingContext() {
+    if (maker.joinable()) maker.join();
+  }
+};
+
+PendingContext& Pending() {
+  static PendingContext pending;
+  return pending;
+}
+
+/// Waits for a context being made and makes it current here. Whether there was one.
+bool FinishPendingContext() {
+  auto& pending = Pending();
+  if (!pending.maker.joinable()) return false;
+  pending.maker.join();
+  if (pending.threadsSet) unsetenv(kThreads);
+  if (pending.failure) std::rethrow_exception(std::exchange(pending.failure, nullptr));
+  MakeCurrent(pending.made);
+  return true;
 }
 
 bool EglContextIsCurrent() { return epoxy_has_egl() && eglGetCurrentContext() != EGL_NO_CONTEXT; }
@@ -94,6 +143,10 @@ void GpuDevice::EnsureContext() {
       throw InvalidOperationException("GPU work must run on the thread that created the GPU device.");
     return;
   }
+  if (FinishPendingContext()) {
+    Start(false);
+    return;
+  }
   if (EglContextIsCurrent()) {
     gpu.context = eglGetCurrentContext();
     gpu.ownsContext = false;
@@ -104,8 +157,30 @@ void GpuDevice::EnsureContext() {
   Start(false);
 }
 
+void GpuDevice::StartContextWithCpuThreads(int threads) {
+  auto& pending = Pending();
+  if (Gpu().ready || pending.maker.joinable() || EglContextIsCurrent()) return;
+  pending.threadsSet = !std::getenv(kThreads);
+  pending.threads = threads;
+  if (pending.threadsSet) setenv(kThreads, std::to_string(threads).c_str(), 1);
+  pending.maker = std::thread([&pending] {
+    try {
+      pending.made = MakeHeadlessContext();
+    } catch (...) {
+      pending.failure = std::current_exception();
+    }
+  });
+}
+
 std::optional<int> GpuDevice::EnsureContextWithCpuThreads(int threads) {
-  constexpr const char* kThreads = "LP_NUM_THREADS";
+  if (Pending().maker.joinable()) {
+    const bool threadsSet = Pending().threadsSet;
+    threads = Pending().threads;
+    EnsureContext();
+    if (!threadsSet || std::string_view(RendererString()).find("llvmpipe") == std::string_view::npos)
+      return std::nullopt;
+    return threads;
+  }
   if (Gpu().ready || EglContextIsCurrent() || std::getenv(kThreads)) {
     EnsureContext();
     return std::nullopt;

@@ -24,6 +24,13 @@ class GpuDevice {
   /// it. The environment is left as it was. Returns the count given when the context is made with
   /// it by llvmpipe, nothing otherwise.
   static std::optional<int> EnsureContextWithCpuThreads(int threads);
+  /// Begins making the headless context of `EnsureContextWithCpuThreads` on a thread of its own,
+  /// so that the driver loads (most of a small render's start) while the caller goes on with CPU
+  /// work: reading graphs, decoding pictures. The first GPU work, or `EnsureContextWithCpuThreads`
+  /// (which then returns what it would have), waits for it and makes it current on the calling
+  /// thread, which becomes the device's. Nothing is begun when a context is in use or current; a
+  /// failure is thrown by that first GPU work. LP_NUM_THREADS stays set until then.
+  static void StartContextWithCpuThreads(int threads);
 
   /// Adopts the context the host made current on this thread; its default framebuffer (the
   /// window) is `width` x `height`, or the current viewport's size when not given. Throws
