@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <future>
@@ -546,8 +547,10 @@ TEST_F(RenderOptionsTest, ABatchShowsProgressOnATerminalAndVerboseTellsTimings) 
 // Only the process's first context reads LP_NUM_THREADS, so each case is a process of its own.
 TEST_F(RenderOptionsTest, TheCpuDriverGetsWorkerThreadsForTheLargestGraphUnlessTheUserChose) {
   const std::string graph = Fixture("options.kiln").string();
-  // A megapixel has sixteen blocks of 256 x 256.
-  const unsigned perMegapixel = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
+  // A megapixel has sixteen blocks of 256 x 256, shared among the cores the process may run on.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const unsigned perMegapixel = std::min(16u, static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed))));
   const std::string told = "info: llvmpipe draws with ";
   const struct {
     const char* what;
