@@ -33,6 +33,10 @@ int Expose(const ExposeOptions& options, std::ostream& out, std::ostream& err) {
     ReportLostElements(file, host, "not rewriting the graph", err);
     return kFailure;
   }
+  if (const auto lines = LostInstanceLinkLines(file, host, "not rewriting the graph"); !lines.empty()) {
+    for (const auto& line : lines) err << "error: " << line << "\n";
+    return kFailure;
+  }
   const auto dot = options.field.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == options.field.size())
     throw UsageError("expose " + options.field + ": expected NODE.FIELD, e.g. Brick.mortarWidth.");

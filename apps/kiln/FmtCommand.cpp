@@ -20,6 +20,11 @@ int Format(const std::filesystem::path& file, const std::optional<std::filesyste
     ReportLostElements(source.Name(), loaded, "not rewriting the graph", err);
     return kFailure;
   }
+  if (const auto lines = LostInstanceLinkLines(source.Name(), loaded, "not rewriting the graph");
+      !lines.empty()) {
+    for (const auto& line : lines) err << "error: " << line << "\n";
+    return kFailure;
+  }
   const std::string text = KGraphFile::Store(loaded.Graph(), layout);
   if (output)
     Engine::File::WriteAllText(*output, text);

@@ -35,6 +35,16 @@ std::vector<std::string> LostElementLines(std::string_view name, const KGraphHos
   return lines;
 }
 
+std::vector<std::string> LostInstanceLinkLines(std::string_view name, const KGraphHost& loaded,
+                                               std::string_view consequence) {
+  std::vector<std::string> lines;
+  for (const std::string& link : loaded.LostInstanceLinks()) lines.push_back(std::string(name) + ": " + link);
+  if (!lines.empty())
+    lines.push_back(std::string(name) + ": the files of its Graph Instances changed; " +
+                    std::string(consequence) + " without these links.");
+  return lines;
+}
+
 void ReportLostElements(std::string_view name, const KGraphHost& loaded, std::string_view consequence,
                         std::ostream& err) {
   for (const auto& line : LostElementLines(name, loaded, consequence)) err << "error: " << line << "\n";

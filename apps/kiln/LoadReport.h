@@ -15,6 +15,10 @@ namespace Quorvel::Kiln::Cli {
 /// exist), one counting it and, when `name` is a file, one naming each such edge and its end.
 std::vector<std::string> LostElementLines(std::string_view name, const KGraphHost& loaded,
                                           std::string_view consequence);
+/// For a command that rewrites a graph: the lines saying which links the graph's instances lost
+/// (their files changed), ending with `consequence`; empty when none were lost.
+std::vector<std::string> LostInstanceLinkLines(std::string_view name, const KGraphHost& loaded,
+                                               std::string_view consequence);
 /// Writes `LostElementLines` to `err`, each as an "error: " line.
 void ReportLostElements(std::string_view name, const KGraphHost& loaded, std::string_view consequence,
                         std::ostream& err);

@@ -126,6 +126,14 @@ struct Codec<std::string> {
   }
 };
 
+/// A value kept in its stored form, whatever its shape (a map of names to values, a value whose
+/// type another field decides).
+template <>
+struct Codec<Value> {
+  static void Write(Value& out, const Value& v) { out = v; }
+  static void Read(const Value& in, Value& v) { v = in; }
+};
+
 /// An absent value is stored as null. A present value is read over the one already held, so
 /// members missing from the text keep their values.
 template <class T>

@@ -62,9 +62,11 @@ void KGraphHost::ResolveInstances() {
       for (const KSlotReference& end : {edge->OutputSlot(), edge->InputSlot()})
         if (end.NodeGuid() == instance->GUID() && std::ranges::count(instance->LostSlots(), end.SlotId()))
           lost.push_back(edge->GUID());
-    for (const Engine::Guid& edge : lost)
-      loadWarnings_.push_back("edge " + edge.ToString() + " led to a slot Graph Instance " +
-                              instance->GUID().ToString() + " no longer has; it is dropped.");
+    for (const Engine::Guid& edge : lost) {
+      lostInstanceLinks_.push_back("edge " + edge.ToString() + " led to a slot Graph Instance " +
+                                   instance->GUID().ToString() + " no longer has; it is dropped.");
+      loadWarnings_.push_back(lostInstanceLinks_.back());
+    }
     data.RemoveEdges(lost);
   }
 }
@@ -75,6 +77,7 @@ KGraphHost::KGraphHost(KGraphHost&& other) noexcept
     : graph_(std::move(other.graph_)),
       droppedNodes_(other.droppedNodes_),
       droppedEdges_(other.droppedEdges_),
+      lostInstanceLinks_(std::move(other.lostInstanceLinks_)),
       loadWarnings_(std::move(other.loadWarnings_)),
       problems_(std::move(other.problems_)) {}
 

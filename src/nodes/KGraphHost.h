@@ -47,6 +47,10 @@ class KGraphHost {
   std::size_t DroppedNodes() const { return droppedNodes_; }
   std::size_t DroppedEdges() const { return droppedEdges_; }
   bool LostElements() const { return droppedNodes_ || droppedEdges_; }
+  /// One sentence per edge to a slot a Graph Instance lost because its file changed: the load
+  /// drops these with a warning each (also in `LoadWarnings`), and does not count them in
+  /// `DroppedEdges`, so the graph still runs.
+  const std::vector<std::string>& LostInstanceLinks() const { return lostInstanceLinks_; }
   /// One error per element the load could not read, naming the element: "node <GUID> (<type
   /// name>): <reason>".
   const std::vector<std::string>& Problems() const { return problems_; }
@@ -78,6 +82,7 @@ class KGraphHost {
   std::shared_ptr<KGraph> graph_;
   std::size_t droppedNodes_ = 0;
   std::size_t droppedEdges_ = 0;
+  std::vector<std::string> lostInstanceLinks_;
   std::vector<std::string> loadWarnings_;
   std::vector<std::string> problems_;
 };

@@ -258,6 +258,31 @@ TEST_F(GraphTemplateCliTest, TheExamplesRenderWithValuesPresetsAndInputs) {
   }
 }
 
+// When an instanced file loses an output, render goes on without its links, but fmt and expose do not
+// rewrite the graph without them.
+TEST_F(GraphTemplateCliTest, LinksLostToAChangedFileAreNotRewrittenAway) {
+  const fs::path examples = fs::path(KILN_SOURCE_DIR) / "examples";
+  fs::copy_file(examples / "castle.kiln", dir / "castle.kiln");
+  WriteFile(dir / "brick-wall.kiln",
+            Replace(ReadFile(examples / "brick-wall.kiln"), R"(\\\"albedo\\\")", R"(\\\"colour\\\")"));
+  ASSERT_NE(ReadFile(dir / "brick-wall.kiln"), ReadFile(examples / "brick-wall.kiln"));
+  const std::string stored = ReadFile(dir / "castle.kiln");
+  const auto rendered = RunKiln({"render", (dir / "castle.kiln").string(), "-o", (dir / "out").string()});
+  EXPECT_EQ(rendered.status, kSuccess) << rendered.err;
+  EXPECT_NE(rendered.err.find("no longer has the output 'albedo' (slot 1); its links are dropped."),
+            std::string::npos)
+      << rendered.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"fmt", (dir / "castle.kiln").string(), "-o", (dir / "castle.kiln").string()},
+        {"expose", (dir / "castle.kiln").string(), "GradientLinear.midPoint", "--as", "middle"}}) {
+    const auto refused = RunKiln(args);
+    EXPECT_EQ(refused.status, kFailure) << args[0];
+    EXPECT_NE(refused.err.find("not rewriting the graph without these links."), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFile(dir / "castle.kiln"), stored);
+  }
+}
+
 // The castle instances the brick wall twice; a missing inner file draws black and fails the run
 // unless missing resources are allowed; a loop across files is not rendered at all.
 TEST_F(GraphTemplateCliTest, InstancesRenderAndTheirRefusalsFailTheRun) {

@@ -192,13 +192,6 @@ void KGraphInstanceNode::Fail(KProblem kind, std::string text) {
   inner.reset();
 }
 
-std::vector<KGraphParameter> KGraphInstanceNode::InnerParameters() const {
-  std::vector<KGraphParameter> parameters;
-  if (!inner) return parameters;
-  for (const KExposedParameter& p : KGraphTemplate::Parameters(*inner)) parameters.push_back(p.stored);
-  return parameters;
-}
-
 std::vector<std::string> KGraphInstanceNode::Resolve() {
   resolved = true;
   problem = KProblem::None;

@@ -9,7 +9,6 @@
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KParameterRow.h"
 #include "graph/KParameters.h"
-#include "nodes/graphs/KGraphParametersNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -75,8 +74,6 @@ class KGraphInstanceNode : public KAbstractTextureNode {
   const std::filesystem::path& InnerFile() const { return innerFile; }
   /// The instance's own copy of the inner graph (null while unresolved or with a problem).
   const std::shared_ptr<KGraph>& InnerGraph() const { return inner; }
-  /// The exposed parameters of the inner graph as stored there.
-  std::vector<KGraphParameter> InnerParameters() const;
   /// How many times the inner graph has run.
   std::uint64_t InnerRuns() const { return innerRuns; }
 

@@ -6,18 +6,6 @@
 #include "engine/JsonFields.h"
 #include "graph/KAbstractTextureNode.h"
 
-namespace Engine::Json {
-
-/// A value kept in its stored form, whatever its shape (an exposed parameter's default, whose type
-/// is its binding's).
-template <>
-struct Codec<Value> {
-  static void Write(Value& out, const Value& v) { out = v; }
-  static void Read(const Value& in, Value& v) { v = in; }
-};
-
-}  // namespace Engine::Json
-
 namespace Quorvel::Kiln {
 
 /// One node field an exposed parameter sets.
