@@ -161,6 +161,12 @@ void KGraphInstanceNode::SetGraphPath(const KStringParameter& value) {
   resolved = false;
 }
 
+std::shared_ptr<KSlot> KGraphInstanceNode::GetMainOutputSlot() const {
+  for (const auto& slot : Slots())
+    if (slot->SlotType() == KSlotType::Output) return slot;
+  return nullptr;
+}
+
 void KGraphInstanceNode::OnAfterDeserialize() {
   KAbstractTextureNode::OnAfterDeserialize();
   // The stored slots stand until the inner graph is read, so that loading keeps their links.

@@ -81,6 +81,8 @@ class KGraphInstanceNode : public KAbstractTextureNode {
   /// instances of one unchanged file share one parsed form.
   static std::uint64_t FilesParsed();
 
+  /// The first output slot (the inner graph's first Output): what a host shows of the instance.
+  std::shared_ptr<KSlot> GetMainOutputSlot() const override;
   void OnAfterDeserialize() override;
   void Dispose() override;
 

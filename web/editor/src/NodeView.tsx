@@ -28,7 +28,7 @@ function Slot({ slot }: { slot: SlotDescription }) {
 
 function NodeViewImpl({ data, selected }: NodeProps<KilnFlowNode>) {
   const { node, kind, graph } = data;
-  const slots = kind?.slots ?? [];
+  const slots = node.slots ?? kind?.slots ?? [];
   const inputs = slots.filter((s) => s.direction === "input");
   const outputs = slots.filter((s) => s.direction === "output");
   const mainType = outputs[0]?.dataType ?? "RGBA";

@@ -40,6 +40,21 @@ function inverseOf(op: Operation, state: GraphState): Operation[] {
       const node = state.nodes.find((n) => n.guid === op.node);
       return node ? [{ op: "SetParameter", node: op.node, name: op.name, value: node.parameters[op.name] ?? null }] : [];
     }
+    case "SetExposed": {
+      const exposed = state.exposed.find((p) => p.name === op.name);
+      return exposed ? [{ op: "SetExposed", name: op.name, value: exposed.value }] : [];
+    }
+    case "SetInstanceValue": {
+      const shown = state.nodes.find((n) => n.guid === op.node)?.instance?.parameters.find((p) => p.name === op.name);
+      return shown ? [{ op: "SetInstanceValue", node: op.node, name: op.name, value: shown.value }] : [];
+    }
+    case "Expose": {
+      // The bindings are the Graph Parameters node's stored list; a node the edit made stays.
+      const holder = state.nodes.find((n) => n.type === "Quorvel.Kiln.KGraphParametersNode");
+      return holder && "parameters" in holder.parameters
+        ? [{ op: "SetParameter", node: holder.guid, name: "parameters", value: holder.parameters.parameters }]
+        : [];
+    }
   }
 }
 
