@@ -20,8 +20,9 @@ class KGraph;
 class KPreviewRenderer;
 class KView3DEnvironmentSettings;
 
-/// The pictures the editor shows of a graph: node thumbnails and the 3D preview, as PNG. Holds
-/// the material and renderer they draw with between requests. GPU thread only.
+/// The pictures the editor shows of a graph: node thumbnails and the 3D preview as PNG, and a
+/// node's values for the 2D view. Holds the material and renderer they draw with between
+/// requests. GPU thread only.
 class KEditorPictures {
  public:
   /// Thumbnails and previews are at most this many pixels on their longer side.

@@ -101,15 +101,20 @@ test("keys, placement, the node menu, frames and reroutes", () =>
     await step(page, "F frames the selection and Home frames all", async () => {
       await page.locator(node("Output")).click();
       await page.keyboard.press("f");
-      const canvas = await page.locator(".canvas").boundingBox();
-      const output = await page.locator(node("Output")).boundingBox();
-      const centre = { x: output.x + output.width / 2, y: output.y + output.height / 2 };
-      assert.ok(Math.abs(centre.x - (canvas.x + canvas.width / 2)) < 30, "the selection is in the middle");
+      // The selection in the middle of the canvas, then every node in view.
+      await page.waitForFunction(() => {
+        const canvas = document.querySelector(".canvas").getBoundingClientRect();
+        const n = document.querySelector('.react-flow__node:has([data-title="Output"])').getBoundingClientRect();
+        return Math.abs(n.x + n.width / 2 - (canvas.x + canvas.width / 2)) < 30;
+      });
       await page.keyboard.press("Home");
-      for (const title of ["Perlin Noise", "Invert", "Output"]) {
-        const b = await page.locator(node(title)).boundingBox();
-        assert.ok(b.x >= canvas.x && b.x + b.width <= canvas.x + canvas.width, `${title} is in view`);
-      }
+      await page.waitForFunction(() => {
+        const canvas = document.querySelector(".canvas").getBoundingClientRect();
+        return [...document.querySelectorAll(".react-flow__node")].every((n) => {
+          const b = n.getBoundingClientRect();
+          return b.x >= canvas.x && b.x + b.width <= canvas.x + canvas.width;
+        });
+      });
     });
 
     await step(page, "the node menu duplicates and deletes", async () => {
@@ -160,6 +165,21 @@ test("keys, placement, the node menu, frames and reroutes", () =>
       const moved = { x: frameAfter.x - frameBefore.x, y: frameAfter.y - frameBefore.y };
       assert.ok(moved.x > 30 && moved.y > 20, JSON.stringify(moved));
       assert.ok(Math.abs(after.x - before.x - moved.x) < 1 && Math.abs(after.y - before.y - moved.y) < 1, JSON.stringify({ before, after, moved }));
+      // Its corner handle resizes it, and the size is a stored parameter.
+      await page.locator(".frame-title").click();
+      const corner = await page.locator(".react-flow__resize-control.handle.bottom.right").boundingBox();
+      await page.mouse.move(corner.x + corner.width / 2, corner.y + corner.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(corner.x + 50, corner.y + 30, { steps: 6 });
+      await page.mouse.up();
+      await page.waitForFunction(
+        (w) => Math.abs(document.querySelector(".kiln-frame").getBoundingClientRect().width - w - 50) < 4,
+        frameAfter.width,
+      );
+      await page.waitForFunction(
+        (w) => Math.abs(Number(document.querySelector('input[aria-label="size x"]')?.value) - w - 50) < 4,
+        frameAfter.width,
+      );
       await page.keyboard.press("Control+s");
       await page.getByText("Saved", { exact: true }).waitFor();
       const stored = readFileSync(join(folder, "New Kiln.kiln"), "utf8");
@@ -285,5 +305,51 @@ test("keys, placement, the node menu, frames and reroutes", () =>
         return Array.from(c.getContext("2d").getImageData(0, 0, c.width, c.height).data).filter((v, i) => i % 4 === 3 && v > 0).length;
       });
       assert.ok(histogram > 100, `the histogram has bars (${histogram} pixels)`);
+    });
+
+    await step(page, "graphs open in tabs, each with its own undo history kept across a reload", async () => {
+      const tabs = page.getByRole("tablist", { name: "Open graphs" });
+      await tabs.getByRole("tab", { name: "Bricks.kiln" }).click();
+      await page.locator(".graph-name", { hasText: "Bricks.kiln" }).waitFor();
+      await page.locator(node("Perlin Noise")).waitFor();
+      await tabs.getByRole("tab", { name: "Walls.kiln" }).click();
+      await page.locator(node("Gradient Linear")).waitFor();
+      await page.reload();
+      await page.locator(node("Gradient Linear")).waitFor();
+      assert.equal(await tabs.getByRole("tab").count(), 3);
+      await page.locator(".react-flow__pane").click({ position: { x: 20, y: 20 } });
+      await page.keyboard.press("Control+z");
+      await page.locator(node("Gradient Linear")).waitFor({ state: "detached" });
+      await page.keyboard.press("Control+z");
+      await page.waitForFunction(() => document.querySelector('select[aria-label="Resolution"]')?.value === "512x512");
+      await page.getByRole("button", { name: "Close Walls.kiln" }).click();
+      await page.locator(".graph-name", { hasText: "Bricks.kiln" }).waitFor();
+      assert.equal(await tabs.getByRole("tab").count(), 2);
+    });
+
+    await step(page, "parameter labels, box select without selecting page text, and a minimap for a big graph", async () => {
+      await page.locator(node("Perlin Noise")).click();
+      const scale = page.locator(".parameter-name", { hasText: /^Scale$/ });
+      assert.match(await scale.getAttribute("title"), /^Noise cells .*\nscale: int/s);
+      const canvas = await page.locator(".canvas").boundingBox();
+      await page.keyboard.down("Shift");
+      // From the canvas's far corner over every node and on into the toolbar's text.
+      await page.mouse.move(canvas.x + canvas.width - 5, canvas.y + canvas.height - 5);
+      await page.mouse.down();
+      await page.mouse.move(canvas.x + 5, canvas.y + 5, { steps: 8 });
+      await page.mouse.move(canvas.x + 5, canvas.y - 30, { steps: 4 });
+      await page.mouse.up();
+      await page.keyboard.up("Shift");
+      assert.equal(await page.evaluate(() => window.getSelection()?.toString() ?? ""), "");
+      assert.ok((await count(page, `${nodes}.selected`)) > 0);
+
+      assert.equal(await count(page, ".react-flow__minimap"), 0);
+      for (let i = 0; i < 3; i++) {
+        const before = await count(page, nodes);
+        await page.keyboard.press("Control+a");
+        await page.keyboard.press("Control+d");
+        await waitCount(page, nodes, before * 2);
+      }
+      await page.locator(".react-flow__minimap").waitFor();
     });
   }));

@@ -117,6 +117,7 @@ test("a graph is built, saved, reloaded and undone in the editor", () =>
       await page.waitForFunction(() => document.querySelectorAll(".react-flow__edge").length === 2);
       await dragBetween(page, `${node("Invert", 1)} >> .react-flow__handle.source`, `${node("Invert", 0)} >> .react-flow__handle.target`);
       await page.getByRole("alert").filter({ hasText: kLoop }).waitFor();
+      await page.getByRole("alert").filter({ hasText: "(Invert)" }).waitFor();
       assert.equal(await edges(page).count(), 2);
     });
 

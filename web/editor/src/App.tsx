@@ -2,6 +2,8 @@ import { useEffect, useState } from "react";
 import { ReactFlowProvider } from "@xyflow/react";
 import { api, graphFileName, type Info, type NodeKind } from "./api";
 import { Editor } from "./Editor";
+import { GraphTabs, useOpenGraphs } from "./GraphTabs";
+import { moveHistory } from "./history";
 
 function graphInAddress(): string | null {
   return new URLSearchParams(location.search).get("graph");
@@ -68,6 +70,7 @@ export function App() {
   const [info, setInfo] = useState<Info | null>(null);
   const [kinds, setKinds] = useState<NodeKind[] | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const tabs = useOpenGraphs(graph);
   useEffect(() => {
     const onPop = () => setGraph(graphInAddress());
     window.addEventListener("popstate", onPop);
@@ -83,9 +86,30 @@ export function App() {
   if (error) return <p role="alert" className="error page-error">{error}</p>;
   if (!info || !kinds) return <p className="muted page-error">Loading…</p>;
   if (!graph) return <GraphList info={info} />;
+  const closeTab = (g: string) => {
+    tabs.close(g);
+    // The tab beside a closed one comes forward, as in a browser.
+    const at = tabs.open.indexOf(g);
+    if (g === graph) openGraph(tabs.open[at - 1] ?? tabs.open[at + 1] ?? null);
+  };
   return (
-    <ReactFlowProvider>
-      <Editor key={graph} graph={graph} info={info} kinds={kinds} onClose={() => openGraph(null)} onRenamed={openGraph} />
-    </ReactFlowProvider>
+    <div className="app">
+      {tabs.open.length > 1 && <GraphTabs open={tabs.open} current={graph} onPick={openGraph} onClose={closeTab} />}
+      {/* A graph of its own view: the canvas's store (viewport, measured nodes) is not carried over. */}
+      <ReactFlowProvider key={graph}>
+        <Editor
+          key={graph}
+          graph={graph}
+          info={info}
+          kinds={kinds}
+          onClose={() => openGraph(null)}
+          onRenamed={(to) => {
+            moveHistory(graph, to);
+            tabs.rename(graph, to);
+            openGraph(to);
+          }}
+        />
+      </ReactFlowProvider>
+    </div>
   );
 }

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState, type MutableRefObject, type R
 import {
   Background,
   Controls,
+  MiniMap,
   ReactFlow,
   applyEdgeChanges,
   useNodesInitialized,
@@ -16,12 +17,14 @@ import {
 } from "@xyflow/react";
 import { newGuid, type GraphState, type NodeKind, type Operation } from "./api";
 import { kFrameType, kRerouteType, nodeBox } from "./layout";
-import { FrameView, RerouteView, frameSize } from "./LayoutViews";
+import { FrameResized, FrameView, RerouteView, frameSize } from "./LayoutViews";
 import { NodeView, type KilnFlowNode } from "./NodeView";
 import { useLinkGestures } from "./useLinkGestures";
 import type { GraphSession, Point } from "./useGraphSession";
 
 const nodeTypes = { kiln: NodeView, frame: FrameView, reroute: RerouteView };
+// A graph this big no longer fits the view readably, and the minimap shows where one is.
+const kMiniMapNodes = 30;
 
 const viewOf = (type: string): "kiln" | "frame" | "reroute" => (type === kFrameType ? "frame" : type === kRerouteType ? "reroute" : "kiln");
 
@@ -139,11 +142,14 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
   const { latest, edit } = session;
   useFitOnOpen(session.state?.nodes.length ?? null);
   const links = useLinkGestures(session, pointer);
+  // The minimap redraws every node at every step of a drag; it is put away meanwhile.
+  const [dragging, setDragging] = useState(false);
   // The nodes a dragged frame carries with it, and where they were when the drag began.
   const carried = useRef<Map<string, Point>>(new Map());
 
   const onNodeDragStart = useCallback(
     (_: unknown, _node: KilnFlowNode, dragged: KilnFlowNode[]) => {
+      setDragging(true);
       carried.current = new Map();
       const moving = new Set(dragged.map((n) => n.id));
       for (const frame of dragged.filter((n) => n.type === "frame")) {
@@ -177,6 +183,7 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
       const was = latest()?.nodes.find((n) => n.guid === node.id)?.position;
       const riders = [...carried.current.keys()];
       carried.current = new Map();
+      setDragging(false);
       if (!was) return;
       const delta = { x: node.position.x - was.x, y: node.position.y - was.y };
       if (delta.x === 0 && delta.y === 0) return;
@@ -185,6 +192,19 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
       edit([{ op: "MoveNodes", nodes: [...moved.map((n) => n.id), ...riders], delta }, ...splice]);
     },
     [latest, edit, links],
+  );
+
+  const onFrameResized = useCallback(
+    (guid: string, box: { x: number; y: number; width: number; height: number }) => {
+      const was = latest()?.nodes.find((n) => n.guid === guid)?.position;
+      if (!was) return;
+      const operations: Operation[] = [];
+      const delta = { x: Math.round(box.x - was.x), y: Math.round(box.y - was.y) };
+      if (delta.x || delta.y) operations.push({ op: "MoveNodes", nodes: [guid], delta });
+      operations.push({ op: "SetParameter", node: guid, name: "size", value: { x: Math.round(box.width), y: Math.round(box.height) } });
+      edit(operations);
+    },
+    [latest, edit],
   );
 
   const onConnect = useCallback(
@@ -202,36 +222,43 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
 
   return (
     <div className="canvas" ref={box} {...links.cutHandlers}>
-      <ReactFlow
-        nodes={elements.nodes}
-        edges={elements.edges}
-        nodeTypes={nodeTypes}
-        onNodesChange={elements.onNodesChange}
-        onEdgesChange={elements.onEdgesChange}
-        onNodeDragStart={onNodeDragStart}
-        onNodeDrag={onNodeDrag}
-        onNodeDragStop={onNodeDragStop}
-        onNodeContextMenu={(e, n) => {
-          e.preventDefault();
-          if (!e.ctrlKey) onNodeMenu({ x: e.clientX, y: e.clientY }, n.id);
-        }}
-        onNodeDoubleClick={(_, n) => onNodeOpen(n.id)}
-        onConnect={onConnect}
-        onConnectStart={links.onConnectStart}
-        onConnectEnd={links.onConnectEnd}
-        onPaneContextMenu={(e) => {
-          e.preventDefault();
-          if (!e.ctrlKey) onMenu({ x: e.clientX, y: e.clientY });
-        }}
-        onPaneClick={onPaneClick}
-        deleteKeyCode={null}
-        multiSelectionKeyCode="Shift"
-        minZoom={0.1}
-        proOptions={{ hideAttribution: true }}
-      >
-        <Background gap={24} />
-        <Controls showInteractive={false} />
-      </ReactFlow>
+      <FrameResized.Provider value={onFrameResized}>
+        <ReactFlow
+          nodes={elements.nodes}
+          edges={elements.edges}
+          nodeTypes={nodeTypes}
+          onNodesChange={elements.onNodesChange}
+          onEdgesChange={elements.onEdgesChange}
+          onNodeDragStart={onNodeDragStart}
+          onNodeDrag={onNodeDrag}
+          onNodeDragStop={onNodeDragStop}
+          onNodeContextMenu={(e, n) => {
+            e.preventDefault();
+            if (!e.ctrlKey) onNodeMenu({ x: e.clientX, y: e.clientY }, n.id);
+          }}
+          onNodeDoubleClick={(_, n) => onNodeOpen(n.id)}
+          onConnect={onConnect}
+          onConnectStart={links.onConnectStart}
+          onConnectEnd={links.onConnectEnd}
+          onPaneContextMenu={(e) => {
+            e.preventDefault();
+            if (!e.ctrlKey) onMenu({ x: e.clientX, y: e.clientY });
+          }}
+          onPaneClick={onPaneClick}
+          deleteKeyCode={null}
+          multiSelectionKeyCode="Shift"
+          // A selected frame would rise over the nodes it holds.
+          elevateNodesOnSelect={false}
+          minZoom={0.1}
+          proOptions={{ hideAttribution: true }}
+        >
+          <Background gap={24} />
+          <Controls showInteractive={false} />
+          {elements.nodes.length >= kMiniMapNodes && !dragging && (
+            <MiniMap pannable zoomable ariaLabel="Minimap" nodeColor={(n) => (n.type === "frame" ? "#3a4a60" : "#8d939c")} />
+          )}
+        </ReactFlow>
+      </FrameResized.Provider>
       {links.stroke && (
         <svg className="cut-stroke">
           <polyline

@@ -138,6 +138,12 @@ function TextControl({ value, onChange, label }: { value: string; onChange: Chan
   );
 }
 
+/// "colorBlendMode" as a person reads it: "Color blend mode".
+export function displayName(stored: string): string {
+  const words = stored.replace(/([a-z0-9])([A-Z])/g, "$1 $2").replace(/([A-Z]+)([A-Z][a-z])/g, "$1 $2").toLowerCase();
+  return words.charAt(0).toUpperCase() + words.slice(1);
+}
+
 interface PanelProps {
   node: GraphNode;
   kind: NodeKind | undefined;
@@ -154,10 +160,13 @@ export function ParameterPanel({ node, kind, onChange, rowAction }: PanelProps) 
       {parameters.length === 0 && <p className="muted">No parameters.</p>}
       {parameters.map((p) => (
         <div className={`parameter parameter-${p.type.replace("[]", "-list")}`} key={p.name} data-parameter={p.name}>
-          <div className="parameter-name" title={`${p.text ? `${p.text}\n` : ""}${p.type}${p.min !== undefined ? ` from ${p.min}` : ""}${p.max !== undefined ? ` to ${p.max}` : ""}`}>
-            {p.name}
-            {rowAction?.(p.name)}
+          <div
+            className="parameter-name"
+            title={`${p.text ? `${p.text}\n` : ""}${p.name}: ${p.type}${p.min !== undefined ? ` from ${p.min}` : ""}${p.max !== undefined ? ` to ${p.max}` : ""}`}
+          >
+            {displayName(p.name)}
           </div>
+          {rowAction?.(p.name)}
           <Control p={p} value={node.parameters[p.name] ?? p.default} onChange={(v, gesture) => onChange(p.name, v, gesture ?? false)} />
         </div>
       ))}

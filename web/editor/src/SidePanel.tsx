@@ -26,18 +26,22 @@ interface Props {
 const kParametersType = "Quorvel.Kiln.KGraphParametersNode";
 
 export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter, show2D, onShow2D, edit, onOpenGraph, onFed }: Props) {
+  // A frame (or a Graph Parameters node) has no output to show.
+  const drawsOutput = (focused?.slots ?? focusedKind?.slots)?.some((s) => s.direction === "output") ?? true;
   return (
     <aside className="side-panel">
       {focused ? (
         <>
-          <div className="selected-output">
-            {focused.picture > 0 ? (
-              <img alt={`${focused.title} output`} src={thumbnailUrl(graph, focused.guid, focused.picture, info.maxThumbnailSize)} />
-            ) : (
-              <div className="empty">Not drawn</div>
-            )}
-          </div>
-          {focused.picture > 0 && (
+          {drawsOutput && (
+            <div className="selected-output">
+              {focused.picture > 0 ? (
+                <img alt={`${focused.title} output`} src={thumbnailUrl(graph, focused.guid, focused.picture, info.maxThumbnailSize)} />
+              ) : (
+                <div className="empty">Not drawn</div>
+              )}
+            </div>
+          )}
+          {drawsOutput && focused.picture > 0 && (
             <details className="view-2d-section" open={show2D} onToggle={(e) => onShow2D(e.currentTarget.open)}>
               <summary>2D view</summary>
               {show2D && <View2D graph={graph} node={focused.guid} picture={focused.picture} highPrecision={state?.useHighPrecision ?? true} />}

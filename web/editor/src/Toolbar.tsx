@@ -82,7 +82,7 @@ export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAd
             value={`${state.baseResolution.x}x${state.baseResolution.y}`}
             onChange={(e) => {
               const [x, y] = e.target.value.split("x").map(Number);
-              onTargets({ baseResolution: { x, y } });
+              if (x !== state.baseResolution.x || y !== state.baseResolution.y) onTargets({ baseResolution: { x, y } });
             }}
           >
             {[...new Set([`${state.baseResolution.x}x${state.baseResolution.y}`, ...kResolutions.map((r) => `${r}x${r}`)])].map((r) => (
@@ -95,7 +95,10 @@ export function Toolbar({ graph, state, timings, canUndo, canRedo, onClose, onAd
             aria-label="Precision"
             title="8 bits per channel, or 32-bit float"
             value={state.useHighPrecision ? "float" : "8-bit"}
-            onChange={(e) => onTargets({ useHighPrecision: e.target.value === "float" })}
+            onChange={(e) => {
+              const high = e.target.value === "float";
+              if (high !== state.useHighPrecision) onTargets({ useHighPrecision: high });
+            }}
           >
             <option value="8-bit">8-bit</option>
             <option value="float">float</option>

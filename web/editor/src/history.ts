@@ -66,9 +66,46 @@ export function inverse(forward: Operation[], state: GraphState): Operation[] {
     .flat();
 }
 
+/// The session storage key of a graph's undo and redo lists.
+export const historyKey = (graph: string) => `kiln-history:${graph}`;
+
+/// Takes a graph's lists along when it is renamed.
+export function moveHistory(from: string, to: string): void {
+  const kept = sessionStorage.getItem(historyKey(from));
+  sessionStorage.removeItem(historyKey(from));
+  if (kept) sessionStorage.setItem(historyKey(to), kept);
+}
+
+// Steps kept in the browser's storage per graph; older ones are dropped.
+const kKeptSteps = 200;
+
+/// Undo and redo of one graph. Given a storage key, the lists live in the tab's session storage
+/// under it, so that they survive a reload of the page (and stay with the tab, as its edits do).
 export class History {
   private undo: Step[] = [];
   private redo: Step[] = [];
+
+  constructor(private readonly storageKey?: string) {
+    const kept = storageKey ? sessionStorage.getItem(storageKey) : null;
+    if (!kept) return;
+    try {
+      const lists = JSON.parse(kept) as { undo: Step[]; redo: Step[] };
+      if (Array.isArray(lists.undo) && Array.isArray(lists.redo)) ({ undo: this.undo, redo: this.redo } = lists);
+    } catch {
+      // A list that does not read is no history.
+    }
+  }
+
+  private keep(): void {
+    if (!this.storageKey) return;
+    this.undo = this.undo.slice(-kKeptSteps);
+    this.redo = this.redo.slice(-kKeptSteps);
+    try {
+      sessionStorage.setItem(this.storageKey, JSON.stringify({ undo: this.undo, redo: this.redo }));
+    } catch {
+      // Storage full: the history lives on in this page only.
+    }
+  }
 
   record(forward: Operation[], state: GraphState, mergeKey?: string): void {
     const now = Date.now();
@@ -77,9 +114,10 @@ export class History {
     if (mergeKey && last?.mergeKey === mergeKey && now - last.at < kMergeWindowMs) {
       last.forward = forward;
       last.at = now;
-      return;
+    } else {
+      this.undo.push({ forward, backward: inverse(forward, state), mergeKey, at: now });
     }
-    this.undo.push({ forward, backward: inverse(forward, state), mergeKey, at: now });
+    this.keep();
   }
 
   canUndo(): boolean {
@@ -96,6 +134,7 @@ export class History {
   undone(): void {
     const step = this.undo.pop();
     if (step) this.redo.push({ ...step, mergeKey: undefined });
+    this.keep();
   }
   peekRedo(): Step | undefined {
     return this.redo[this.redo.length - 1];
@@ -103,9 +142,11 @@ export class History {
   redone(): void {
     const step = this.redo.pop();
     if (step) this.undo.push(step);
+    this.keep();
   }
   clear(): void {
     this.undo = [];
     this.redo = [];
+    this.keep();
   }
 }

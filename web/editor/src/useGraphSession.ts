@@ -3,7 +3,7 @@
 // shown. Everything that talks to kiln serve about one open graph is here.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ApiError, api, clientId, eventsUrl, type GraphState, type Json, type Operation, type Timings } from "./api";
-import { History } from "./history";
+import { History, historyKey } from "./history";
 
 const kMessageMs = 8000;
 
@@ -53,7 +53,8 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
   const [timings, setTimings] = useState<Timings | null>(null);
   const [message, setMessage] = useState<Message | null>(null);
   const [, setHistoryVersion] = useState(0);
-  const history = useRef(new History());
+  const history = useRef<History>(null!);
+  history.current ??= new History(historyKey(graph));
   const queue = useRef<Promise<unknown>>(Promise.resolve());
   const gesture = useRef<{ key: string; op: Operation; started: boolean } | null>(null);
 
