@@ -102,6 +102,13 @@ TEST_F(ServeTest, ExposingMakesTheParametersNodeAndIsTakenBackWithARefusedEdit) 
     const Value tint = ParameterIn(exposed.json["state"]["exposed"], "tint");
     EXPECT_EQ(tint["parameter"]["type"], "color");
     EXPECT_EQ(tint["value"], NodeIn(exposed.json["state"], kSolid)["parameters"]["color"]);
+
+    // Unexpose (the page's undo of Expose) takes the binding back, and the parameter with it.
+    const Value unexpose = Op("Unexpose", {{"node", kSolid}, {"field", "color"}, {"name", "tint"}});
+    const Reply taken = Edit(kWorked, {unexpose});
+    ASSERT_EQ(taken.status, 200) << taken.body;
+    EXPECT_EQ(taken.json["state"]["exposed"].size(), 0u);
+    EXPECT_EQ(Edit(kWorked, {unexpose}).status, 404);
   });
 }
 

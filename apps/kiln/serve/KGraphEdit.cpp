@@ -224,7 +224,7 @@ void KGraphEdit::ApplyOne(const Value& op) {
   } else {
     throw KApiError(400, "Unknown operation " + kind.dump().substr(0, 80) +
                              "; the operations are AddNode, AddEdge, RemoveNodes, RemoveEdges, MoveNodes, "
-                             "SetParameter, SetGraph, Expose, SetExposed and SetInstanceValue.");
+                             "SetParameter, SetGraph, Expose, Unexpose, SetExposed and SetInstanceValue.");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "KTemplateEdit.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "KApiError.h"
@@ -90,6 +91,23 @@ bool Apply(KGraph& graph, KEditJournal& journal, const Value& op, std::vector<Gu
     if (auto parameters = KGraphTemplate::ParametersNode(graph)) journal.BeforeChanging(parameters);
     Refusing([&] { KGraphTemplate::Expose(graph, *node, field, as); });
     changed.push_back(KGraphTemplate::ParametersNode(graph)->GUID());
+  } else if (name == "Unexpose") {
+    const std::string guid = ParseGuid(Member(op, "node"), "node").ToString();
+    const std::string field = Text(op, "field"), as = Text(op, "name");
+    auto parameters = KGraphTemplate::ParametersNode(graph);
+    KGraphParameter* parameter = parameters ? parameters->Find(as) : nullptr;
+    if (!parameter) throw KApiError(404, "The graph exposes no parameter '" + as.substr(0, 200) + "'.");
+    auto& bindings = parameter->bindings;
+    const auto binding = std::find(bindings.begin(), bindings.end(), KGraphParameterBinding{guid, field});
+    if (binding == bindings.end())
+      throw KApiError(404, "The parameter '" + as.substr(0, 200) + "' does not bind " + field.substr(0, 200) +
+                               " of node " + guid + ".");
+    journal.BeforeChanging(parameters);
+    bindings.erase(binding);
+    // A parameter bound to nothing sets nothing: it goes with its last binding.
+    if (bindings.empty())
+      std::erase_if(parameters->Parameters(), [&](const KGraphParameter& p) { return p.name == as; });
+    changed.push_back(parameters->GUID());
   } else if (name == "SetExposed") {
     const std::string as = Text(op, "name");
     KExposedParameter p;

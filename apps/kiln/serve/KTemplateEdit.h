@@ -25,7 +25,8 @@ Engine::Json::Value ExposedJson(KGraph& graph);
 Engine::Json::Value InstanceJson(KAbstractTextureNode& node);
 
 /// Applies `op` when it is one of the template operations: "Expose" {node, field, name} binds a
-/// field to a new or existing exposed parameter, "SetExposed" {name, value} sets an exposed
+/// field to a new or existing exposed parameter, "Unexpose" {node, field, name} takes that binding
+/// back (and the parameter with its last binding), "SetExposed" {name, value} sets an exposed
 /// parameter (every bound field through its setter), "SetInstanceValue" {node, name, value} sets
 /// (or with a null value clears) an instance's value. Records what it changes in `journal` and the
 /// nodes to run again in `changed`. Returns false for another operation; throws `KApiError` when

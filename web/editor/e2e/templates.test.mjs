@@ -80,6 +80,13 @@ test("the castle is built from two brick walls in the editor", () =>
       await graphPanel.locator('[data-exposed="towerShare"]').waitFor();
       // Exposing leaves the field as it was.
       assert.equal(await graphPanel.getByLabel("towerShare", { exact: true }).inputValue(), "1");
+      // Undo takes the exposure back with the Graph Parameters node it brought; redo brings both.
+      await page.getByRole("button", { name: "Undo" }).click();
+      await graphPanel.waitFor({ state: "detached" });
+      assert.equal(await page.locator(node("Graph Parameters")).count(), 0);
+      await page.getByRole("button", { name: "Redo" }).click();
+      await graphPanel.locator('[data-exposed="towerShare"]').waitFor();
+      await page.locator(node("Graph Parameters")).waitFor();
     });
 
     await step(page, "the graph panel's control sets the blend", async () => {

@@ -2,12 +2,13 @@
 // parameters), and other graphs of the folder used as nodes (the creation menu's "Graphs/", an
 // instance's panel, opening the inner graph).
 import { useEffect, useRef, useState } from "react";
-import { api, type ExposedParameter, type GraphNode, type Json, type Operation } from "./api";
+import { api, newGuid, type ExposedParameter, type GraphNode, type GraphState, type Json, type Operation } from "./api";
 import type { MenuExtra } from "./CreationMenu";
 import { Control } from "./ParameterPanel";
 
 export const kInstanceType = "Quorvel.Kiln.KGraphInstanceNode";
 export const kInputType = "Quorvel.Kiln.KGraphInputNode";
+export const kParametersType = "Quorvel.Kiln.KGraphParametersNode";
 
 type Edit = (operations: Operation[]) => Promise<boolean>;
 
@@ -105,14 +106,25 @@ export function InstancePanel({ node, edit, onOpen }: { node: GraphNode; edit: E
   );
 }
 
+/// The operations that bind `field` of `node` to `name`. A graph without a Graph Parameters node is
+/// given one first, left of its nodes, so that undoing the step removes it again.
+function exposeOperations(state: GraphState, node: string, field: string, name: string): Operation[] {
+  const expose: Operation = { op: "Expose", node, field, name };
+  if (state.nodes.some((n) => n.type === kParametersType)) return [expose];
+  const left = Math.min(...state.nodes.map((n) => n.position.x));
+  const top = Math.min(...state.nodes.map((n) => n.position.y));
+  return [{ op: "AddNode", type: kParametersType, guid: newGuid(), position: { x: left - 220, y: top } }, expose];
+}
+
 /// "Expose" beside a node's parameter: binds it to a new exposed name or to one the graph has.
-export function ExposeButton({ node, field, exposed, edit }: { node: string; field: string; exposed: ExposedParameter[]; edit: Edit }) {
+export function ExposeButton({ node, field, state, edit }: { node: string; field: string; state: GraphState; edit: Edit }) {
+  const exposed = state.exposed;
   const [open, setOpen] = useState(false);
   const [name, setName] = useState(field);
   const bound = exposed.find((p) => p.name === name);
   const submit = () => {
     if (!name.trim()) return;
-    edit([{ op: "Expose", node, field, name: name.trim() }]).then((done) => done && setOpen(false));
+    edit(exposeOperations(state, node, field, name.trim())).then((done) => done && setOpen(false));
   };
   if (!open)
     return (

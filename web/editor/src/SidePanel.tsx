@@ -2,7 +2,7 @@
 // preview of the graph's Output nodes, and the timings of the last run.
 import { useState } from "react";
 import { previewUrl, thumbnailUrl, type GraphNode, type GraphState, type Info, type Json, type NodeKind, type Operation, type Timings } from "./api";
-import { ExposeButton, ExposedPanel, InputFeedPanel, InstancePanel } from "./GraphTemplates";
+import { ExposeButton, ExposedPanel, InputFeedPanel, InstancePanel, kParametersType } from "./GraphTemplates";
 import { ParameterPanel } from "./ParameterPanel";
 import { View2D } from "./View2D";
 
@@ -22,8 +22,6 @@ interface Props {
   onOpenGraph: (graph: string) => void;
   onFed: (error?: string) => void;
 }
-
-const kParametersType = "Quorvel.Kiln.KGraphParametersNode";
 
 export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter, show2D, onShow2D, edit, onOpenGraph, onFed }: Props) {
   // A frame (or a Graph Parameters node) has no output to show.
@@ -52,9 +50,9 @@ export function SidePanel({ graph, info, state, focused, focusedKind, timings, o
             kind={focusedKind}
             onChange={(name, value, g) => onParameter(focused.guid, name, value, g)}
             rowAction={
-              focused.type === kParametersType
+              focused.type === kParametersType || !state
                 ? undefined
-                : (name) => <ExposeButton node={focused.guid} field={name} exposed={state?.exposed ?? []} edit={edit} />
+                : (name) => <ExposeButton node={focused.guid} field={name} state={state} edit={edit} />
             }
           />
           <InputFeedPanel graph={graph} node={focused} onFed={onFed} />

@@ -96,6 +96,7 @@ export type Operation =
   | { op: "SetParameter"; node: string; name: string; value: Json }
   | { op: "SetGraph"; baseResolution?: { x: number; y: number }; useHighPrecision?: boolean }
   | { op: "Expose"; node: string; field: string; name: string }
+  | { op: "Unexpose"; node: string; field: string; name: string }
   | { op: "SetExposed"; name: string; value: Json }
   | { op: "SetInstanceValue"; node: string; name: string; value: Json };
 

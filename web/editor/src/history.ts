@@ -48,13 +48,10 @@ function inverseOf(op: Operation, state: GraphState): Operation[] {
       const shown = state.nodes.find((n) => n.guid === op.node)?.instance?.parameters.find((p) => p.name === op.name);
       return shown ? [{ op: "SetInstanceValue", node: op.node, name: op.name, value: shown.value }] : [];
     }
-    case "Expose": {
-      // The bindings are the Graph Parameters node's stored list; a node the edit made stays.
-      const holder = state.nodes.find((n) => n.type === "Quorvel.Kiln.KGraphParametersNode");
-      return holder && "parameters" in holder.parameters
-        ? [{ op: "SetParameter", node: holder.guid, name: "parameters", value: holder.parameters.parameters }]
-        : [];
-    }
+    case "Expose":
+      return [{ ...op, op: "Unexpose" }];
+    case "Unexpose":
+      return [{ ...op, op: "Expose" }];
   }
 }
 
