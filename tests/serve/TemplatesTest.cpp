@@ -83,6 +83,18 @@ TEST_F(ServeTest, InstancesShowTheirInnerGraphAndTakeTheirOwnValues) {
     }
     EXPECT_EQ(Get(std::string("/api/graph?graph=") + kCastle).json["exposed"].size(),
               castle.json["exposed"].size());
+
+    // An instance never reads a graph outside the folder: it says so and draws black.
+    const Reply outside =
+        Edit(kCastle,
+             {Op("SetParameter", {{"node", kTower}, {"name", "graphPath"}, {"value", "../castle.kiln"}})});
+    ASSERT_EQ(outside.status, 200) << outside.body;
+    const Value& lost = NodeIn(outside.json["state"], kTower)["instance"];
+    EXPECT_NE(lost["problem"].get<std::string>().find("../castle.kiln"), std::string::npos) << lost.dump();
+    EXPECT_FALSE(lost.contains("graph"));
+    EXPECT_EQ(
+        Edit(kCastle, {Op("SetInstanceValue", {{"node", kTower}, {"name", "bricks"}, {"value", 2}})}).status,
+        409);
   });
 }
 

@@ -34,7 +34,11 @@ function NodeViewImpl({ data, selected }: NodeProps<KilnFlowNode>) {
   const mainType = outputs[0]?.dataType ?? "RGBA";
   return (
     <div className={`kiln-node ${selected ? "selected" : ""}`} data-guid={node.guid} data-title={node.title}>
-      <div className={`node-title title-${mainType.toLowerCase()}`}>{node.title}</div>
+      <div className={`node-title title-${mainType.toLowerCase()}`}>
+        {node.title}
+        {/* Instances of different graphs look alike but for the graph they name. */}
+        {node.instance && <span className="node-subtitle">{String(node.parameters.graphPath ?? "").replace(/\.kiln$/, "")}</span>}
+      </div>
       <div className="node-body">
         <div className="slots">{inputs.map((s) => <Slot key={s.id} slot={s} />)}</div>
         {node.picture > 0 ? (
