@@ -245,7 +245,9 @@ KEditorSession& KEditorServer::Session(const std::string& name) {
 }
 
 void KEditorServer::ReloadIfChangedOnDisk(const std::string& name, KEditorSession& session) {
-  if (session.ReloadIfChangedOnDisk(folder_.Resolve(name, false)))
+  const auto file = folder_.Resolve(name, false);
+  Engine::Resources::SetGraphFile(file);
+  if (session.ReloadIfChangedOnDisk(file))
     events_.Publish(name, Value{{"type", "reload"}, {"version", session.Version()}}.dump());
 }
 

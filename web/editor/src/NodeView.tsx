@@ -41,7 +41,8 @@ function NodeViewImpl({ data, selected }: NodeProps<KilnFlowNode>) {
       </div>
       <div className="node-body">
         <div className="slots">{inputs.map((s) => <Slot key={s.id} slot={s} />)}</div>
-        {node.picture > 0 ? (
+        {/* A node without outputs (Graph Parameters) runs but has no picture to show. */}
+        {node.picture > 0 && outputs.length > 0 ? (
           <img
             className="thumbnail"
             draggable={false}
