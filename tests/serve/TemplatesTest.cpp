@@ -1,5 +1,9 @@
 // Graph templates through the API: instances' own slots and parameters, exposing a field and
 // setting exposed and instance values, the folder's pictures fed to Graph Inputs; and the refusals.
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "ServeTestSupport.h"
 
 namespace Quorvel::Kiln::Testing {
@@ -95,6 +99,23 @@ TEST_F(ServeTest, InstancesShowTheirInnerGraphAndTakeTheirOwnValues) {
     EXPECT_EQ(
         Edit(kCastle, {Op("SetInstanceValue", {{"node", kTower}, {"name", "bricks"}, {"value", 2}})}).status,
         409);
+  });
+}
+
+TEST_F(ServeTest, AnInstanceRunsAgainWhenItsGraphFileChanges) {
+  WithClient([&] {
+    const auto picture = [&] {
+      return NodeIn(Get(std::string("/api/graph?graph=") + kCastle).json, kTower)["picture"].get<int>();
+    };
+    const int before = picture();
+    // Another tab (or program) saves the wall: the castle shows the wall as it is now.
+    std::ofstream(folder / kWall, std::ios::app) << "\n";
+    int after = before;
+    for (int i = 0; i < 100 && after == before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      after = picture();
+    }
+    EXPECT_GT(after, before);
   });
 }
 

@@ -249,6 +249,9 @@ void KEditorServer::ReloadIfChangedOnDisk(const std::string& name, KEditorSessio
   Engine::Resources::SetGraphFile(file);
   if (session.ReloadIfChangedOnDisk(file))
     events_.Publish(name, Value{{"type", "reload"}, {"version", session.Version()}}.dump());
+  else if (const auto ran = session.RunChangedInstances(); !ran.empty())
+    events_.Publish(
+        name, Value{{"type", "run"}, {"version", session.Version()}, {"executed", GuidsJson(ran)}}.dump());
 }
 
 void KEditorServer::ReloadChangedFiles() {

@@ -10,6 +10,7 @@
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
 #include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphInstanceNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -121,6 +122,19 @@ std::vector<Guid> KEditorSession::Feed(const Guid& node, std::shared_ptr<Engine:
   }
   if (picture) feeds_[node] = std::move(picture);
   return Execute({node});
+}
+
+std::vector<Guid> KEditorSession::RunChangedInstances() {
+  std::vector<Guid> changed;
+  for (const auto& instance : graph_->GraphData()->GetNodeOfType<KGraphInstanceNode>())
+    if (instance->InnerFileChanged()) changed.push_back(instance->GUID());
+  if (changed.empty()) return {};
+  try {
+    return Observed([&] { graph_->ExecuteAt(changed); });
+  } catch (const std::exception& e) {
+    executionError_ = e.what();
+    return {};
+  }
 }
 
 std::vector<std::uint8_t> KEditorSession::Thumbnail(const Guid& node, std::optional<int> slot, int size) {

@@ -89,6 +89,10 @@ class KEditorSession {
   /// was read again.
   bool ReloadIfChangedOnDisk(const std::filesystem::path& file);
 
+  /// Runs the instances whose inner graph file changed (saved from another tab, say) and what they
+  /// feed, so that they show the inner graph as it is now. Returns the GUIDs of the nodes that ran.
+  std::vector<Engine::Guid> RunChangedInstances();
+
   /// The last execution: its wall time, the nodes that ran in the order they finished, and each
   /// node's time, resolution and pixel format as the observers reported them.
   Engine::Json::Value Timings() const { return runs_.Json(); }
