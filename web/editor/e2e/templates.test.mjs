@@ -1,7 +1,7 @@
 // Graphs used as templates, in a real browser: the castle built from the brick wall. Two
 // instances of the wall from the creation menu's Graphs/, each with its own values, blended; the
 // blend's opacity exposed on the castle and set from the graph panel; the wall opened from an
-// instance, its Graph Input fed a picture of the folder.
+// instance, its Graph Input fed a picture of the folder, and the wall changed there shown in the castle.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { copyFileSync } from "node:fs";
@@ -36,6 +36,7 @@ async function typeNumber(panel, name, value) {
 
 test("the castle is built from two brick walls in the editor", () =>
   withEditor(async ({ folder, server, page }) => {
+    let wallBefore, wallPixels;
     copyFileSync(join(examples, "brick-wall.kiln"), join(folder, "brick-wall.kiln"));
     copyFileSync(join(examples, "Resources/Textures/Corners.png"), join(folder, "Corners.png"));
 
@@ -101,6 +102,8 @@ test("the castle is built from two brick walls in the editor", () =>
     await step(page, "saving stores the castle, and double clicking a wall opens the wall", async () => {
       await page.keyboard.press("Control+s");
       await page.getByText("Unsaved changes").waitFor({ state: "detached" });
+      wallBefore = await pictureSrc(page, "Graph Instance", 0);
+      wallPixels = await nextPicture(page, "Graph Instance", 0, "");
       await page.locator(`${node("Graph Instance", 0)} >> .node-title`).dblclick();
       await page.waitForFunction(() => new URLSearchParams(location.search).get("graph") === "brick-wall.kiln");
       await page.getByLabel("Graph parameters").locator('[data-exposed="bricks"]').waitFor();
@@ -114,5 +117,15 @@ test("the castle is built from two brick walls in the editor", () =>
       assert.notDeepEqual(await nextPicture(page, "Graph Input", 0, before), black);
       // A preview is no edit of the graph.
       await page.getByText("Saved", { exact: true }).waitFor();
+    });
+  
+    await step(page, "the wall changed and saved shows in the castle's instances", async () => {
+      await page.locator(`${node("Blend", 0)} >> .node-title`).click();
+      await page.getByLabel("colorBlendMode").selectOption({ label: "Multiply" });
+      await page.keyboard.press("Control+s");
+      await page.getByText("Saved", { exact: true }).waitFor();
+      await page.goBack();
+      await page.waitForFunction(() => new URLSearchParams(location.search).get("graph") === "castle.kiln");
+      assert.notDeepEqual(await nextPicture(page, "Graph Instance", 0, wallBefore), wallPixels);
     });
   }));
