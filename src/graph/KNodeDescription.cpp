@@ -64,30 +64,36 @@ std::string KParameterDescription::RangeText() const {
   return "";
 }
 
+Engine::Json::Value ToJson(const KSlotDescription& slot) {
+  return {{"id", slot.id},
+          {"name", slot.name},
+          {"direction", slot.direction == KSlotType::Input ? "input" : "output"},
+          {"dataType", slot.dataType == KSlotDataType::Gray ? "Gray" : "RGBA"}};
+}
+
+Engine::Json::Value ToJson(const KParameterDescription& p) {
+  using Engine::Json::Value;
+  Value entry = {{"name", p.name}, {"type", p.type}, {"default", p.defaultValue}};
+  if (p.min) entry["min"] = p.BoundJson(*p.min);
+  if (p.max) entry["max"] = p.BoundJson(*p.max);
+  if (!p.members.empty()) {
+    Value members = Value::array();
+    for (const KEnumMemberDescription& m : p.members)
+      members.push_back({{"name", m.name}, {"value", m.value}});
+    entry["members"] = std::move(members);
+  }
+  if (!p.text.empty()) entry["text"] = p.text;
+  if (!p.example.is_null()) entry["example"] = p.example;
+  return entry;
+}
+
 Engine::Json::Value ToJson(const KNodeDescription& description) {
   using Engine::Json::Value;
   const KNodeDescriptor& d = description.descriptor;
   Value slots = Value::array();
-  for (const KSlotDescription& slot : description.slots)
-    slots.push_back({{"id", slot.id},
-                     {"name", slot.name},
-                     {"direction", slot.direction == KSlotType::Input ? "input" : "output"},
-                     {"dataType", slot.dataType == KSlotDataType::Gray ? "Gray" : "RGBA"}});
+  for (const KSlotDescription& slot : description.slots) slots.push_back(ToJson(slot));
   Value parameters = Value::array();
-  for (const KParameterDescription& p : description.parameters) {
-    Value entry = {{"name", p.name}, {"type", p.type}, {"default", p.defaultValue}};
-    if (p.min) entry["min"] = p.BoundJson(*p.min);
-    if (p.max) entry["max"] = p.BoundJson(*p.max);
-    if (!p.members.empty()) {
-      Value members = Value::array();
-      for (const KEnumMemberDescription& m : p.members)
-        members.push_back({{"name", m.name}, {"value", m.value}});
-      entry["members"] = std::move(members);
-    }
-    if (!p.text.empty()) entry["text"] = p.text;
-    if (!p.example.is_null()) entry["example"] = p.example;
-    parameters.push_back(std::move(entry));
-  }
+  for (const KParameterDescription& p : description.parameters) parameters.push_back(ToJson(p));
   return {{"typeName", description.typeName},
           {"class", description.className},
           {"title", d.title},

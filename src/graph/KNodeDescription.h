@@ -96,6 +96,10 @@ KNodeDescription DescribeNode(const KAbstractTextureNode& node);
 /// of its `value` (of the whole list for a list).
 Engine::Json::Value CurrentValues(KAbstractTextureNode& node);
 
+/// A slot as JSON: {id, name, direction "input"|"output", dataType "RGBA"|"Gray"}.
+Engine::Json::Value ToJson(const KSlotDescription& slot);
+/// A parameter as JSON: {name, type, default, min?, max?, members? [{name, value}], text?, example?}.
+Engine::Json::Value ToJson(const KParameterDescription& parameter);
 /// The description as JSON: typeName, class, title, creationMenu, icon, documentation, shader,
 /// slots [{id, name, direction "input"|"output", dataType "RGBA"|"Gray"}] and parameters
 /// [{name, type, default, min?, max?, members? [{name, value}]}].

@@ -13,6 +13,9 @@
 #include "KEditorSession.h"
 #include "KFileWatch.h"
 #include "engine/Exceptions.h"
+#include "engine/ImageCodecs.h"
+#include "engine/Resources.h"
+#include "engine/gpu/Texture2D.h"
 #include "graph/KGraph.h"
 #include "graph/KNodeDescription.h"
 #include "graph/KVersionInfo.h"
@@ -229,6 +232,8 @@ bool KEditorServer::Allowed(const Request& request, Response& response) const {
 }
 
 KEditorSession& KEditorServer::Session(const std::string& name) {
+  // Instances find their graphs beside the graph being worked on.
+  Engine::Resources::SetGraphFile(folder_.Resolve(name, false));
   auto it = sessions_.find(name);
   if (it == sessions_.end()) {
     auto session = std::make_unique<KEditorSession>(name, folder_.Resolve(name, true));
@@ -240,8 +245,13 @@ KEditorSession& KEditorServer::Session(const std::string& name) {
 }
 
 void KEditorServer::ReloadIfChangedOnDisk(const std::string& name, KEditorSession& session) {
-  if (session.ReloadIfChangedOnDisk(folder_.Resolve(name, false)))
+  const auto file = folder_.Resolve(name, false);
+  Engine::Resources::SetGraphFile(file);
+  if (session.ReloadIfChangedOnDisk(file))
     events_.Publish(name, Value{{"type", "reload"}, {"version", session.Version()}}.dump());
+  else if (const auto ran = session.RunChangedInstances(); !ran.empty())
+    events_.Publish(
+        name, Value{{"type", "run"}, {"version", session.Version()}, {"executed", GuidsJson(ran)}}.dump());
 }
 
 void KEditorServer::ReloadChangedFiles() {
@@ -437,6 +447,36 @@ void KEditorServer::Route() {
                   name,
                   Value{{"type", "renamed"}, {"to", to}, {"client", request.get_header_value(kClientHeader)}}
                       .dump());
+            }));
+
+  http.Get("/api/images", Guarded(deadline_, [this](const Request&, Response& response) {
+             SendJson(response, {{"images", folder_.List(KGraphFolder::KFileKind::Image)}});
+           }));
+
+  http.Post("/api/graph/feed", Guarded(deadline_, [this](const Request& request, Response& response) {
+              const std::string name = GraphName(request);
+              const Value body = Body(request);
+              if (!body.contains("node")) throw KApiError(400, "The request lacks \"node\".");
+              const Guid node = ParseGuid(body["node"], "node");
+              const Value image = body.value("image", Value());
+              if (!image.is_null() && !image.is_string())
+                throw KApiError(400, "\"image\" is not the name of an image in the folder, or null.");
+              const auto file = image.is_null() ? std::filesystem::path()
+                                                : folder_.Resolve(image.get<std::string>(), true,
+                                                                  KGraphFolder::KFileKind::Image);
+              AnswerRun(name, request, response, "edit", [&](KEditorSession& session) {
+                std::shared_ptr<Engine::Texture2D> picture;
+                if (!file.empty()) {
+                  try {
+                    picture = Engine::Texture2D::FromImage(Engine::ImageConversion::Decode(file));
+                  } catch (const Engine::Exception& e) {
+                    throw KApiError(422, e.what());
+                  }
+                  // What the page shows as the input's picture.
+                  picture->SetName(image.get<std::string>());
+                }
+                return session.Feed(node, std::move(picture));
+              });
             }));
 
   http.Get("/api/graph/timings", Guarded(deadline_, [this](const Request& request, Response& response) {

@@ -5,9 +5,12 @@
 #include "KApiError.h"
 #include "KGraphState.h"
 #include "engine/Object.h"
+#include "engine/gpu/Texture2D.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
+#include "nodes/graphs/KGraphInputNode.h"
+#include "nodes/graphs/KGraphInstanceNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -30,6 +33,7 @@ std::unique_ptr<KEditorSession> KEditorSession::Create(std::string name, fs::pat
 }
 
 KEditorSession::~KEditorSession() {
+  for (auto& [guid, picture] : feeds_) Engine::Object::Destroy(picture);
   graph_->CleanUp();
   Engine::EndOfFrame();
 }
@@ -108,6 +112,31 @@ std::vector<Guid> KEditorSession::Execute(const std::vector<Guid>& nodes) {
   }
 }
 
+std::vector<Guid> KEditorSession::Feed(const Guid& node, std::shared_ptr<Engine::Texture2D> picture) {
+  auto input = std::dynamic_pointer_cast<KGraphInputNode>(NodeOf(*graph_, node));
+  if (!input) throw KApiError(400, "Only a Graph Input node is fed a picture.");
+  input->SetFeed(picture);
+  if (auto old = feeds_.find(node); old != feeds_.end()) {
+    Engine::Object::Destroy(old->second);
+    feeds_.erase(old);
+  }
+  if (picture) feeds_[node] = std::move(picture);
+  return Execute({node});
+}
+
+std::vector<Guid> KEditorSession::RunChangedInstances() {
+  std::vector<Guid> changed;
+  for (const auto& instance : graph_->GraphData()->GetNodeOfType<KGraphInstanceNode>())
+    if (instance->InnerFileChanged()) changed.push_back(instance->GUID());
+  if (changed.empty()) return {};
+  try {
+    return Observed([&] { graph_->ExecuteAt(changed); });
+  } catch (const std::exception& e) {
+    executionError_ = e.what();
+    return {};
+  }
+}
+
 std::vector<std::uint8_t> KEditorSession::Thumbnail(const Guid& node, std::optional<int> slot, int size) {
   return pictures_.Thumbnail(*graph_, node, slot, size);
 }
@@ -127,6 +156,9 @@ bool KEditorSession::ReloadIfChangedOnDisk(const fs::path& file) {
   if (!graph) return false;
   graph_->CleanUp();
   graph_ = std::move(graph);
+  // The graph read again has nodes of its own, fed nothing.
+  for (auto& [guid, picture] : feeds_) Engine::Object::Destroy(picture);
+  feeds_.clear();
   runs_.Clear();
   executionError_.reset();
   ++version_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "KEditorPictures.h"
@@ -15,6 +16,10 @@
 #include "KRunTimings.h"
 #include "engine/Guid.h"
 #include "engine/JsonFields.h"
+
+namespace Engine {
+class Texture2D;
+}  // namespace Engine
 
 namespace Quorvel::Kiln {
 
@@ -61,6 +66,11 @@ class KEditorSession {
   /// empty. Throws `KApiError` 404 for an unknown GUID and 409 when the run fails.
   std::vector<Engine::Guid> Execute(const std::vector<Engine::Guid>& nodes);
 
+  /// Feeds the Graph Input `node` a picture for previews (null: its colour again) and runs what it
+  /// feeds; the picture is never stored. Throws `KApiError` 404 for an unknown GUID and 400 for a
+  /// node of another kind. Returns the GUIDs of the nodes that ran.
+  std::vector<Engine::Guid> Feed(const Engine::Guid& node, std::shared_ptr<Engine::Texture2D> picture);
+
   /// See `KEditorPictures::Thumbnail`.
   std::vector<std::uint8_t> Thumbnail(const Engine::Guid& node, std::optional<int> slot, int size);
   /// See `KEditorPictures::Values`.
@@ -78,6 +88,10 @@ class KEditorSession {
   /// executes it whole as a new edit: picture versions keep counting up. Returns whether the graph
   /// was read again.
   bool ReloadIfChangedOnDisk(const std::filesystem::path& file);
+
+  /// Runs the instances whose inner graph file changed (saved from another tab, say) and what they
+  /// feed, so that they show the inner graph as it is now. Returns the GUIDs of the nodes that ran.
+  std::vector<Engine::Guid> RunChangedInstances();
 
   /// The last execution: its wall time, the nodes that ran in the order they finished, and each
   /// node's time, resolution and pixel format as the observers reported them.
@@ -100,6 +114,8 @@ class KEditorSession {
   KGraphFileSync file_;
   KRunTimings runs_;
   KEditorPictures pictures_;
+  /// The pictures Graph Inputs are fed, by node, held while they are shown.
+  std::unordered_map<Engine::Guid, std::shared_ptr<Engine::Texture2D>> feeds_;
 };
 
 }  // namespace Quorvel::Kiln

@@ -6,6 +6,7 @@
 
 #include "KApiError.h"
 #include "KRequestValues.h"
+#include "KTemplateEdit.h"
 #include "engine/Exceptions.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KEdge.h"
@@ -123,6 +124,7 @@ void KGraphEdit::ApplyOne(const Value& op) {
   const Value& kind = Member(op, "op");
   const std::string name = kind.is_string() ? kind.get<std::string>() : "";
   KGraphData& data = *graph_.GraphData();
+  if (KTemplateEdit::Apply(graph_, journal_, op, changed_)) return;
 
   if (name == "AddNode") {
     const KNodeKind& nodeKind = KindOf(Member(op, "type"));
@@ -222,7 +224,7 @@ void KGraphEdit::ApplyOne(const Value& op) {
   } else {
     throw KApiError(400, "Unknown operation " + kind.dump().substr(0, 80) +
                              "; the operations are AddNode, AddEdge, RemoveNodes, RemoveEdges, MoveNodes, "
-                             "SetParameter and SetGraph.");
+                             "SetParameter, SetGraph, Expose, Unexpose, SetExposed and SetInstanceValue.");
   }
 }
 

@@ -16,7 +16,7 @@ class KGraph;
 /// {from {node, slot}, to {node, slot}, guid?}, "RemoveNodes" {nodes} (their edges go too),
 /// "RemoveEdges" {edges}, "MoveNodes" {nodes, delta {x, y}}, "SetParameter" {node, name, value}
 /// (through the kind's setter) or "SetGraph" {baseResolution {x, y}?, useHighPrecision?}, which
-/// makes every node stale. Nothing runs here.
+/// makes every node stale, and the template operations of `KTemplateEdit`. Nothing runs here.
 class KGraphEdit {
  public:
   /// Operations one edit may carry.

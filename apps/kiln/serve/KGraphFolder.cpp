@@ -1,10 +1,12 @@
 #include "KGraphFolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "KApiError.h"
 #include "engine/Exceptions.h"
+#include "engine/ImageCodecs.h"
 #include "graph/KGraphFile.h"
 
 namespace Quorvel::Kiln {
@@ -22,9 +24,20 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+bool IsGraph(std::string_view name) { return EndsWith(name, KGraphFile::kExtension); }
+
+bool IsImage(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) return false;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::ranges::find(Engine::ImageConversion::FileExtensions(), extension) !=
+         Engine::ImageConversion::FileExtensions().end();
+}
+
 // Relative paths with plain components only: no "..", ".", empty parts, backslashes or control
 // characters, so that the name means the same to every layer that reads it.
-void CheckName(std::string_view name) {
+void CheckName(std::string_view name, KGraphFolder::KFileKind kind) {
   auto refuse = [&](const std::string& why) {
     // Control characters are shown escaped: a NUL would end the message where it stands.
     std::string shown;
@@ -36,11 +49,15 @@ void CheckName(std::string_view name) {
         shown += static_cast<char>(c);
       }
     }
-    throw KApiError(400, "'" + shown + "' is not a graph name: " + why + ".");
+    throw KApiError(400, "'" + shown + "' is not " +
+                             (kind == KGraphFolder::KFileKind::Graph ? "a graph" : "an image") +
+                             " name: " + why + ".");
   };
   if (name.empty()) refuse("it is empty");
   if (name.size() > kMaxNameLength) refuse("it is too long");
-  if (!EndsWith(name, KGraphFile::kExtension)) refuse("it does not end in .kiln");
+  if (kind == KGraphFolder::KFileKind::Graph && !IsGraph(name)) refuse("it does not end in .kiln");
+  if (kind == KGraphFolder::KFileKind::Image && !IsImage(name))
+    refuse("it does not end in the extension of an image format kiln reads");
   if (name.front() == '/') refuse("it is an absolute path");
   for (char c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == 0x7f)
@@ -71,7 +88,7 @@ bool KGraphFolder::Inside(const fs::path& canonical) const {
   return rootEnd == root_.end();
 }
 
-std::vector<std::string> KGraphFolder::List() const {
+std::vector<std::string> KGraphFolder::List(KFileKind kind) const {
   std::vector<std::string> names;
   std::error_code error;
   fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, error), end;
@@ -83,11 +100,11 @@ std::vector<std::string> KGraphFolder::List() const {
         it.disable_recursion_pending();
       continue;
     }
-    if (!EndsWith(leaf, KGraphFile::kExtension)) continue;
+    if (!(kind == KFileKind::Graph ? IsGraph(leaf) : IsImage(leaf))) continue;
     const std::string name = fs::relative(entry.path(), root_, error).generic_string();
     if (error) break;
     try {
-      Resolve(name, true);
+      Resolve(name, true, kind);
       names.push_back(name);
     } catch (const KApiError&) {
       // A link out of the folder or a name that could not be asked for is not offered.
@@ -97,23 +114,24 @@ std::vector<std::string> KGraphFolder::List() const {
   return names;
 }
 
-fs::path KGraphFolder::Resolve(std::string_view name, bool mustExist) const {
-  CheckName(name);
+fs::path KGraphFolder::Resolve(std::string_view name, bool mustExist, KFileKind kind) const {
+  CheckName(name, kind);
+  const std::string what = kind == KFileKind::Graph ? "graph" : "image";
   const fs::path file = root_ / fs::path(std::string(name));
   std::error_code error;
   // The folder must exist and lie inside, links followed; the file itself, when it exists, too.
   const fs::path folder = fs::canonical(file.parent_path(), error);
-  if (error) throw KApiError(404, "No folder holds the graph '" + std::string(name) + "'.");
+  if (error) throw KApiError(404, "No folder holds the " + what + " '" + std::string(name) + "'.");
   if (!Inside(folder))
-    throw KApiError(403, "The graph '" + std::string(name) + "' lies outside the served folder.");
+    throw KApiError(403, "The " + what + " '" + std::string(name) + "' lies outside the served folder.");
   const bool exists = fs::exists(fs::symlink_status(file, error));
   if (exists) {
     const fs::path target = fs::canonical(file, error);
     if (error || !Inside(target))
-      throw KApiError(403, "The graph '" + std::string(name) + "' lies outside the served folder.");
+      throw KApiError(403, "The " + what + " '" + std::string(name) + "' lies outside the served folder.");
     if (!fs::is_regular_file(target)) throw KApiError(400, "'" + std::string(name) + "' is not a file.");
   } else if (mustExist) {
-    throw KApiError(404, "There is no graph '" + std::string(name) + "'.");
+    throw KApiError(404, "There is no " + what + " '" + std::string(name) + "'.");
   }
   return folder / file.filename();
 }

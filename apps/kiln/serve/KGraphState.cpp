@@ -1,11 +1,14 @@
 #include "KGraphState.h"
 
 #include "KRunTimings.h"
+#include "KTemplateEdit.h"
+#include "engine/gpu/Texture2D.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KEdge.h"
 #include "graph/KGraph.h"
 #include "graph/KGraphData.h"
 #include "graph/KNodeDescription.h"
+#include "nodes/graphs/KGraphInputNode.h"
 
 namespace Quorvel::Kiln {
 
@@ -32,6 +35,15 @@ Value GraphState(const KGraphStateHeader& header, KGraph& graph, const KRunTimin
                {"title", std::string(node->Descriptor().title)},
                {"position", {{"x", at.x}, {"y", at.y}}},
                {"parameters", CurrentValues(*node)}};
+    // A node's slots can differ from its kind's (an instance's are its inner graph's).
+    Value slots = Value::array();
+    for (const auto& slot : node->Slots())
+      slots.push_back(ToJson(KSlotDescription{slot->Id(), slot->Name(), slot->SlotType(), slot->DataType()}));
+    n["slots"] = std::move(slots);
+    if (Value instance = KTemplateEdit::InstanceJson(*node); !instance.is_null())
+      n["instance"] = std::move(instance);
+    if (auto* input = dynamic_cast<KGraphInputNode*>(node.get()); input && input->Feed())
+      n["feed"] = input->Feed()->Name();
     n["picture"] = runs.PictureVersion(node->GUID());
     n["ms"] = runs.Milliseconds(node->GUID());
     nodes.push_back(std::move(n));
@@ -48,7 +60,8 @@ Value GraphState(const KGraphStateHeader& header, KGraph& graph, const KRunTimin
                  {"baseResolution", {{"x", resolution.x}, {"y", resolution.y}}},
                  {"useHighPrecision", graph.UseHighPrecision()},
                  {"nodes", std::move(nodes)},
-                 {"edges", std::move(edges)}};
+                 {"edges", std::move(edges)},
+                 {"exposed", KTemplateEdit::ExposedJson(graph)}};
   state["error"] = header.error.empty() ? Value() : Value(header.error);
   return state;
 }

@@ -161,6 +161,12 @@ void KGraphInstanceNode::SetGraphPath(const KStringParameter& value) {
   resolved = false;
 }
 
+std::shared_ptr<KSlot> KGraphInstanceNode::GetMainOutputSlot() const {
+  for (const auto& slot : Slots())
+    if (slot->SlotType() == KSlotType::Output) return slot;
+  return nullptr;
+}
+
 void KGraphInstanceNode::OnAfterDeserialize() {
   KAbstractTextureNode::OnAfterDeserialize();
   // The stored slots stand until the inner graph is read, so that loading keeps their links.
@@ -215,6 +221,8 @@ std::vector<std::string> KGraphInstanceNode::Resolve() {
     return {problemText};
   }
   innerFile = Canonical(*file);
+  std::error_code timeError;
+  innerTime = fs::last_write_time(innerFile, timeError);
   if (OnChain(innerFile)) {
     Fail(KProblem::Loop, NodeLabel(*this) + ": instancing " + ChainText(innerFile) +
                              " is a loop across files; it draws black.");
@@ -289,11 +297,17 @@ std::string KGraphInstanceNode::RunKey(KGraphContext& context) const {
   return key.dump();
 }
 
+bool KGraphInstanceNode::InnerFileChanged() const {
+  if (innerFile.empty()) return false;
+  std::error_code error;
+  const auto time = fs::last_write_time(innerFile, error);
+  return error || time != innerTime;
+}
+
 void KGraphInstanceNode::Execute(KGraphContext context) {
   KNodeExecution run(*this, context);
   if (!resolved) Resolve();
-  std::error_code error;
-  if (inner && !lastRun.empty() && !fs::exists(innerFile, error)) Resolve();
+  if (inner && InnerFileChanged()) Resolve();
   if (!inner) {
     for (const auto& slot : GetOutputSlots())
       KDrawing::FillTexture(run.Target(*slot), Engine::Color::Black());

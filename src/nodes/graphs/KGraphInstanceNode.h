@@ -72,6 +72,8 @@ class KGraphInstanceNode : public KAbstractTextureNode {
   const std::string& ProblemText() const { return problemText; }
   /// The inner graph file, resolved; empty when it names none.
   const std::filesystem::path& InnerFile() const { return innerFile; }
+  /// Whether the inner graph's file changed or went since it was read; the next run reads it again.
+  bool InnerFileChanged() const;
   /// The instance's own copy of the inner graph (null while unresolved or with a problem).
   const std::shared_ptr<KGraph>& InnerGraph() const { return inner; }
   /// How many times the inner graph has run.
@@ -81,6 +83,8 @@ class KGraphInstanceNode : public KAbstractTextureNode {
   /// instances of one unchanged file share one parsed form.
   static std::uint64_t FilesParsed();
 
+  /// The first output slot (the inner graph's first Output): what a host shows of the instance.
+  std::shared_ptr<KSlot> GetMainOutputSlot() const override;
   void OnAfterDeserialize() override;
   void Dispose() override;
 
@@ -107,6 +111,7 @@ class KGraphInstanceNode : public KAbstractTextureNode {
 
   bool resolved = false;
   std::filesystem::path innerFile;
+  std::filesystem::file_time_type innerTime;
   std::shared_ptr<KGraph> inner;
   KProblem problem = KProblem::None;
   std::string problemText;

@@ -9,7 +9,7 @@ function graphInAddress(): string | null {
   return new URLSearchParams(location.search).get("graph");
 }
 
-function openGraph(name: string | null): void {
+export function openGraph(name: string | null): void {
   const params = new URLSearchParams(location.search);
   if (name) params.set("graph", name);
   else params.delete("graph");

@@ -5,7 +5,9 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useReactFlow } from "@xyflow/react";
 import { graphFileName, newGuid, type Info, type Json, type NodeKind } from "./api";
 import { copyNodes, duplicateOperations, pasteOperations, removalOperations } from "./clipboard";
+import { openGraph } from "./App";
 import { CreationMenu } from "./CreationMenu";
+import { innerGraphName, kInstanceType, useGraphEntries } from "./GraphTemplates";
 import { GraphCanvas, useCanvasElements } from "./GraphCanvas";
 import { commandOf, type Command } from "./keys";
 import { KeyOverlay } from "./KeyOverlay";
@@ -168,6 +170,13 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
 
   const focused = state?.nodes.find((n) => n.guid === focus) ?? null;
 
+  const instanceKind = kindsByType.get(kInstanceType);
+  const graphEntries = useGraphEntries(graph, (graphPath) => {
+    if (instanceKind && menu) addNode(instanceKind, menu.flow, { graphPath });
+    setMenu(null);
+  }, menu !== null);
+  const openInner = (inner: string) => openGraph(innerGraphName(graph, inner));
+
   return (
     <div className="editor" onPointerMove={(e) => (pointer.current = { x: e.clientX, y: e.clientY })}>
       <Toolbar
@@ -202,6 +211,10 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
             setMenu(null);
             setNodeMenu(null);
           }}
+          onNodeOpen={(guid) => {
+            const inner = state?.nodes.find((n) => n.guid === guid)?.instance?.graph;
+            if (inner) openInner(inner);
+          }}
         />
         <SidePanel
           graph={graph}
@@ -213,11 +226,15 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
           onParameter={session.setParameter}
           show2D={show2D}
           onShow2D={setShow2D}
+          edit={(operations) => edit(operations)}
+          onOpenGraph={openInner}
+          onFed={(error) => (error ? session.showMessage(error) : session.reload())}
         />
       </div>
       {menu && (
         <CreationMenu
           kinds={kinds}
+          extras={graphEntries}
           at={menu.screen}
           onPick={(k) => {
             addNode(k, menu.flow);

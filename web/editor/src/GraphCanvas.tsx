@@ -74,10 +74,11 @@ export function useCanvasElements(
       const selected = new Set(previous.filter((e) => e.selected).map((e) => e.id));
       // A reroute carries whatever feeds it, so its links take the colour of the link that enters it.
       const dataTypeOf = (from: { node: string; slot: number }, depth = 0): string => {
-        const type = state.nodes.find((n) => n.guid === from.node)?.type ?? "";
+        const node = state.nodes.find((n) => n.guid === from.node);
+        const type = node?.type ?? "";
         const entering = type === kRerouteType && depth < 64 ? state.edges.find((e) => e.to.node === from.node) : undefined;
         if (entering) return dataTypeOf(entering.from, depth + 1);
-        return kindsByType.get(type)?.slots.find((s) => s.id === from.slot && s.direction === "output")?.dataType ?? "RGBA";
+        return (node?.slots ?? kindsByType.get(type)?.slots)?.find((s) => s.id === from.slot && s.direction === "output")?.dataType ?? "RGBA";
       };
       return state.edges.map((e) => {
         const dataType = dataTypeOf(e.from);
@@ -134,9 +135,10 @@ interface Props {
   onMenu: (screen: Point) => void;
   onNodeMenu: (screen: Point, guid: string) => void;
   onPaneClick: () => void;
+  onNodeOpen: (guid: string) => void;
 }
 
-export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMenu, onPaneClick }: Props) {
+export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMenu, onPaneClick, onNodeOpen }: Props) {
   const { latest, edit } = session;
   useFitOnOpen(session.state?.nodes.length ?? null);
   const links = useLinkGestures(session, pointer);
@@ -234,6 +236,7 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
             e.preventDefault();
             if (!e.ctrlKey) onNodeMenu({ x: e.clientX, y: e.clientY }, n.id);
           }}
+          onNodeDoubleClick={(_, n) => onNodeOpen(n.id)}
           onConnect={onConnect}
           onConnectStart={links.onConnectStart}
           onConnectEnd={links.onConnectEnd}

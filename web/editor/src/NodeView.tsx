@@ -28,16 +28,21 @@ function Slot({ slot }: { slot: SlotDescription }) {
 
 function NodeViewImpl({ data, selected }: NodeProps<KilnFlowNode>) {
   const { node, kind, graph } = data;
-  const slots = kind?.slots ?? [];
+  const slots = node.slots ?? kind?.slots ?? [];
   const inputs = slots.filter((s) => s.direction === "input");
   const outputs = slots.filter((s) => s.direction === "output");
   const mainType = outputs[0]?.dataType ?? "RGBA";
   return (
     <div className={`kiln-node ${selected ? "selected" : ""}`} data-guid={node.guid} data-title={node.title}>
-      <div className={`node-title title-${mainType.toLowerCase()}`}>{node.title}</div>
+      <div className={`node-title title-${mainType.toLowerCase()}`}>
+        {node.title}
+        {/* Instances of different graphs look alike but for the graph they name. */}
+        {node.instance && <span className="node-subtitle">{String(node.parameters.graphPath ?? "").replace(/\.kiln$/, "")}</span>}
+      </div>
       <div className="node-body">
         <div className="slots">{inputs.map((s) => <Slot key={s.id} slot={s} />)}</div>
-        {node.picture > 0 ? (
+        {/* A node without outputs (Graph Parameters) runs but has no picture to show. */}
+        {node.picture > 0 && outputs.length > 0 ? (
           <img
             className="thumbnail"
             draggable={false}

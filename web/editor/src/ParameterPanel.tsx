@@ -1,6 +1,6 @@
 // Controls for a node's parameters, chosen by the types of the kind's description alone, so that a
 // new node kind needs no change here.
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import type { Json, NodeKind, ParameterDescription, GraphNode } from "./api";
 import { ColorControl, type Color } from "./ColorControl";
 import { CurveEditor } from "./CurveEditor";
@@ -88,7 +88,7 @@ function JsonControl({ value, onChange, label }: { value: Json; onChange: Change
   );
 }
 
-function Control({ p, value, onChange }: { p: ParameterDescription; value: Json; onChange: Change }) {
+export function Control({ p, value, onChange }: { p: ParameterDescription; value: Json; onChange: Change }) {
   switch (p.type) {
     case "float":
     case "int":
@@ -148,9 +148,11 @@ interface PanelProps {
   node: GraphNode;
   kind: NodeKind | undefined;
   onChange: (name: string, value: Json, gesture: boolean) => void;
+  /** Shown beside each parameter's name (the graph's "Expose"). */
+  rowAction?: (name: string) => ReactNode;
 }
 
-export function ParameterPanel({ node, kind, onChange }: PanelProps) {
+export function ParameterPanel({ node, kind, onChange, rowAction }: PanelProps) {
   const parameters = kind?.parameters ?? [];
   return (
     <div className="parameter-panel" aria-label="Parameters">
@@ -164,6 +166,7 @@ export function ParameterPanel({ node, kind, onChange }: PanelProps) {
           >
             {displayName(p.name)}
           </div>
+          {rowAction?.(p.name)}
           <Control p={p} value={node.parameters[p.name] ?? p.default} onChange={(v, gesture) => onChange(p.name, v, gesture ?? false)} />
         </div>
       ))}

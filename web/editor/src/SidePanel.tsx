@@ -1,7 +1,8 @@
 // The panel beside the canvas: the focused node's output large with its parameters, the 3D
 // preview of the graph's Output nodes, and the timings of the last run.
 import { useState } from "react";
-import { previewUrl, thumbnailUrl, type GraphNode, type GraphState, type Info, type Json, type NodeKind, type Timings } from "./api";
+import { previewUrl, thumbnailUrl, type GraphNode, type GraphState, type Info, type Json, type NodeKind, type Operation, type Timings } from "./api";
+import { ExposeButton, ExposedPanel, InputFeedPanel, InstancePanel, kParametersType } from "./GraphTemplates";
 import { ParameterPanel } from "./ParameterPanel";
 import { View2D } from "./View2D";
 
@@ -17,11 +18,14 @@ interface Props {
   onParameter: (node: string, name: string, value: Json, isGesture: boolean) => void;
   show2D: boolean;
   onShow2D: (open: boolean) => void;
+  edit: (operations: Operation[]) => Promise<boolean>;
+  onOpenGraph: (graph: string) => void;
+  onFed: (error?: string) => void;
 }
 
-export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter, show2D, onShow2D }: Props) {
-  // A frame has no output to show.
-  const drawsOutput = focusedKind?.slots.some((s) => s.direction === "output") ?? true;
+export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter, show2D, onShow2D, edit, onOpenGraph, onFed }: Props) {
+  // A frame (or a Graph Parameters node) has no output to show.
+  const drawsOutput = (focused?.slots ?? focusedKind?.slots)?.some((s) => s.direction === "output") ?? true;
   return (
     <aside className="side-panel">
       {focused ? (
@@ -41,11 +45,23 @@ export function SidePanel({ graph, info, state, focused, focusedKind, timings, o
               {show2D && <View2D graph={graph} node={focused.guid} picture={focused.picture} highPrecision={state?.useHighPrecision ?? true} />}
             </details>
           )}
-          <ParameterPanel node={focused} kind={focusedKind} onChange={(name, value, g) => onParameter(focused.guid, name, value, g)} />
+          <ParameterPanel
+            node={focused}
+            kind={focusedKind}
+            onChange={(name, value, g) => onParameter(focused.guid, name, value, g)}
+            rowAction={
+              focused.type === kParametersType || !state
+                ? undefined
+                : (name) => <ExposeButton node={focused.guid} field={name} state={state} edit={edit} />
+            }
+          />
+          <InputFeedPanel graph={graph} node={focused} onFed={onFed} />
+          <InstancePanel key={focused.guid} node={focused} edit={edit} onOpen={onOpenGraph} />
         </>
       ) : (
         <p className="muted hint">Select a node to see its output and parameters. Right-click the canvas or use Add node to create one.</p>
       )}
+      {state && <ExposedPanel exposed={state.exposed ?? []} edit={edit} />}
       {info.preview && state && <Preview graph={graph} version={state.version} />}
       {timings && timings.nodes.length > 0 && <TimingsTable state={state} timings={timings} />}
     </aside>

@@ -42,12 +42,29 @@ export interface SlotRef {
   slot: number;
 }
 
+/** A parameter the graph exposes, as a panel shows it. */
+export interface ExposedParameter {
+  name: string;
+  label: string;
+  group: string;
+  text: string;
+  value: Json;
+  /** The first bound field's description: its type, range and members. */
+  parameter: ParameterDescription;
+}
+
 export interface GraphNode {
   guid: string;
   type: string;
   title: string;
   position: { x: number; y: number };
   parameters: Record<string, Json>;
+  /** The node's own slots, which for a Graph Instance are its inner graph's. */
+  slots: SlotDescription[];
+  /** A Graph Instance's inner graph: its name beside this graph, its problem and its parameters. */
+  instance?: { graph?: string; problem: string; parameters: ExposedParameter[] };
+  /** The folder's image a Graph Input is fed for previews; absent while it draws its colour. */
+  feed?: string;
   picture: number;
   ms: number;
 }
@@ -66,6 +83,7 @@ export interface GraphState {
   useHighPrecision: boolean;
   nodes: GraphNode[];
   edges: GraphEdge[];
+  exposed: ExposedParameter[];
   error: string | null;
 }
 
@@ -76,7 +94,11 @@ export type Operation =
   | { op: "RemoveEdges"; edges: string[] }
   | { op: "MoveNodes"; nodes: string[]; delta: { x: number; y: number } }
   | { op: "SetParameter"; node: string; name: string; value: Json }
-  | { op: "SetGraph"; baseResolution?: { x: number; y: number }; useHighPrecision?: boolean };
+  | { op: "SetGraph"; baseResolution?: { x: number; y: number }; useHighPrecision?: boolean }
+  | { op: "Expose"; node: string; field: string; name: string }
+  | { op: "Unexpose"; node: string; field: string; name: string }
+  | { op: "SetExposed"; name: string; value: Json }
+  | { op: "SetInstanceValue"; node: string; name: string; value: Json };
 
 export interface EditResult {
   state: GraphState;
@@ -142,6 +164,9 @@ export const api = {
   save: (graph: string, overwrite = false) =>
     call<GraphState>("POST", `/api/graph/save?${q(graph)}${overwrite ? "&overwrite=1" : ""}`),
   rename: (graph: string, to: string) => call<GraphState>("POST", `/api/graph/rename?${q(graph)}`, { to }),
+  images: () => call<{ images: string[] }>("GET", "/api/images"),
+  feed: (graph: string, node: string, image: string | null) =>
+    call<EditResult>("POST", `/api/graph/feed?${q(graph)}`, { node, image }),
   timings: (graph: string) => call<Timings>("GET", `/api/graph/timings?${q(graph)}`),
 };
 

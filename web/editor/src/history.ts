@@ -40,6 +40,18 @@ function inverseOf(op: Operation, state: GraphState): Operation[] {
       const node = state.nodes.find((n) => n.guid === op.node);
       return node ? [{ op: "SetParameter", node: op.node, name: op.name, value: node.parameters[op.name] ?? null }] : [];
     }
+    case "SetExposed": {
+      const exposed = state.exposed.find((p) => p.name === op.name);
+      return exposed ? [{ op: "SetExposed", name: op.name, value: exposed.value }] : [];
+    }
+    case "SetInstanceValue": {
+      const shown = state.nodes.find((n) => n.guid === op.node)?.instance?.parameters.find((p) => p.name === op.name);
+      return shown ? [{ op: "SetInstanceValue", node: op.node, name: op.name, value: shown.value }] : [];
+    }
+    case "Expose":
+      return [{ ...op, op: "Unexpose" }];
+    case "Unexpose":
+      return [{ ...op, op: "Expose" }];
   }
 }
 

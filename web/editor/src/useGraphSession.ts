@@ -39,6 +39,8 @@ export interface GraphSession {
   save: () => Promise<void>;
   /// Moves the graph's file to another name; the editor then opens it under that name.
   rename: (to: string) => Promise<void>;
+  /// Asks the server for the graph again (after a change made outside `edit`).
+  reload: () => Promise<void>;
   canUndo: boolean;
   canRedo: boolean;
 }
@@ -205,6 +207,7 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
     redo,
     save,
     rename,
+    reload,
     canUndo: history.current.canUndo(),
     canRedo: history.current.canRedo(),
   };

@@ -19,7 +19,7 @@ interface Session {
 /// input, the node's main output into the link's input; null for a node that is linked already.
 function spliceOperations(state: GraphState, node: KilnFlowNode, guid: string): Operation[] | null {
   const link = state.edges.find((e) => e.guid === guid);
-  const slots = node.data.kind?.slots ?? [];
+  const slots = node.data.node.slots ?? node.data.kind?.slots ?? [];
   const inputs = slots.filter((s) => s.direction === "input");
   const output = slots.find((s) => s.direction === "output");
   if (!link || !inputs.length || !output) return null;
