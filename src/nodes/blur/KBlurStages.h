@@ -17,12 +17,12 @@ class KGraphContext;
 /// How a blur node draws pass r of its shader ("Hidden/Kiln/Blur" or "Hidden/Kiln/GaussianBlur"):
 /// the blur of radius r of the material's "_MainTex" (gray when its "_RRR" is 1) into the target,
 /// wrapping around the image edges. Radii up to `kOneStageMaxRadius` take that one draw. Larger
-/// ones take a few draws through scratch textures of the graph's pool, the first with the node's
-/// material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"): up to
-/// `kTapsMaxRadius` either kernel along each axis texel by texel (pair by pair on images narrower
-/// than the radius); beyond, the Gaussian (sigma r / 3) on a coarser grid with a B-spline back to
-/// full resolution, and the box along each axis directly, or through block means when a block
-/// size divides the image. The node's material keeps its input.
+/// ones take a few draws through float scratch textures of the graph's pool, the first with the
+/// node's material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"), one
+/// axis after the other at full resolution: up to `kTapsMaxRadius` texel by texel (pair by pair on
+/// images narrower than the reach); beyond, the Gaussian (sigma r / 3, out to 4 sigma) pair by pair,
+/// and the box directly or through block means when a block size divides the image. The node's
+/// material keeps its input.
 class KBlurStages {
  public:
   enum class KKernel { Box, Gaussian };
@@ -39,19 +39,18 @@ class KBlurStages {
     /// The passes of the stage shader, in the order BlurStage.glsl declares them. The shaders
     /// spell these numbers and the radii below out again in GLSL; BlurTest keeps the two alike.
     static constexpr int PASS_AXIS = 0;
-    static constexpr int PASS_BSPLINE = 1;
-    static constexpr int PASS_BLOCK_MEANS = 2;
-    static constexpr int PASS_BOX_WITH_BLOCKS = 3;
+    static constexpr int PASS_BLOCK_MEANS = 1;
+    static constexpr int PASS_BOX_WITH_BLOCKS = 2;
     /// Passes PASS_GAUSSIAN_TAPS + r - 2 and PASS_BOX_TAPS + r - 2: the blur of radius r along an
     /// axis texel by texel, r from 2 to `kTapsMaxRadius`.
-    static constexpr int PASS_GAUSSIAN_TAPS = 4;
-    static constexpr int PASS_BOX_TAPS = 9;
+    static constexpr int PASS_GAUSSIAN_TAPS = 3;
+    static constexpr int PASS_BOX_TAPS = 8;
   };
   /// The passes of a blur shader: radius 0 to 100.
   static constexpr int kMaxRadius = 100;
   /// Radii up to this are summed texel by texel, with offsets and weights the shader compiler
   /// works out: both axes in one stage up to `kOneStageMaxRadius`, one axis after the other beyond
-  /// (KILN_BLUR_TAPS_MAX_RADIUS of KilnBlur.glsl), on images of more texels than the radius.
+  /// (KILN_BLUR_TAPS_MAX_RADIUS of KilnBlur.glsl), on images of more texels than the reach.
   static constexpr int kTapsMaxRadius = 6;
   static constexpr int kOneStageMaxRadius = 1;
 
