@@ -26,21 +26,24 @@ void main() {
   fragColor = KilnBlurAxis(_MainTex, _MainTex_TexelSize, v_uv, _BlurAxis, _BlurKernel.x, _BlurKernel.y,
                            _BlurGaussian > 0.5, gray, maxPairs);
 #elif KILN_PASS == 1
-  fragColor = KilnBlurBlocks(_MainTex, _MainTex_TexelSize, v_uv, _BlurAxis, _BlurKernel.z, gray);
+  fragColor = KilnBlurBSpline(_MainTex, _MainTex_TexelSize, v_uv);
 #elif KILN_PASS == 2
+  fragColor = KilnBlurBlocks(_MainTex, _MainTex_TexelSize, v_uv, _BlurAxis, _BlurKernel.z, gray);
+#elif KILN_PASS == 3
   fragColor = KilnBlurBoxWithBlocks(_MainTex, _MainTex_TexelSize, _BlurBlocks, v_uv, _BlurAxis, _BlurKernel.w,
                                     _BlurKernel.z, gray, maxPairs);
-#elif KILN_PASS <= 7
-  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(_BlurAxis), KILN_PASS - 1, true, gray);
+#elif KILN_PASS <= 8
+  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(_BlurAxis), KILN_PASS - 2, true, gray);
 #else
-  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(_BlurAxis), KILN_PASS - 6, false, gray);
+  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(_BlurAxis), KILN_PASS - 7, false, gray);
 #endif
 }
 
 #pass Axis
+#pass BSpline
 #pass BlockMeans
 #pass BoxWithBlocks
-// Passes 3 to 7 and 8 to 12: the Gaussian and the box of radius 2 to 6 along an axis, texel by
+// Passes 4 to 8 and 9 to 13: the Gaussian and the box of radius 2 to 6 along an axis, texel by
 // texel (the kernel a constant of the pass, so that the compiler works out the weights).
 #pass GaussianTaps2
 #pass GaussianTaps3

@@ -8,9 +8,14 @@
 // the sum of the weights it used; small radii are summed texel by texel instead. A stage is a pass
 // of its own, never a branch: a CPU driver runs every branch of a shader.
 //
-// Every stage works at full resolution, so the blur is the same at every pixel. The Gaussian
-// reaches 4 sigma (4r / 3 texels): what it leaves out weighs under 6.4e-5 along each axis, well
-// inside what float targets keep, where 3 sigma would leave 2.7e-3.
+// The Gaussian reaches 4 sigma (4r / 3 texels): what it leaves out weighs under 6.4e-5 along each
+// axis, where 3 sigma would leave 2.7e-3. Large Gaussians are drawn on a coarser grid of spacing s:
+// the axis stages resample the image onto it (an output texel is the Gaussian-weighted sum of the
+// input around its centre), and KilnBlurBSpline reconstructs full resolution with the cubic
+// B-spline (four bilinear fetches; Sigg and Hadwiger, GPU Gems 2, ch. 20). The B-spline adds
+// variance s^2 / 3, which the axis stages leave out: they use sigma_a^2 = sigma^2 - s^2 / 3. What
+// the grid leaves in the blur changes with the position on the grid, so it falls as (s / sigma_a)^4:
+// at s = sigma / 4 it is under 1e-5, where s = 0.87 sigma left 2e-3, a lattice in normal maps.
 
 // Radii up to KILN_BLUR_TAPS_MAX_RADIUS are summed texel by texel (KBlurStages::kTapsMaxRadius),
 // both axes at once up to radius 1, on images of more texels than the reach along each axis.
@@ -111,6 +116,25 @@ vec4 KilnBlurTapsAxis(sampler2D src, vec4 texelSize, vec2 uv, ivec2 axis, int ra
   KILN_BLUR_AXIS_TAP(4) KILN_BLUR_AXIS_TAP(5) KILN_BLUR_AXIS_TAP(6) KILN_BLUR_AXIS_TAP(7)
   KILN_BLUR_AXIS_TAP(8)
   return KilnWidenGray(sum / total, gray);
+}
+
+// The cubic B-spline through the coarse texels of `src` at `uv`.
+vec4 KilnBlurBSpline(sampler2D src, vec4 texelSize, vec2 uv) {
+  vec2 p = uv * texelSize.zw - 0.5;
+  vec2 i = floor(p);
+  vec2 f = p - i;
+  vec2 f2 = f * f;
+  vec2 f3 = f2 * f;
+  vec2 w0 = (1.0 - 3.0 * f + 3.0 * f2 - f3) / 6.0;
+  vec2 w1 = (4.0 - 6.0 * f2 + 3.0 * f3) / 6.0;
+  vec2 w2 = (1.0 + 3.0 * f + 3.0 * f2 - 3.0 * f3) / 6.0;
+  vec2 w3 = f3 / 6.0;
+  vec2 g0 = w0 + w1;
+  vec2 g1 = w2 + w3;
+  vec2 h0 = (i - 0.5 + w1 / g0) * texelSize.xy;
+  vec2 h1 = (i + 1.5 + w3 / g1) * texelSize.xy;
+  return g0.y * (g0.x * texture(src, h0) + g1.x * texture(src, vec2(h1.x, h0.y))) +
+         g1.y * (g0.x * texture(src, vec2(h0.x, h1.y)) + g1.x * texture(src, h1));
 }
 
 // Box blurs along an axis through the means of aligned blocks of `block` texels (the block count

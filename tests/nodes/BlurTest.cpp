@@ -163,29 +163,32 @@ TEST(BlurTest, GaussianBlurIsTheGaussianOfAThirdOfTheRadiusEverywhereEdgesInclud
   }
 }
 
-/// The amplitude of the wave of `cycles` per image in channel `c` of `error`, along x or, when
-/// `alongY`, along y: the root mean square over the rows (or columns) of each one's own.
-double WaveAmplitude(const Image& error, int c, int cycles, bool alongY) {
+/// How much the mean square of `error` (over all channels and all rows, or when `alongY` all
+/// columns) swings with `cycles` periods per image: the amplitude of that wave in its profile.
+double MeanSquareSwing(const Image& error, int cycles, bool alongY) {
   const int n = alongY ? error.height : error.width, lines = alongY ? error.width : error.height;
-  double power = 0;
-  for (int line = 0; line < lines; ++line) {
-    double re = 0, im = 0;
-    for (int i = 0; i < n; ++i) {
-      const double e = alongY ? error.At(line, i, c) : error.At(i, line, c);
-      const double phase = 2 * std::numbers::pi * cycles * i / n;
-      re += e * std::cos(phase);
-      im += e * std::sin(phase);
-    }
-    power += re * re + im * im;
+  double re = 0, im = 0;
+  for (int i = 0; i < n; ++i) {
+    double meanSquare = 0;
+    for (int line = 0; line < lines; ++line)
+      for (int c = 0; c < 4; ++c) {
+        const double e = alongY ? error.At(line, i, c) : error.At(i, line, c);
+        meanSquare += e * e / (4 * lines);
+      }
+    const double phase = 2 * std::numbers::pi * cycles * i / n;
+    re += meanSquare * std::cos(phase);
+    im += meanSquare * std::sin(phase);
   }
-  return 2 * std::sqrt(power / lines) / n;
+  return 2 * std::hypot(re, im) / n;
 }
 
-// A Gaussian drawn on a coarser grid and interpolated back errs with the grid's period, and a
-// Normal node downstream turns that into a visible lattice. So besides the worst error at float
-// precision, the error may hold no wave at the period of such a grid (spacing 0.866 sigma, a usual
-// choice for it) above a twentieth of the tolerance. At 8 bits the blur must round once: what lies
-// between the two axes keeps more than 8 bits.
+// A Gaussian drawn on a coarser grid and interpolated back errs by how far each pixel lies from
+// the grid's texels, and a Normal node downstream turns that into a visible lattice. On noise such
+// an error is noise too, but its size swings with the grid's period. So besides the worst error at
+// float precision, the error's size may not swing with the period of such a grid by more than a
+// twentieth of the tolerance: the grid the large radii are drawn on (spacing sigma / 4), and a
+// coarser one (0.866 sigma, a usual choice) that left a lattice. At 8 bits the blur must round once: what
+// lies between the two axes keeps more than 8 bits.
 TEST(BlurTest, GaussianBlurIsExactAtEveryRadiusWithNoGridInItsError) {
   const Image image = Noise(128, 96);
   for (int radius : {0, 1, 2, 6, 7, 10, 33, 100}) {
@@ -199,13 +202,12 @@ TEST(BlurTest, GaussianBlurIsExactAtEveryRadiusWithNoGridInItsError) {
         worst = std::max(worst, std::abs(error.v[i] = got.v[i] - expected.v[i]));
       EXPECT_LE(worst, high ? 2e-4f : 1.0f / 255);
       if (!high || radius < 7) continue;
-      for (bool alongY : {false, true}) {
+      for (auto [alongY, spacing] : {std::pair{false, 0.25}, {true, 0.25}, {false, 0.866}, {true, 0.866}}) {
         const int size = alongY ? image.height : image.width;
-        const int cells = static_cast<int>(std::ceil(size / (0.866 * radius / 3)));
+        const int cells = static_cast<int>(std::ceil(size / (spacing * radius / 3)));
         if (cells >= size / 2) continue;
-        for (int c = 0; c < 4; ++c)
-          EXPECT_LE(WaveAmplitude(error, c, cells, alongY), 1e-5)
-              << cells << " cycles along " << (alongY ? "y" : "x") << ", channel " << c;
+        EXPECT_LE(std::sqrt(MeanSquareSwing(error, cells, alongY)), 1e-5)
+            << cells << " cycles along " << (alongY ? "y" : "x");
       }
     }
   }
@@ -241,6 +243,7 @@ TEST(BlurTest, TheStagesPlanWithThePassesAndRadiiOfTheShaders) {
     EXPECT_EQ(shader->PassCount(), KBlurStages::kMaxRadius + 1) << name;
   }
   std::vector<std::pair<std::string, int>> passes = {{"Axis", C::PASS_AXIS},
+                                                     {"BSpline", C::PASS_BSPLINE},
                                                      {"BlockMeans", C::PASS_BLOCK_MEANS},
                                                      {"BoxWithBlocks", C::PASS_BOX_WITH_BLOCKS}};
   for (int r = 2; r <= KBlurStages::kTapsMaxRadius; ++r) {

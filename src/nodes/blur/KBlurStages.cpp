@@ -25,6 +25,10 @@ const Vector2 kX(1, 0), kY(0, 1);
 
 /// Where the Gaussian's stages cut it off, in sigmas (KilnBlur.glsl's reach).
 constexpr float kReachPerSigma = 4.0f;
+/// The coarse grid's spacing, in sigmas: what it leaves in the blur falls as its fourth power.
+constexpr float kSpacingPerSigma = 0.25f;
+static_assert(KBlurStages::kGridMinRadius / 3.0f * kSpacingPerSigma >= 2,
+              "a coarse grid is worth drawing from a spacing of 2 texels");
 /// Between the two axes the sums stay in float, so that an 8-bit blur rounds once, into its target.
 constexpr RenderTextureFormat kAcrossFormat = RenderTextureFormat::ARGBFloat;
 
@@ -128,10 +132,28 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
     }
     return;
   }
-  if (gaussian) {
+  if (gaussian && r < kGridMinRadius) {
     const Vector4 kernel(fr / 3, kReachPerSigma * fr / 3, 0, fr);
     run.First(across, kernel);
     run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
+    return;
+  }
+  if (gaussian) {
+    const float sigma = fr / 3;
+    const int cw =
+        std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) / (sigma * kSpacingPerSigma))));
+    const int ch =
+        std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) / (sigma * kSpacingPerSigma))));
+    auto axisSigma = [&](int size, int coarse) {
+      const float s = static_cast<float>(size) / static_cast<float>(coarse);
+      return std::sqrt(sigma * sigma - s * s / 3);
+    };
+    const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
+    auto coarseAcross = run.Scratch(1, cw, h, kAcrossFormat);
+    auto coarse = run.Scratch(2, cw, ch, kAcrossFormat);
+    run.First(coarseAcross, Vector4(sx, kReachPerSigma * sx, 0, fr));
+    run.Stage(KConst::PASS_AXIS, coarseAcross, coarse, kY, Vector4(sy, kReachPerSigma * sy, 0, fr));
+    run.Stage(KConst::PASS_BSPLINE, coarse, target, kX, Vector4(0, 0, 0, fr));
     return;
   }
   if (const int block = BoxBlockSize(w, r)) {

@@ -21,6 +21,7 @@ class KGraphContext;
 /// node's material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"), one
 /// axis after the other at full resolution: up to `kTapsMaxRadius` texel by texel (pair by pair on
 /// images narrower than the reach); beyond, the Gaussian (sigma r / 3, out to 4 sigma) pair by pair,
+/// from `kGridMinRadius` on a grid of spacing sigma / 4 with a B-spline back to full resolution,
 /// and the box directly or through block means when a block size divides the image. The node's
 /// material keeps its input.
 class KBlurStages {
@@ -39,12 +40,13 @@ class KBlurStages {
     /// The passes of the stage shader, in the order BlurStage.glsl declares them. The shaders
     /// spell these numbers and the radii below out again in GLSL; BlurTest keeps the two alike.
     static constexpr int PASS_AXIS = 0;
-    static constexpr int PASS_BLOCK_MEANS = 1;
-    static constexpr int PASS_BOX_WITH_BLOCKS = 2;
+    static constexpr int PASS_BSPLINE = 1;
+    static constexpr int PASS_BLOCK_MEANS = 2;
+    static constexpr int PASS_BOX_WITH_BLOCKS = 3;
     /// Passes PASS_GAUSSIAN_TAPS + r - 2 and PASS_BOX_TAPS + r - 2: the blur of radius r along an
     /// axis texel by texel, r from 2 to `kTapsMaxRadius`.
-    static constexpr int PASS_GAUSSIAN_TAPS = 3;
-    static constexpr int PASS_BOX_TAPS = 8;
+    static constexpr int PASS_GAUSSIAN_TAPS = 4;
+    static constexpr int PASS_BOX_TAPS = 9;
   };
   /// The passes of a blur shader: radius 0 to 100.
   static constexpr int kMaxRadius = 100;
@@ -53,6 +55,8 @@ class KBlurStages {
   /// (KILN_BLUR_TAPS_MAX_RADIUS of KilnBlur.glsl), on images of more texels than the reach.
   static constexpr int kTapsMaxRadius = 6;
   static constexpr int kOneStageMaxRadius = 1;
+  /// Gaussians from this radius are drawn on a coarser grid, of spacing 2 texels or more.
+  static constexpr int kGridMinRadius = 24;
 
   explicit KBlurStages(KKernel kernel) : kernel_(kernel) {}
 
