@@ -14,8 +14,9 @@
 // input around its centre), and KilnBlurBSpline reconstructs full resolution with the cubic
 // B-spline (four bilinear fetches; Sigg and Hadwiger, GPU Gems 2, ch. 20). The B-spline adds
 // variance s^2 / 3, which the axis stages leave out: they use sigma_a^2 = sigma^2 - s^2 / 3. What
-// the grid leaves in the blur changes with the position on the grid, so it falls as (s / sigma_a)^4:
-// at s = sigma / 4 it is under 1e-5, where s = 0.87 sigma left 2e-3, a lattice in normal maps.
+// the grid leaves in the blur changes with the position on the grid and falls as
+// (s / sigma_a)^4: at s = sigma / 4 it stays under 1e-5, where s = 0.87 sigma left 2e-3, a
+// lattice in normal maps.
 
 // Radii up to KILN_BLUR_TAPS_MAX_RADIUS are summed texel by texel (KBlurStages::kTapsMaxRadius),
 // both axes at once up to radius 1, on images of more texels than the reach along each axis.
@@ -70,8 +71,8 @@ vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma
 }
 
 // Small blurs texel by texel: the texels within the reach of `radius` (a constant of the pass)
-// from the source texel under `uv`, fetched (texelFetch) and weighted by offsets and weights the compiler works
-// out. On a CPU driver fetching an 8-bit texel costs a fraction of a bilinear fetch, so pairing
+// from the source texel under `uv`, fetched (texelFetch) and weighted by offsets and weights the
+// compiler works out. On a CPU driver fetching an 8-bit texel costs a fraction of a bilinear fetch, so pairing
 // neighbours into one bilinear fetch does not pay, and the weights stay exact where 8-bit
 // filtering rounds them to 1/256; offsets and weights from uniforms, or a loop over the taps,
 // cost it half as much again. The taps are written out for every offset up to the reach of

@@ -113,6 +113,24 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
   const int w = target->Width(), h = target->Height();
   const float fr = static_cast<float>(r);
 
+  if (gaussian && r >= kGridMinRadius) {
+    const float sigma = fr / 3;
+    const int cw =
+        std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) / (sigma * kSpacingPerSigma))));
+    const int ch =
+        std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) / (sigma * kSpacingPerSigma))));
+    auto axisSigma = [&](int size, int coarse) {
+      const float s = static_cast<float>(size) / static_cast<float>(coarse);
+      return std::sqrt(sigma * sigma - s * s / 3);
+    };
+    const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
+    auto coarseAcross = run.Scratch(1, cw, h, kAcrossFormat);
+    auto coarse = run.Scratch(2, cw, ch, kAcrossFormat);
+    run.First(coarseAcross, Vector4(sx, kReachPerSigma * sx, 0, fr));
+    run.Stage(KConst::PASS_AXIS, coarseAcross, coarse, kY, Vector4(sy, kReachPerSigma * sy, 0, fr));
+    run.Stage(KConst::PASS_BSPLINE, coarse, target, kX, Vector4(0, 0, 0, fr));
+    return;
+  }
   // Along x into a float texture of the target's size, then along y into the target.
   auto across = run.Scratch(0, w, h, kAcrossFormat);
   if (r <= kTapsMaxRadius) {
@@ -132,28 +150,10 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
     }
     return;
   }
-  if (gaussian && r < kGridMinRadius) {
+  if (gaussian) {
     const Vector4 kernel(fr / 3, kReachPerSigma * fr / 3, 0, fr);
     run.First(across, kernel);
     run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
-    return;
-  }
-  if (gaussian) {
-    const float sigma = fr / 3;
-    const int cw =
-        std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) / (sigma * kSpacingPerSigma))));
-    const int ch =
-        std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) / (sigma * kSpacingPerSigma))));
-    auto axisSigma = [&](int size, int coarse) {
-      const float s = static_cast<float>(size) / static_cast<float>(coarse);
-      return std::sqrt(sigma * sigma - s * s / 3);
-    };
-    const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
-    auto coarseAcross = run.Scratch(1, cw, h, kAcrossFormat);
-    auto coarse = run.Scratch(2, cw, ch, kAcrossFormat);
-    run.First(coarseAcross, Vector4(sx, kReachPerSigma * sx, 0, fr));
-    run.Stage(KConst::PASS_AXIS, coarseAcross, coarse, kY, Vector4(sy, kReachPerSigma * sy, 0, fr));
-    run.Stage(KConst::PASS_BSPLINE, coarse, target, kX, Vector4(0, 0, 0, fr));
     return;
   }
   if (const int block = BoxBlockSize(w, r)) {
