@@ -1,7 +1,8 @@
 // Gaussian Blur: pass r blurs with the Gaussian of sigma = r / 3 pixels, r from 0 to 100. Up to
 // radius 1 the pass is the whole blur; beyond it is the first stage, along x (KilnBlur.glsl): up
-// to radius 6 texel by texel (KilnBlurTapsAxis), beyond the resampling onto a coarser grid that
-// _BlurKernel = (sigma, 3.5 sigma, 0, r) describes, as KBlurStages plans them.
+// to radius 6 texel by texel (KilnBlurTapsAxis), beyond pair by pair with
+// _BlurKernel = (sigma, 4 sigma, 0, r), from radius 24 resampling onto a coarser grid, as
+// KBlurStages plans them.
 // _RRR (1 or 0) says that _MainTex is single-channel.
 #include "KilnInput.glsl"
 #include "KilnBlur.glsl"

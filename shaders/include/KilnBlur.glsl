@@ -8,22 +8,25 @@
 // the sum of the weights it used; small radii are summed texel by texel instead. A stage is a pass
 // of its own, never a branch: a CPU driver runs every branch of a shader.
 //
-// Large Gaussians are drawn on a coarser grid, a standard pyramid scheme: the axis stages resample
-// the image onto spacing s (an output texel is the Gaussian-weighted sum of the input around its
-// centre), and KilnBlurBSpline reconstructs full resolution with the cubic B-spline (four bilinear
-// fetches; Sigg and Hadwiger, GPU Gems 2, ch. 20). The B-spline adds variance s^2 / 3, which the
-// axis stages leave out: they use sigma_a^2 = sigma^2 - s^2 / 3, and the engine keeps sigma_a at
-// s or more, where what the coarse grid loses stays well below an 8-bit step.
+// The Gaussian reaches 4 sigma (4r / 3 texels): what it leaves out weighs under 6.4e-5 along each
+// axis, where 3 sigma would leave 2.7e-3. Large Gaussians are drawn on a coarser grid of spacing s:
+// the axis stages resample the image onto it (an output texel is the Gaussian-weighted sum of the
+// input around its centre), and KilnBlurBSpline reconstructs full resolution with the cubic
+// B-spline (four bilinear fetches; Sigg and Hadwiger, GPU Gems 2, ch. 20). The B-spline adds
+// variance s^2 / 3, which the axis stages leave out: they use sigma_a^2 = sigma^2 - s^2 / 3. What
+// the grid leaves in the blur changes with the position on the grid and falls as
+// (s / sigma_a)^4: at s = sigma / 4 it stays under 1e-5, where s = 0.87 sigma left 2e-3, a
+// lattice in normal maps.
 
 // Radii up to KILN_BLUR_TAPS_MAX_RADIUS are summed texel by texel (KBlurStages::kTapsMaxRadius),
-// both axes at once up to radius 1, on images of more texels than the radius along each axis.
+// both axes at once up to radius 1, on images of more texels than the reach along each axis.
 #define KILN_BLUR_TAPS_MAX_RADIUS 6
 
-// Pairs an axis stage of radius r may sum: its reach is at most 3.5 sigma + 1, sigma = r / 3.
+// Pairs an axis stage of radius r may sum: its reach is at most 4 sigma = 4r / 3 texels.
 // Loop bounds come from uniforms, never constants: a compiler unrolls a constant-bound loop into
 // nested branches, and a CPU driver runs every branch, so the iterations a break skips would cost
 // as much as the ones it keeps.
-int KilnBlurMaxPairs(int radius) { return radius + radius / 6 + 3; }
+int KilnBlurMaxPairs(int radius) { return radius + radius / 3 + 3; }
 
 // The kernel's weight at distance d (pixels) from the centre.
 float KilnBlurWeight(float d, float sigma, bool gaussian) {
@@ -31,8 +34,8 @@ float KilnBlurWeight(float d, float sigma, bool gaussian) {
 }
 
 // One output texel along `axis` ((1, 0) or (0, 1)): the weighted sum of the source texels whose
-// centres lie within `reach` of the output texel's centre, in source texels. With equal grids
-// (direct blurs) the reach is the radius; resampling to a coarser grid it is 3.5 sigma.
+// centres lie within `reach` of the output texel's centre, in texels: the radius for the box,
+// 4 sigma for the Gaussian.
 vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma, float reach, bool gaussian,
                   int gray, int maxPairs) {
   float size = dot(texelSize.zw, axis);
@@ -67,25 +70,29 @@ vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma
   return sum / total;
 }
 
-// Small blurs texel by texel: the texels up to `radius` (a constant of the pass) from the source
-// texel under `uv`, fetched (texelFetch) and weighted by offsets and weights the compiler works
-// out. On a CPU driver fetching an 8-bit texel costs a fraction of a bilinear fetch, so pairing
+// Small blurs texel by texel: the texels within the reach of `radius` (a constant of the pass)
+// from the source texel under `uv`, fetched (texelFetch) and weighted by offsets and weights the
+// compiler works out. On a CPU driver fetching an 8-bit texel costs a fraction of a bilinear fetch, so pairing
 // neighbours into one bilinear fetch does not pay, and the weights stay exact where 8-bit
 // filtering rounds them to 1/256; offsets and weights from uniforms, or a loop over the taps,
-// cost it half as much again. The taps are written out for every offset up to
-// KILN_BLUR_TAPS_MAX_RADIUS; the compiler drops those beyond the radius. A fetch wraps by one
-// image size at most, so the image has more texels than the radius along each axis.
+// cost it half as much again. The taps are written out for every offset up to the reach of
+// KILN_BLUR_TAPS_MAX_RADIUS; the compiler drops those beyond. A fetch wraps by one image size at
+// most, so the image has more texels than the reach along each axis.
 ivec2 KilnBlurWrap(ivec2 p, ivec2 size) {
   p += size * ivec2(lessThan(p, ivec2(0)));
   return p - size * ivec2(greaterThanEqual(p, size));
 }
 
-#define KILN_BLUR_TAP(dx, dy) if (abs(dx) <= radius && abs(dy) <= radius) { float w = KilnBlurWeight(float(dx), sigma, gaussian) * KilnBlurWeight(float(dy), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + ivec2(dx, dy), size), 0); total += w; }
-#define KILN_BLUR_AXIS_TAP(d) if (abs(d) <= radius) { float w = KilnBlurWeight(float(d), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + axis * (d), size), 0); total += w; }
+// The texels a pass of `radius` sums to each side: 4 sigma for the Gaussian, the radius for the box.
+int KilnBlurTapsReach(int radius, bool gaussian) { return gaussian ? 4 * radius / 3 : radius; }
+
+#define KILN_BLUR_TAP(dx, dy) if (abs(dx) <= reach && abs(dy) <= reach) { float w = KilnBlurWeight(float(dx), sigma, gaussian) * KilnBlurWeight(float(dy), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + ivec2(dx, dy), size), 0); total += w; }
+#define KILN_BLUR_AXIS_TAP(d) if (abs(d) <= reach) { float w = KilnBlurWeight(float(d), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + axis * (d), size), 0); total += w; }
 
 // Both axes at once, `radius` 0 or 1.
 vec4 KilnBlurTaps2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gaussian, int gray) {
   float sigma = max(float(radius) / 3.0, 0.0001);
+  int reach = KilnBlurTapsReach(radius, gaussian);
   ivec2 size = ivec2(texelSize.zw);
   ivec2 at = min(ivec2(uv * texelSize.zw), size - 1);
   vec4 sum = vec4(0.0);
@@ -99,14 +106,16 @@ vec4 KilnBlurTaps2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gau
 // Along `axis` ((1, 0) or (0, 1)), `radius` up to KILN_BLUR_TAPS_MAX_RADIUS.
 vec4 KilnBlurTapsAxis(sampler2D src, vec4 texelSize, vec2 uv, ivec2 axis, int radius, bool gaussian, int gray) {
   float sigma = float(radius) / 3.0;
+  int reach = KilnBlurTapsReach(radius, gaussian);
   ivec2 size = ivec2(texelSize.zw);
   ivec2 at = min(ivec2(uv * texelSize.zw), size - 1);
   vec4 sum = vec4(0.0);
   float total = 0.0;
-  KILN_BLUR_AXIS_TAP(-6) KILN_BLUR_AXIS_TAP(-5) KILN_BLUR_AXIS_TAP(-4) KILN_BLUR_AXIS_TAP(-3)
-  KILN_BLUR_AXIS_TAP(-2) KILN_BLUR_AXIS_TAP(-1) KILN_BLUR_AXIS_TAP(0) KILN_BLUR_AXIS_TAP(1)
-  KILN_BLUR_AXIS_TAP(2) KILN_BLUR_AXIS_TAP(3) KILN_BLUR_AXIS_TAP(4) KILN_BLUR_AXIS_TAP(5)
-  KILN_BLUR_AXIS_TAP(6)
+  KILN_BLUR_AXIS_TAP(-8) KILN_BLUR_AXIS_TAP(-7) KILN_BLUR_AXIS_TAP(-6) KILN_BLUR_AXIS_TAP(-5)
+  KILN_BLUR_AXIS_TAP(-4) KILN_BLUR_AXIS_TAP(-3) KILN_BLUR_AXIS_TAP(-2) KILN_BLUR_AXIS_TAP(-1)
+  KILN_BLUR_AXIS_TAP(0) KILN_BLUR_AXIS_TAP(1) KILN_BLUR_AXIS_TAP(2) KILN_BLUR_AXIS_TAP(3)
+  KILN_BLUR_AXIS_TAP(4) KILN_BLUR_AXIS_TAP(5) KILN_BLUR_AXIS_TAP(6) KILN_BLUR_AXIS_TAP(7)
+  KILN_BLUR_AXIS_TAP(8)
   return KilnWidenGray(sum / total, gray);
 }
 

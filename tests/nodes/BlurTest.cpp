@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <string>
 #include <string_view>
@@ -157,6 +158,56 @@ TEST(BlurTest, GaussianBlurIsTheGaussianOfAThirdOfTheRadiusEverywhereEdgesInclud
                      << w << " x " << h << " radius " << radius << (high ? " high" : " normal"));
         const Worst worst = Compare(*Blurred<KGaussianBlurNode>(image, radius, high), expected);
         EXPECT_LE(worst.difference * 255, 2.0f) << "at (" << worst.x << ", " << worst.y << ")";
+      }
+    }
+  }
+}
+
+/// How much the mean square of `error` (over all channels and all rows, or when `alongY` all
+/// columns) swings with `cycles` periods per image: the amplitude of that wave in its profile.
+double MeanSquareSwing(const Image& error, int cycles, bool alongY) {
+  const int n = alongY ? error.height : error.width, lines = alongY ? error.width : error.height;
+  double re = 0, im = 0;
+  for (int i = 0; i < n; ++i) {
+    double meanSquare = 0;
+    for (int line = 0; line < lines; ++line)
+      for (int c = 0; c < 4; ++c) {
+        const double e = alongY ? error.At(line, i, c) : error.At(i, line, c);
+        meanSquare += e * e / (4 * lines);
+      }
+    const double phase = 2 * std::numbers::pi * cycles * i / n;
+    re += meanSquare * std::cos(phase);
+    im += meanSquare * std::sin(phase);
+  }
+  return 2 * std::hypot(re, im) / n;
+}
+
+// A Gaussian drawn on a coarser grid and interpolated back errs by how far each pixel lies from
+// the grid's texels, and a Normal node downstream turns that into a visible lattice. On noise such
+// an error is noise too, but its size swings with the grid's period. So besides the worst error at
+// float precision, the error's size may not swing with the period of such a grid by more than a
+// twentieth of the tolerance: the grid the large radii are drawn on (spacing sigma / 4), and a
+// coarser one (0.866 sigma, a usual choice) that left a lattice. At 8 bits the blur must round once: what
+// lies between the two axes keeps more than 8 bits.
+TEST(BlurTest, GaussianBlurIsExactAtEveryRadiusWithNoGridInItsError) {
+  const Image image = Noise(128, 96);
+  for (int radius : {0, 1, 2, 6, 7, 10, 33, 100}) {
+    const Image expected = CpuGaussian(image, radius);
+    for (bool high : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "radius " << radius << (high ? " float" : " 8-bit"));
+      const Image got = FromTexture(*Blurred<KGaussianBlurNode>(image, radius, high));
+      Image error = got;
+      float worst = 0;
+      for (std::size_t i = 0; i < got.v.size(); ++i)
+        worst = std::max(worst, std::abs(error.v[i] = got.v[i] - expected.v[i]));
+      EXPECT_LE(worst, high ? 2e-4f : 1.0f / 255);
+      if (!high || radius < 7) continue;
+      for (auto [alongY, spacing] : {std::pair{false, 0.25}, {true, 0.25}, {false, 0.866}, {true, 0.866}}) {
+        const int size = alongY ? image.height : image.width;
+        const int cells = static_cast<int>(std::ceil(size / (spacing * radius / 3)));
+        if (cells >= size / 2) continue;
+        EXPECT_LE(std::sqrt(MeanSquareSwing(error, cells, alongY)), 1e-5)
+            << cells << " cycles along " << (alongY ? "y" : "x");
       }
     }
   }

@@ -23,14 +23,14 @@ using C = KBlurStages::KConst;
 
 const Vector2 kX(1, 0), kY(0, 1);
 
-/// The coarse grid keeps sigma_a = sqrt(sigma^2 - s^2 / 3) at s or more (s the grid spacing), so
-/// s <= sigma / sqrt(1 + 1 / 3); below a spacing of 2 (radius 7) the Gaussian is summed directly.
-/// On noise the coarse grid stays within 0.3 / 255 of the true Gaussian at float precision.
-constexpr float kSpacingPerSigma = 0.866f;
-static_assert((KBlurStages::kTapsMaxRadius + 1) / 3.0f * kSpacingPerSigma >= 2,
-              "the Gaussians past the texel-by-texel sums resample onto a grid of spacing 2 or more");
-/// Where the resampling stages cut the Gaussian off, in sigmas.
-constexpr float kReachPerSigma = 3.5f;
+/// Where the Gaussian's stages cut it off, in sigmas (KilnBlur.glsl's reach).
+constexpr float kReachPerSigma = 4.0f;
+/// The coarse grid's spacing, in sigmas: what it leaves in the blur falls as its fourth power.
+constexpr float kSpacingPerSigma = 0.25f;
+static_assert(KBlurStages::kGridMinRadius / 3.0f * kSpacingPerSigma >= 2,
+              "a coarse grid is worth drawing from a spacing of 2 texels");
+/// Between the two axes the sums stay in float, so that an 8-bit blur rounds once, into its target.
+constexpr RenderTextureFormat kAcrossFormat = RenderTextureFormat::ARGBFloat;
 
 }  // namespace
 
@@ -113,60 +113,64 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
   const int w = target->Width(), h = target->Height();
   const float fr = static_cast<float>(r);
 
+  if (gaussian && r >= kGridMinRadius) {
+    const float sigma = fr / 3;
+    const int cw =
+        std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) / (sigma * kSpacingPerSigma))));
+    const int ch =
+        std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) / (sigma * kSpacingPerSigma))));
+    auto axisSigma = [&](int size, int coarse) {
+      const float s = static_cast<float>(size) / static_cast<float>(coarse);
+      return std::sqrt(sigma * sigma - s * s / 3);
+    };
+    const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
+    auto coarseAcross = run.Scratch(1, cw, h, kAcrossFormat);
+    auto coarse = run.Scratch(2, cw, ch, kAcrossFormat);
+    run.First(coarseAcross, Vector4(sx, kReachPerSigma * sx, 0, fr));
+    run.Stage(KConst::PASS_AXIS, coarseAcross, coarse, kY, Vector4(sy, kReachPerSigma * sy, 0, fr));
+    run.Stage(KConst::PASS_BSPLINE, coarse, target, kX, Vector4(0, 0, 0, fr));
+    return;
+  }
+  // Along x into a float texture of the target's size, then along y into the target.
+  auto across = run.Scratch(0, w, h, kAcrossFormat);
   if (r <= kTapsMaxRadius) {
-    // Along x into a texture like the target, then along y into the target. An absent input
-    // samples a 1 x 1 default.
-    auto across = run.Scratch(0, w, h, target->Format());
+    // Texel by texel wraps by one image size at most; an absent input samples a 1 x 1 default.
+    const int reach = gaussian ? 4 * r / 3 : r;
     const int narrowest = std::min({w, h, input ? input->Width() : 1, input ? input->Height() : 1});
-    if (narrowest > r) {
+    if (narrowest > reach) {
       run.First(across, Vector4(0, 0, 0, fr));
       run.Stage((gaussian ? KConst::PASS_GAUSSIAN_TAPS : KConst::PASS_BOX_TAPS) + r - 2, across, target, kY,
                 Vector4(0, 0, 0, fr));
     } else {
-      // The blur wraps around the image more than once: summed pair by pair, which wraps any
-      // number of times.
-      const Vector4 kernel(fr / 3, fr, 0, fr);
+      // Pair by pair wraps any number of times.
+      const Vector4 kernel =
+          gaussian ? Vector4(fr / 3, kReachPerSigma * fr / 3, 0, fr) : Vector4(fr / 3, fr, 0, fr);
       run.Stage(KConst::PASS_AXIS, run.input, across, kX, kernel);
       run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
     }
     return;
   }
-  if (kernel_ == KKernel::Box) {
-    // Along x into a texture like the target, then along y into the target.
-    auto across = run.Scratch(0, w, h, target->Format());
-    if (const int block = BoxBlockSize(w, r)) {
-      auto means = run.Scratch(1, w / block, h, RenderTextureFormat::ARGBFloat);
-      run.Stage(KConst::PASS_BLOCK_MEANS, run.input, means, kX, Vector4(0, 0, static_cast<float>(block), fr));
-      run.First(across, Vector4(0, 0, static_cast<float>(block), fr), means);
-    } else {
-      run.First(across, Vector4(0, 0, 1, fr), run.input);
-    }
-    if (const int block = BoxBlockSize(h, r)) {
-      auto means = run.Scratch(2, w, h / block, RenderTextureFormat::ARGBFloat);
-      const Vector4 kernel(0, 0, static_cast<float>(block), fr);
-      run.Stage(KConst::PASS_BLOCK_MEANS, across, means, kY, kernel);
-      run.Stage(KConst::PASS_BOX_WITH_BLOCKS, across, target, kY, kernel, means);
-    } else {
-      run.Stage(KConst::PASS_BOX_WITH_BLOCKS, across, target, kY, Vector4(0, 0, 1, fr), across);
-    }
+  if (gaussian) {
+    const Vector4 kernel(fr / 3, kReachPerSigma * fr / 3, 0, fr);
+    run.First(across, kernel);
+    run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
     return;
   }
-
-  const float sigma = fr / 3;
-  const float spacing = sigma * kSpacingPerSigma;
-  // The coarse grid in float: its texels are sums the reconstruction weighs again.
-  const int cw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) / spacing)));
-  const int ch = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) / spacing)));
-  auto axisSigma = [&](int size, int coarse) {
-    const float s = static_cast<float>(size) / static_cast<float>(coarse);
-    return std::sqrt(sigma * sigma - s * s / 3);
-  };
-  const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
-  auto across = run.Scratch(0, cw, h, RenderTextureFormat::ARGBFloat);
-  auto coarse = run.Scratch(1, cw, ch, RenderTextureFormat::ARGBFloat);
-  run.First(across, Vector4(sx, kReachPerSigma * sx, 0, fr));
-  run.Stage(KConst::PASS_AXIS, across, coarse, kY, Vector4(sy, kReachPerSigma * sy, 0, fr));
-  run.Stage(KConst::PASS_BSPLINE, coarse, target, kX, Vector4(0, 0, 0, fr));
+  if (const int block = BoxBlockSize(w, r)) {
+    auto means = run.Scratch(1, w / block, h, RenderTextureFormat::ARGBFloat);
+    run.Stage(KConst::PASS_BLOCK_MEANS, run.input, means, kX, Vector4(0, 0, static_cast<float>(block), fr));
+    run.First(across, Vector4(0, 0, static_cast<float>(block), fr), means);
+  } else {
+    run.First(across, Vector4(0, 0, 1, fr), run.input);
+  }
+  if (const int block = BoxBlockSize(h, r)) {
+    auto means = run.Scratch(2, w, h / block, RenderTextureFormat::ARGBFloat);
+    const Vector4 kernel(0, 0, static_cast<float>(block), fr);
+    run.Stage(KConst::PASS_BLOCK_MEANS, across, means, kY, kernel);
+    run.Stage(KConst::PASS_BOX_WITH_BLOCKS, across, target, kY, kernel, means);
+  } else {
+    run.Stage(KConst::PASS_BOX_WITH_BLOCKS, across, target, kY, Vector4(0, 0, 1, fr), across);
+  }
 }
 
 }  // namespace Quorvel::Kiln

@@ -17,12 +17,13 @@ class KGraphContext;
 /// How a blur node draws pass r of its shader ("Hidden/Kiln/Blur" or "Hidden/Kiln/GaussianBlur"):
 /// the blur of radius r of the material's "_MainTex" (gray when its "_RRR" is 1) into the target,
 /// wrapping around the image edges. Radii up to `kOneStageMaxRadius` take that one draw. Larger
-/// ones take a few draws through scratch textures of the graph's pool, the first with the node's
-/// material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"): up to
-/// `kTapsMaxRadius` either kernel along each axis texel by texel (pair by pair on images narrower
-/// than the radius); beyond, the Gaussian (sigma r / 3) on a coarser grid with a B-spline back to
-/// full resolution, and the box along each axis directly, or through block means when a block
-/// size divides the image. The node's material keeps its input.
+/// ones take a few draws through float scratch textures of the graph's pool, the first with the
+/// node's material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"), one
+/// axis after the other at full resolution: up to `kTapsMaxRadius` texel by texel (pair by pair on
+/// images narrower than the reach); beyond, the Gaussian (sigma r / 3, out to 4 sigma) pair by pair,
+/// from `kGridMinRadius` on a grid of spacing sigma / 4 with a B-spline back to full resolution,
+/// and the box directly or through block means when a block size divides the image. The node's
+/// material keeps its input.
 class KBlurStages {
  public:
   enum class KKernel { Box, Gaussian };
@@ -51,9 +52,11 @@ class KBlurStages {
   static constexpr int kMaxRadius = 100;
   /// Radii up to this are summed texel by texel, with offsets and weights the shader compiler
   /// works out: both axes in one stage up to `kOneStageMaxRadius`, one axis after the other beyond
-  /// (KILN_BLUR_TAPS_MAX_RADIUS of KilnBlur.glsl), on images of more texels than the radius.
+  /// (KILN_BLUR_TAPS_MAX_RADIUS of KilnBlur.glsl), on images of more texels than the reach.
   static constexpr int kTapsMaxRadius = 6;
   static constexpr int kOneStageMaxRadius = 1;
+  /// Gaussians from this radius are drawn on a coarser grid, of spacing 2 texels or more.
+  static constexpr int kGridMinRadius = 24;
 
   explicit KBlurStages(KKernel kernel) : kernel_(kernel) {}
 
