@@ -85,8 +85,13 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings,
     const auto bound = [&](KTextureUsage usage) { return maps && maps->Get(usage) ? 1.0f : 0.0f; };
     material_->SetVector(
         "_MapsBound",
-        Engine::Vector4(bound(KTextureUsage::Roughness), bound(KTextureUsage::Metallic),
-                        bound(KTextureUsage::AmbientOcclusion), bound(KTextureUsage::Emission)));
+        Engine::Vector4(bound(KTextureUsage::Albedo), bound(KTextureUsage::Normal),
+                        bound(KTextureUsage::Metallic), bound(KTextureUsage::AmbientOcclusion)));
+    material_->SetFloat("_EmissionBound", bound(KTextureUsage::Emission));
+    if (bound(KTextureUsage::Roughness) > 0)
+      material_->EnableKeyword("ROUGHNESS_MAP");
+    else
+      material_->DisableKeyword("ROUGHNESS_MAP");
     if (material_->SetPass(0)) tessellated.mesh->Draw();
   }
   Engine::Graphics::Blit(scene_, destination);
