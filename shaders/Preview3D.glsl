@@ -31,13 +31,13 @@
 #property vector _EnvGround 0 0 0 0
 #property float _Exposure 1
 #property float _ToneMap 1
-#property float _HeightSlopes 0
-#property vector _MapsBound 0 0 0 0
-#property float _EmissionBound 0
 #property float _Cull 0
-// With no roughness map the roughness is a constant, and so is all of the environment's
-// prefiltering the compiler can then fold away.
-#keywords ROUGHNESS_MAP
+// What a CPU driver runs of a branch it runs for every pixel, taken or not, so the work a graph's
+// maps ask for is chosen when the shader is compiled: HEIGHT_SLOPES when a height map displaces
+// the surface, whose slopes then shade it; NORMAL_MAP; SURFACE_MAPS when any of the roughness,
+// metallic, occlusion and emission maps is bound. Without them the roughness is a constant, and
+// so is all of the environment's prefiltering that depends on it.
+#keywords HEIGHT_SLOPES NORMAL_MAP SURFACE_MAPS
 #ztest lequal
 #zwrite on
 // Meshes whose far side never shows cull it (2); the others draw both sides (0).
@@ -117,13 +117,6 @@ uniform vec4 _EnvHorizon;
 uniform vec4 _EnvGround;
 uniform float _Exposure;
 uniform float _ToneMap;
-// 1 when a height map displaces the surface, whose slopes then shade it.
-uniform float _HeightSlopes;
-// Which of the albedo, normal, metallic and occlusion maps and whether the emission map are bound
-// (1) rather than left at their defaults, which need no sampling: a CPU driver pays for every
-// sample and for the work that follows it.
-uniform vec4 _MapsBound;
-uniform float _EmissionBound;
 
 const float PI = 3.14159265;
 
@@ -228,10 +221,13 @@ void main() {
   vec3 n = normalize(v_Normal);
   // The far side of a surface (a plane seen from below) is lit as its own front.
   if (!gl_FrontFacing) n = -n;
-  if (_HeightSlopes > 0.5) n = DisplacedNormal(n, v_Base);
+#ifdef HEIGHT_SLOPES
+  n = DisplacedNormal(n, v_Base);
+#endif
   Surface s;
   s.n = n;
-  if (_MapsBound.y > 0.5) {
+#ifdef NORMAL_MAP
+  {
     vec3 t = v_Tangent.xyz - n * dot(n, v_Tangent.xyz);
     t = dot(t, t) > 0.0 ? normalize(t) : vec3(0.0);
     // OpenGL's convention: green runs up the picture, along the bitangent.
@@ -239,15 +235,16 @@ void main() {
     vec3 m = texture(_NormalMap, v_UV).xyz * 2.0 - 1.0;
     s.n = normalize(t * m.x + b * m.y + n * max(m.z, 0.0001));
   }
+#endif
   s.toEye = normalize(_CameraPos.xyz - v_World);
-  // The unbound albedo is the default texture's gray, decoded.
-  vec3 albedo = _MapsBound.x > 0.5 ? KilnSrgbToLinear(texture(_AlbedoMap, v_UV).rgb) : KilnSrgbToLinear(vec3(0.5));
-#ifdef ROUGHNESS_MAP
+  vec3 albedo = KilnSrgbToLinear(texture(_AlbedoMap, v_UV).rgb);
+#ifdef SURFACE_MAPS
   float roughness = clamp(texture(_RoughnessMap, v_UV).r, 0.0, 1.0);
+  float metallic = clamp(texture(_MetallicMap, v_UV).r, 0.0, 1.0);
 #else
   const float roughness = 0.5;
+  const float metallic = 0.0;
 #endif
-  float metallic = _MapsBound.z > 0.5 ? clamp(texture(_MetallicMap, v_UV).r, 0.0, 1.0) : 0.0;
   s.diffuseColor = albedo * (1.0 - metallic);
   s.f0 = mix(vec3(0.04), albedo, metallic);
   // Below this the highlight of a directional light is narrower than a pixel.
@@ -259,8 +256,11 @@ void main() {
   vec2 brdf = EnvironmentBrdf(roughness, nv);
   vec3 reflected = reflect(-s.toEye, s.n);
   vec3 ambient = s.diffuseColor * EnvironmentDiffuse(s.n) + Environment(reflected, roughness) * (s.f0 * brdf.x + brdf.y);
-  color += _MapsBound.w > 0.5 ? ambient * texture(_OcclusionMap, v_UV).r : ambient;
-  if (_EmissionBound > 0.5) color += KilnSrgbToLinear(texture(_EmissionMap, v_UV).rgb);
+#ifdef SURFACE_MAPS
+  color += ambient * texture(_OcclusionMap, v_UV).r + KilnSrgbToLinear(texture(_EmissionMap, v_UV).rgb);
+#else
+  color += ambient;
+#endif
   color *= _Exposure;
   if (_ToneMap > 0.5) color = PbrNeutral(color);
   o_Color = vec4(KilnLinearToSrgb(clamp(color, 0.0, 1.0)), 1.0);
