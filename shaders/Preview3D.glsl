@@ -198,15 +198,19 @@ vec3 PbrNeutral(vec3 color) {
   return mix(color, vec3(newPeak), g);
 }
 
+float HeightAt(vec2 uv, vec2 duvdx, vec2 duvdy) { return textureGrad(_HeightMap, fract(uv), duvdx, duvdy).r; }
+
 // The normal of the displaced surface, from the height map's slope (Mikkelsen's surface gradient
 // over the undisplaced surface `base`).
 vec3 DisplacedNormal(vec3 n, vec3 base) {
   float scale = _DisplacementStrength * _DisplacementScale;
   // Two texels each way: 8-bit heights step by 1 / 255, which one texel apart reads as grain.
   vec2 texel = 2.0 / vec2(textureSize(_HeightMap, 0));
-  float hu = texture(_HeightMap, v_UV + vec2(texel.x, 0.0)).r - texture(_HeightMap, v_UV - vec2(texel.x, 0.0)).r;
-  float hv = texture(_HeightMap, v_UV + vec2(0.0, texel.y)).r - texture(_HeightMap, v_UV - vec2(0.0, texel.y)).r;
   vec2 duvdx = dFdx(v_UV), duvdy = dFdy(v_UV);
+  // Maps tile but clamp at their edges: the neighbours of a texel by a texture seam (a sphere's
+  // u = 0 / 1) lie across it, which a slope read up to the edge would halve in a line of pixels.
+  float hu = HeightAt(v_UV + vec2(texel.x, 0.0), duvdx, duvdy) - HeightAt(v_UV - vec2(texel.x, 0.0), duvdx, duvdy);
+  float hv = HeightAt(v_UV + vec2(0.0, texel.y), duvdx, duvdy) - HeightAt(v_UV - vec2(0.0, texel.y), duvdx, duvdy);
   float dhdx = scale * (hu * duvdx.x / (2.0 * texel.x) + hv * duvdx.y / (2.0 * texel.y));
   float dhdy = scale * (hu * duvdy.x / (2.0 * texel.x) + hv * duvdy.y / (2.0 * texel.y));
   vec3 dpdx = dFdx(base), dpdy = dFdy(base);
