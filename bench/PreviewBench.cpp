@@ -1,6 +1,6 @@
 // The 3D preview: one picture of the sphere at the highest tessellation, a turntable of 36 frames
-// into an animated WebP, the viewer's frame at 1280 x 720, and reloading a 20-node graph as the viewer does
-// when its file is saved.
+// into an animated WebP, the viewer's frame at 1280 x 720 (bare and with a full material), and
+// reloading a 20-node graph as the viewer does when its file is saved.
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +95,26 @@ void BM_PreviewViewerFrame(benchmark::State& state) {
   Engine::Object::DestroyImmediate(target);
 }
 BENCHMARK(BM_PreviewViewerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The viewer's frame of a full metallic-roughness material (every map bound, height displacing),
+/// as an artist sees one.
+void BM_PreviewViewerFrameRustyMetal(benchmark::State& state) {
+  Quorvel::Kiln::Cli::PreviewOptions options;
+  options.mesh = "sphere";
+  Quorvel::Kiln::Cli::PreviewSession session(options);
+  session.Load(fs::path(KILN_SOURCE_DIR) / "examples/rusty-metal.kiln");
+  const auto target = Target(1280, 720);
+  session.Render(target, {1280, 720});
+  for (auto _ : state) {
+    session.Settings().RotateCamera({1, 0});
+    session.Render(target, {1280, 720});
+    Engine::GL::Finish();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  Engine::Object::DestroyImmediate(target);
+}
+BENCHMARK(BM_PreviewViewerFrameRustyMetal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// A stored graph of 20 nodes: a Solid Color, 18 Inverts in a chain, an Output of usage Albedo.
 std::string TwentyNodeGraph() {

@@ -120,14 +120,15 @@ def around(u):
 
 
 def sphere(segments=10, rings=5, r=0.5):
-    """A UV sphere. The poles are rows of vertices like the others, one per meridian at the same
-    point, so the first and last rows of quads each have a triangle of no area: it joins two
-    meridians' texture coordinates at the pole, so that a displaced surface stays closed there."""
+    """A UV sphere. Each pole has a vertex per segment, with u at the segment's centre, so that the
+    pole's triangles map their segment of the texture evenly about it (the preview's tessellation
+    then interpolates u there by longitude, see KMeshTessellation); between the poles the rows of
+    vertices are a grid like the others."""
     m = Mesh()
 
     def point(u, v):
         j = round(v * rings)
-        # Exact at the poles, where every meridian has a vertex of its own at the same point.
+        # Exact at the poles, where every segment has a vertex of its own at the same point.
         lat = math.pi * (v - 0.5)
         cos_lat = 0.0 if j in (0, rings) else math.cos(lat)
         sin_lat = -1.0 if j == 0 else 1.0 if j == rings else math.sin(lat)
@@ -136,7 +137,18 @@ def sphere(segments=10, rings=5, r=0.5):
         dv = (-sin_lat * sx, cos_lat, -sin_lat * sz)
         return tuple(r * a for a in n), n, (dx, 0, dz), dv
 
-    grid(m, rings, segments, point)
+    index = {}
+    for j in range(1, rings):
+        for i in range(segments + 1):
+            u, v = i / segments, j / rings
+            index[i, j] = m.vertex(*point(u, v), (u, v))
+    for j in range(1, rings - 1):
+        for i in range(segments):
+            m.quad(index[i, j], index[i + 1, j], index[i + 1, j + 1], index[i, j + 1])
+    for i in range(segments):
+        u = (i + 0.5) / segments
+        m.triangle(m.vertex(*point(u, 0.0), (u, 0.0)), index[i + 1, 1], index[i, 1])
+        m.triangle(m.vertex(*point(u, 1.0), (u, 1.0)), index[i, rings - 1], index[i + 1, rings - 1])
     return m
 
 

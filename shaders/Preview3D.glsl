@@ -31,9 +31,13 @@
 #property vector _EnvGround 0 0 0 0
 #property float _Exposure 1
 #property float _ToneMap 1
-#property float _HeightSlopes 0
-#property vector _MapsBound 0 0 0 0
 #property float _Cull 0
+// What a CPU driver runs of a branch it runs for every pixel, taken or not, so the work a graph's
+// maps ask for is chosen when the shader is compiled: HEIGHT_SLOPES when a height map displaces
+// the surface, whose slopes then shade it; NORMAL_MAP; SURFACE_MAPS when any of the roughness,
+// metallic, occlusion and emission maps is bound. Without them the roughness is a constant, and
+// so is all of the environment's prefiltering that depends on it.
+#keywords HEIGHT_SLOPES NORMAL_MAP SURFACE_MAPS
 #ztest lequal
 #zwrite on
 // Meshes whose far side never shows cull it (2); the others draw both sides (0).
@@ -113,11 +117,6 @@ uniform vec4 _EnvHorizon;
 uniform vec4 _EnvGround;
 uniform float _Exposure;
 uniform float _ToneMap;
-// 1 when a height map displaces the surface, whose slopes then shade it.
-uniform float _HeightSlopes;
-// Which of the roughness, metallic, occlusion and emission maps are bound (1) rather than left at
-// their defaults, which need no sampling: a CPU driver pays for every sample.
-uniform vec4 _MapsBound;
 
 const float PI = 3.14159265;
 
@@ -199,15 +198,19 @@ vec3 PbrNeutral(vec3 color) {
   return mix(color, vec3(newPeak), g);
 }
 
+float HeightAt(vec2 uv, vec2 duvdx, vec2 duvdy) { return textureGrad(_HeightMap, fract(uv), duvdx, duvdy).r; }
+
 // The normal of the displaced surface, from the height map's slope (Mikkelsen's surface gradient
 // over the undisplaced surface `base`).
 vec3 DisplacedNormal(vec3 n, vec3 base) {
   float scale = _DisplacementStrength * _DisplacementScale;
   // Two texels each way: 8-bit heights step by 1 / 255, which one texel apart reads as grain.
   vec2 texel = 2.0 / vec2(textureSize(_HeightMap, 0));
-  float hu = texture(_HeightMap, v_UV + vec2(texel.x, 0.0)).r - texture(_HeightMap, v_UV - vec2(texel.x, 0.0)).r;
-  float hv = texture(_HeightMap, v_UV + vec2(0.0, texel.y)).r - texture(_HeightMap, v_UV - vec2(0.0, texel.y)).r;
   vec2 duvdx = dFdx(v_UV), duvdy = dFdy(v_UV);
+  // Maps tile but clamp at their edges: the neighbours of a texel by a texture seam (a sphere's
+  // u = 0 / 1) lie across it, which a slope read up to the edge would halve in a line of pixels.
+  float hu = HeightAt(v_UV + vec2(texel.x, 0.0), duvdx, duvdy) - HeightAt(v_UV - vec2(texel.x, 0.0), duvdx, duvdy);
+  float hv = HeightAt(v_UV + vec2(0.0, texel.y), duvdx, duvdy) - HeightAt(v_UV - vec2(0.0, texel.y), duvdx, duvdy);
   float dhdx = scale * (hu * duvdx.x / (2.0 * texel.x) + hv * duvdx.y / (2.0 * texel.y));
   float dhdy = scale * (hu * duvdy.x / (2.0 * texel.x) + hv * duvdy.y / (2.0 * texel.y));
   vec3 dpdx = dFdx(base), dpdy = dFdy(base);
@@ -222,19 +225,30 @@ void main() {
   vec3 n = normalize(v_Normal);
   // The far side of a surface (a plane seen from below) is lit as its own front.
   if (!gl_FrontFacing) n = -n;
-  if (_HeightSlopes > 0.5) n = DisplacedNormal(n, v_Base);
-  vec3 t = v_Tangent.xyz - n * dot(n, v_Tangent.xyz);
-  t = dot(t, t) > 0.0 ? normalize(t) : vec3(0.0);
-  // OpenGL's convention: green runs up the picture, along the bitangent.
-  vec3 b = cross(n, t) * (v_Tangent.w < 0.0 ? -1.0 : 1.0);
-  vec3 m = texture(_NormalMap, v_UV).xyz * 2.0 - 1.0;
-
+#ifdef HEIGHT_SLOPES
+  n = DisplacedNormal(n, v_Base);
+#endif
   Surface s;
-  s.n = normalize(t * m.x + b * m.y + n * max(m.z, 0.0001));
+  s.n = n;
+#ifdef NORMAL_MAP
+  {
+    vec3 t = v_Tangent.xyz - n * dot(n, v_Tangent.xyz);
+    t = dot(t, t) > 0.0 ? normalize(t) : vec3(0.0);
+    // OpenGL's convention: green runs up the picture, along the bitangent.
+    vec3 b = cross(n, t) * (v_Tangent.w < 0.0 ? -1.0 : 1.0);
+    vec3 m = texture(_NormalMap, v_UV).xyz * 2.0 - 1.0;
+    s.n = normalize(t * m.x + b * m.y + n * max(m.z, 0.0001));
+  }
+#endif
   s.toEye = normalize(_CameraPos.xyz - v_World);
   vec3 albedo = KilnSrgbToLinear(texture(_AlbedoMap, v_UV).rgb);
-  float roughness = _MapsBound.x > 0.5 ? clamp(texture(_RoughnessMap, v_UV).r, 0.0, 1.0) : 0.5;
-  float metallic = _MapsBound.y > 0.5 ? clamp(texture(_MetallicMap, v_UV).r, 0.0, 1.0) : 0.0;
+#ifdef SURFACE_MAPS
+  float roughness = clamp(texture(_RoughnessMap, v_UV).r, 0.0, 1.0);
+  float metallic = clamp(texture(_MetallicMap, v_UV).r, 0.0, 1.0);
+#else
+  const float roughness = 0.5;
+  const float metallic = 0.0;
+#endif
   s.diffuseColor = albedo * (1.0 - metallic);
   s.f0 = mix(vec3(0.04), albedo, metallic);
   // Below this the highlight of a directional light is narrower than a pixel.
@@ -246,8 +260,11 @@ void main() {
   vec2 brdf = EnvironmentBrdf(roughness, nv);
   vec3 reflected = reflect(-s.toEye, s.n);
   vec3 ambient = s.diffuseColor * EnvironmentDiffuse(s.n) + Environment(reflected, roughness) * (s.f0 * brdf.x + brdf.y);
-  color += _MapsBound.z > 0.5 ? ambient * texture(_OcclusionMap, v_UV).r : ambient;
-  if (_MapsBound.w > 0.5) color += KilnSrgbToLinear(texture(_EmissionMap, v_UV).rgb);
+#ifdef SURFACE_MAPS
+  color += ambient * texture(_OcclusionMap, v_UV).r + KilnSrgbToLinear(texture(_EmissionMap, v_UV).rgb);
+#else
+  color += ambient;
+#endif
   color *= _Exposure;
   if (_ToneMap > 0.5) color = PbrNeutral(color);
   o_Color = vec4(KilnLinearToSrgb(clamp(color, 0.0, 1.0)), 1.0);

@@ -24,6 +24,8 @@ struct Corner {
   /// The corner's normal is not the one of every vertex at its position (a cube's corner, a
   /// cylinder's rim): edges through it stay straight, so the faces that meet there meet on one line.
   bool hard = false;
+  /// The corner is one of a pole's vertices (see `PoleVertices`).
+  bool pole = false;
 };
 
 bool Before(const Corner& a, const Corner& b) {
@@ -62,10 +64,23 @@ Corner Blend(const std::array<const Corner*, 3>& corners, const std::array<int, 
   auto weight = [level](int k) { return static_cast<float>(k) / static_cast<float>(level); };
 
   Corner out{Vector3(0), Vector3(0), Vector2(0), Vector4(0)};
+  // Off a pole, u and the tangent follow the longitude, which is the other corners' share of the
+  // weight; interpolated with the pole's own u they would fan out from the pole in wedges.
+  int offPole = 0, poles = 0;
+  for (int i = 0; i < count; ++i)
+    if (used[i].first->pole)
+      ++poles;
+    else
+      offPole += used[i].second;
   for (int i = 0; i < count; ++i) {
+    const Corner& c = *used[i].first;
     const float w = weight(used[i].second);
-    out.uv += w * used[i].first->uv;
-    out.t += w * Vector4(Vector3(used[i].first->t), 0);
+    const float around =
+        poles == 1 && offPole > 0
+            ? (c.pole ? 0.0f : static_cast<float>(used[i].second) / static_cast<float>(offPole))
+            : w;
+    out.uv += Vector2(around * c.uv.x, w * c.uv.y);
+    out.t += around * Vector4(Vector3(c.t), 0);
   }
   out.t.w = used[0].first->t.w;
   if (pointCount == 1) {
@@ -120,6 +135,32 @@ std::vector<bool> HardVertices(const Engine::Mesh& mesh) {
   return hard;
 }
 
+/// Which vertices are a pole of the texture mapping, as a UV sphere's or a cone's tip: three or
+/// more vertices at one position with one normal and one v, each with the u of its own segment.
+std::vector<bool> PoleVertices(const Engine::Mesh& mesh) {
+  const auto keys = PositionKeys(mesh.Vertices());
+  const auto& normals = mesh.Normals();
+  const auto& uvs = mesh.UVs();
+  std::vector<bool> pole(keys.size(), false);
+  if (uvs.empty()) return pole;
+  struct Group {
+    std::size_t first, count = 0;
+    bool alike = true;
+  };
+  std::map<std::tuple<long long, long long, long long>, Group> groups;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    Group& g = groups.try_emplace(keys[i], Group{i}).first->second;
+    ++g.count;
+    const bool sameNormal = normals.empty() || glm::dot(normals[g.first], normals[i]) >= 0.9999f;
+    g.alike = g.alike && sameNormal && std::abs(uvs[g.first].y - uvs[i].y) <= 1e-6f;
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const Group& g = groups[keys[i]];
+    pole[i] = g.count >= 3 && g.alike;
+  }
+  return pole;
+}
+
 }  // namespace
 
 int KMeshTessellation::EffectiveLevel(std::size_t triangles, int level) {
@@ -142,10 +183,14 @@ std::shared_ptr<Engine::Mesh> KMeshTessellation::Tessellate(const std::shared_pt
   const auto& uvs = mesh->UVs();
   const auto& tangents = mesh->Tangents();
   const std::vector<bool> hard = HardVertices(*mesh);
+  const std::vector<bool> pole = PoleVertices(*mesh);
   auto corner = [&](std::uint32_t i) {
-    return Corner{positions[i], normals.empty() ? Vector3(0, 1, 0) : normals[i],
-                  uvs.empty() ? Vector2(0) : uvs[i], tangents.empty() ? Vector4(1, 0, 0, 1) : tangents[i],
-                  hard[i]};
+    return Corner{positions[i],
+                  normals.empty() ? Vector3(0, 1, 0) : normals[i],
+                  uvs.empty() ? Vector2(0) : uvs[i],
+                  tangents.empty() ? Vector4(1, 0, 0, 1) : tangents[i],
+                  hard[i],
+                  pole[i]};
   };
 
   const std::size_t perTriangle = static_cast<std::size_t>(n + 1) * (n + 2) / 2;

@@ -22,7 +22,10 @@ namespace Quorvel::Kiln {
 /// (also across a texture seam) get bit-identical points there and a displaced surface stays closed.
 /// A triangle of no area whose two corners at one point join two texture coordinates (as at a
 /// sphere's pole) becomes a strip of 2 x level triangles along its edges, all that displacement
-/// needs of it to close the surface between its neighbours.
+/// needs of it to close the surface between its neighbours. In a triangle with a corner at a pole
+/// of the texture mapping (a UV sphere's, whose vertices there carry one u per segment) u and the
+/// tangent are interpolated by longitude, from the other corners alone, so the texture runs
+/// evenly round the pole and across the edges between its segments.
 class KMeshTessellation {
  public:
   /// Most triangles a subdivided mesh gets; higher levels are lowered to stay within it.

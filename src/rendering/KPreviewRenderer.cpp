@@ -81,12 +81,13 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings,
     material_->SetFloat("_Exposure", std::exp2(lighting_.exposure));
     material_->SetFloat("_ToneMap", lighting_.toneMapper == KToneMapper::PbrNeutral ? 1.0f : 0.0f);
     const bool displaced = maps && maps->Get(KTextureUsage::Height) && settings.DisplacementStrength() > 0;
-    material_->SetFloat("_HeightSlopes", displaced ? 1.0f : 0.0f);
-    const auto bound = [&](KTextureUsage usage) { return maps && maps->Get(usage) ? 1.0f : 0.0f; };
-    material_->SetVector(
-        "_MapsBound",
-        Engine::Vector4(bound(KTextureUsage::Roughness), bound(KTextureUsage::Metallic),
-                        bound(KTextureUsage::AmbientOcclusion), bound(KTextureUsage::Emission)));
+    const auto bound = [&](KTextureUsage usage) { return maps && maps->Get(usage) != nullptr; };
+    const bool surface = bound(KTextureUsage::Roughness) || bound(KTextureUsage::Metallic) ||
+                         bound(KTextureUsage::AmbientOcclusion) || bound(KTextureUsage::Emission);
+    for (const auto [keyword, on] : {std::pair{"HEIGHT_SLOPES", displaced},
+                                     {"NORMAL_MAP", bound(KTextureUsage::Normal)},
+                                     {"SURFACE_MAPS", surface}})
+      on ? material_->EnableKeyword(keyword) : material_->DisableKeyword(keyword);
     if (material_->SetPass(0)) tessellated.mesh->Draw();
   }
   Engine::Graphics::Blit(scene_, destination);

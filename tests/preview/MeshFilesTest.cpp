@@ -37,7 +37,7 @@ void ExpectPreviewMesh(const Engine::Mesh& mesh) {
   const auto& idx = mesh.Triangles();
   for (std::size_t i = 0; i < idx.size(); i += 3) {
     const Vector3 face = glm::cross(p[idx[i + 1]] - p[idx[i]], p[idx[i + 2]] - p[idx[i]]);
-    if (face == Vector3(0)) continue;  // the sphere's triangles of no area at its poles
+    if (face == Vector3(0)) continue;  // a triangle of no area (some spheres have them at their poles)
     const Vector3 normals = mesh.Normals()[idx[i]] + mesh.Normals()[idx[i + 1]] + mesh.Normals()[idx[i + 2]];
     EXPECT_GT(glm::dot(face, normals), 0) << "triangle " << i / 3 << " faces inwards";
   }

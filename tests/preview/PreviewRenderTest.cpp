@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/gpu/RenderTexture.h"
+#include "engine/gpu/Texture2D.h"
 #include "nodes/KOutputMaps.h"
 #include "nodes/NodeTestSupport.h"
 #include "nodes/gradients/KGradientRadialNode.h"
@@ -171,6 +172,59 @@ TEST_F(PreviewRender, TurningTheLightMovesTheBrightSide) {
   settings.SetLightAngle(180);
   const Picture turned = Render();
   EXPECT_GT(turned.Brightness(0, kSide / 2), 1.5 * turned.Brightness(kSide / 2, kSide));
+}
+
+// Seen from straight above, the pole is the picture's centre and every ray out from it a line
+// of longitude, along which a texture that changes with u alone keeps its colour. A pole whose
+// triangles take their u from one corner breaks each segment into a wedge, across which the colour
+// runs from one side's to the other's. The texture is emitted, unlit, so only the mapping shows.
+TEST_F(PreviewRender, SpherePoleMapsTheTextureEvenlyRoundIt) {
+  constexpr int side = 256, width = 200;
+  // Red to green and back twice round the sphere.
+  auto emission = std::make_shared<Engine::Texture2D>(width, 1, Engine::TextureFormat::RGBA32, false);
+  for (int x = 0; x < width; ++x) {
+    const float wave = std::abs(2 * std::fmod(2 * (x + 0.5f) / width, 1.0f) - 1);
+    emission->SetPixel(x, 0, Engine::Color(wave, 1 - wave, 0, 1));
+  }
+  emission->Apply();
+  KPreviewMaps maps;
+  maps.Set(KTextureUsage::Emission, emission);
+  maps.Set(KTextureUsage::Albedo, Engine::Texture2D::BlackTexture());
+  renderer.SetLighting({KPreviewEnvironment::None, 0, KToneMapper::None});
+  auto dark = settings.Light0();
+  dark.SetIntensity(0);
+  settings.SetLight0(dark);
+  settings.SetLight1(dark);
+  settings.SetCameraAngle({90, 0, 0});
+  const auto top = std::make_shared<Engine::RenderTexture>(side, side, 0, Engine::RenderTextureFormat::ARGB32,
+                                                           Engine::RenderTextureReadWrite::sRGB);
+  // From the default level up: at lower ones the tip that stays pinched is much of the pole.
+  for (const int level : {16, 64}) {
+    SCOPED_TRACE(::testing::Message() << "tessellation " << level);
+    settings.SetTessellationLevel(level);
+    renderer.Render(settings, maps, settings.GetMesh(), top, {side, side});
+    const auto rgba = ReadPixels8(top);
+    // Radii within the pole's triangles (which reach about 48 pixels out), beyond the pinched tip.
+    int worst = 0, total = 0;
+    for (int degree = 0; degree < 360; ++degree) {
+      int lo = 255, hi = 0;
+      for (int r = 12; r <= 40; ++r) {
+        const double a = degree * M_PI / 180;
+        const int x = static_cast<int>(side / 2 + r * std::cos(a));
+        const int y = static_cast<int>(side / 2 + r * std::sin(a));
+        const int red = rgba[(static_cast<std::size_t>(y) * side + x) * 4];
+        lo = std::min(lo, red);
+        hi = std::max(hi, red);
+      }
+      worst = std::max(worst, hi - lo);
+      total += hi - lo;
+    }
+    // Wedges make rays of 15 to 25 levels on average and up to 90; an even mapping's are a
+    // pixel's turn of the wave.
+    EXPECT_LT(total / 360, 12);
+    EXPECT_LT(worst, 30);
+  }
+  Engine::Object::DestroyImmediate(top);
 }
 
 TEST_F(PreviewRender, SubdividesEachMeshAndLevelOnce) {

@@ -20,10 +20,7 @@ TEST(Tessellation, LevelsSplitEveryTriangleAndStayWithinTheBudget) {
   const auto four = KMeshTessellation::Tessellate(cube, 4);
   EXPECT_EQ(four->IndexCount(), cube->IndexCount() * 16);
   EXPECT_EQ(four->Tangents().size(), four->VertexCount());
-  // The sphere's triangles of no area at its poles (two per meridian and pole, one per winding)
-  // become strips of 2 x level triangles.
-  const std::size_t flat = 2 * 2 * 10, round = sphere->IndexCount() / 3 - flat;
-  EXPECT_EQ(KMeshTessellation::Tessellate(sphere, 4)->IndexCount(), 3 * (round * 16 + flat * 8));
+  EXPECT_EQ(KMeshTessellation::Tessellate(sphere, 4)->IndexCount(), sphere->IndexCount() * 16);
 
   EXPECT_EQ(KMeshTessellation::EffectiveLevel(48, 64), 64);
   EXPECT_EQ(KMeshTessellation::EffectiveLevel(48, 100), 64);
