@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "WarmExecution.h"
 #include "engine/JsonFields.h"
 #include "engine/Object.h"
 #include "engine/gpu/GL.h"
@@ -81,20 +82,7 @@ void BM_Fusion(benchmark::State& state) {
   graph.GraphData()->AddEdge(
       std::make_shared<KEdge>(KSlotReference::Create(last->GUID(), last->GetMainOutputSlot()->Id()),
                               KSlotReference::Create(output->GUID(), 0)));
-  const auto execute = [&] {
-    forResults ? graph.ExecuteForResults({output->GUID()}) : graph.Execute();
-    Engine::GL::Finish();
-    Engine::EndOfFrame();
-  };
-  execute();
-  execute();
-  const int textures = Engine::Texture::LiveGpuTextureCount();
-  const int programs = Engine::Shader::CompiledProgramCount();
-  for (auto _ : state) execute();
-  state.counters["textures created"] = Engine::Texture::LiveGpuTextureCount() - textures;
-  state.counters["programs compiled"] = Engine::Shader::CompiledProgramCount() - programs;
-  graph.CleanUp();
-  Engine::EndOfFrame();
+  Bench::TimeWarmExecutions(state, graph, output->GUID(), forResults);
 }
 BENCHMARK(BM_Fusion)
     ->ArgNames({"chain", "forResults", "high"})

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BareGl.h"
+#include "WarmExecution.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
 #include "engine/gpu/GL.h"
@@ -450,20 +451,7 @@ void BM_WarmExecute_SolidInvertOutput(benchmark::State& state) {
                                                      KSlotReference::Create(invert->GUID(), 0)));
   graph.GraphData()->AddEdge(std::make_shared<KEdge>(KSlotReference::Create(invert->GUID(), 1),
                                                      KSlotReference::Create(output->GUID(), 0)));
-  const auto execute = [&] {
-    state.range(2) ? graph.ExecuteForResults({output->GUID()}) : graph.Execute();
-    Engine::GL::Finish();
-    Engine::EndOfFrame();
-  };
-  execute();
-  execute();  // a run for results takes the texture the first one handed back
-  const int textures = Engine::Texture::LiveGpuTextureCount();
-  const int programs = Engine::Shader::CompiledProgramCount();
-  for (auto _ : state) execute();
-  state.counters["textures created"] = Engine::Texture::LiveGpuTextureCount() - textures;
-  state.counters["programs compiled"] = Engine::Shader::CompiledProgramCount() - programs;
-  graph.CleanUp();
-  Engine::EndOfFrame();
+  Bench::TimeWarmExecutions(state, graph, output->GUID(), state.range(2));
 }
 BENCHMARK(BM_WarmExecute_SolidInvertOutput)
     ->ArgNames({"size", "high", "forResults"})

@@ -160,6 +160,23 @@ Engine::Vector2 PatternSlope(float u, float v) {
   return HeightSlope(PatternTexel, 8, 4, x, y);
 }
 
+/// A 2 x 2 picture of four colours, point-sampled so that each covers a quarter of the target exactly.
+std::shared_ptr<Engine::Texture2D> Quadrants() {
+  auto texture = std::make_shared<Engine::Texture2D>(2, 2, Engine::TextureFormat::RGBAFloat, false, true);
+  texture->SetPixels(
+      std::vector<Color>{Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(1, 1, 1, 0.4f)});
+  texture->SetFilterMode(Engine::FilterMode::Point);
+  texture->Apply();
+  return texture;
+}
+
+/// What `Quadrants` draws at (u, v).
+Color QuadrantAt(float u, float v) {
+  const Color quadrants[2][2] = {{Color(1, 0, 0, 1), Color(0, 1, 0, 1)},
+                                 {Color(0, 0, 1, 1), Color(1, 1, 1, 0.4f)}};
+  return quadrants[v < 0.5f ? 0 : 1][u < 0.5f ? 0 : 1];
+}
+
 /// One case per node kind of the library; a kind added to the library without a case here fails
 /// the test below.
 const std::map<std::string_view, KindCase>& KindCases() {
@@ -168,39 +185,18 @@ const std::map<std::string_view, KindCase>& KindCases() {
        {[](KGraph& g) { return SolidColor(g); }, [](float, float) { return kColor; }}},
       {"Quorvel.Kiln.KLoadTextureNode",
        {[](KGraph& g) {
-          // Quadrants, point-sampled so that each covers a quarter of the target exactly.
-          auto texture =
-              std::make_shared<Engine::Texture2D>(2, 2, Engine::TextureFormat::RGBAFloat, false, true);
-          texture->SetPixels(std::vector<Color>{Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1),
-                                                Color(1, 1, 1, 0.4f)});
-          texture->SetFilterMode(Engine::FilterMode::Point);
-          texture->Apply();
           auto node = Add<KLoadTextureNode>(g);
-          node->SetCustomTexture(texture);
+          node->SetCustomTexture(Quadrants());
           return node;
         },
-        [](float u, float v) {
-          const Color quadrants[2][2] = {{Color(1, 0, 0, 1), Color(0, 1, 0, 1)},
-                                         {Color(0, 0, 1, 1), Color(1, 1, 1, 0.4f)}};
-          return quadrants[v < 0.5f ? 0 : 1][u < 0.5f ? 0 : 1];
-        }}},
+        QuadrantAt}},
       {"Quorvel.Kiln.KGraphInputNode",
        {[](KGraph& g) {
-          auto texture =
-              std::make_shared<Engine::Texture2D>(2, 2, Engine::TextureFormat::RGBAFloat, false, true);
-          texture->SetPixels(std::vector<Color>{Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1),
-                                                Color(1, 1, 1, 0.4f)});
-          texture->SetFilterMode(Engine::FilterMode::Point);
-          texture->Apply();
           auto node = Add<KGraphInputNode>(g);
-          node->SetFeed(texture);
+          node->SetFeed(Quadrants());
           return node;
         },
-        [](float u, float v) {
-          const Color quadrants[2][2] = {{Color(1, 0, 0, 1), Color(0, 1, 0, 1)},
-                                         {Color(0, 0, 1, 1), Color(1, 1, 1, 0.4f)}};
-          return quadrants[v < 0.5f ? 0 : 1][u < 0.5f ? 0 : 1];
-        }}},
+        QuadrantAt}},
       {"Quorvel.Kiln.KOutputNode",
        {[](KGraph& g) {
           auto node = Add<KOutputNode>(g);

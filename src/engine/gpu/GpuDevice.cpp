@@ -51,14 +51,7 @@ HeadlessContext MakeHeadlessContext() {
   EGLDisplay display = OpenHeadlessDisplay();
   if (display == EGL_NO_DISPLAY) NoGl("EGL has no surfaceless platform or could not be initialised");
   if (!eglBindAPI(EGL_OPENGL_API)) NoGl("EGL offers no desktop OpenGL");
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                               3,
-                               EGL_CONTEXT_MINOR_VERSION,
-                               3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                               EGL_NONE};
-  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  EGLContext context = CreateCoreContext(display);
   if (context == EGL_NO_CONTEXT) NoGl("EGL refused a 3.3 core context (no GL driver?)");
   return {display, context};
 }

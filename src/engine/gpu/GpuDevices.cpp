@@ -53,14 +53,7 @@ std::optional<int> FromEnvironment() {
 /// GL_VENDOR, GL_RENDERER and GL_VERSION of a 3.3 core context on `display`, made and dropped.
 bool ReadStrings(EGLDisplay display, GpuDeviceInfo& info) {
   if (!eglBindAPI(EGL_OPENGL_API)) return false;
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                               3,
-                               EGL_CONTEXT_MINOR_VERSION,
-                               3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                               EGL_NONE};
-  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  EGLContext context = CreateCoreContext(display);
   if (context == EGL_NO_CONTEXT) return false;
   const bool current = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
   if (current) {
@@ -101,6 +94,17 @@ std::vector<GpuDeviceInfo> ListGpuDevices() {
 void SelectGpuDevice(std::optional<int> index) {
   if (Gpu().ready) throw InvalidOperationException("The GPU device is chosen before the context is made.");
   gChosen = index;
+}
+
+void* CreateCoreContext(void* display) {
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               3,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               3,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
+  return eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
 }
 
 void* OpenHeadlessDisplay() {

@@ -36,4 +36,8 @@ void SelectGpuDevice(std::optional<int> index);
 /// for a chosen index that names no device. For the GPU device alone.
 void* OpenHeadlessDisplay();
 
+/// A GL 3.3 core context on `display`, with no config and no surface, for the API bound on this
+/// thread (desktop GL); EGL_NO_CONTEXT when EGL refuses it.
+void* CreateCoreContext(void* display);
+
 }  // namespace Engine
