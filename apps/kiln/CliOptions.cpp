@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "engine/Exceptions.h"
@@ -85,17 +84,6 @@ void CheckOutputId(const std::optional<std::string>& id) {
     throw Engine::ArgumentException(
         "The output id " + Quoted(*id) + " is not a plain file name: it holds " + std::string(what) + ".",
         "outputId");
-}
-
-std::string UsageName(KTextureUsage usage) {
-  const std::string_view member = Engine::EnumName(usage);
-  if (member.empty()) return "none";
-  std::string name;
-  for (const char c : member) {
-    if (std::isupper(static_cast<unsigned char>(c)) && !name.empty()) name += '-';
-    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return name;
 }
 
 std::vector<std::string> UsageNames() {

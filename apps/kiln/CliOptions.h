@@ -63,9 +63,6 @@ std::string_view UnprintableIn(std::string_view text);
 /// `text` with those characters written as escapes ("\x0a", "\u202e"), for messages.
 std::string Printable(std::string_view text);
 
-/// A texture usage as the command line names it: the member's name in lower case, words joined by
-/// hyphens ("albedo", "ambient-occlusion"); "none" for a number that names no member.
-std::string UsageName(KTextureUsage usage);
 /// `UsageName` of every usage, in the enumeration's order.
 std::vector<std::string> UsageNames();
 

@@ -33,6 +33,18 @@ KILN_ENUM(KTilingMode, KILN_TILING_MODE_MEMBERS)
       M(Opacity)
 KILN_ENUM(KTextureUsage, KILN_TEXTURE_USAGE_MEMBERS)
 
+/// A usage as file names and the command line name it: the member's name in lower case, words
+/// joined by hyphens ("albedo", "ambient-occlusion"); "none" for a number that names no member.
+inline std::string UsageName(KTextureUsage usage) {
+  std::string name;
+  for (const char c : Engine::EnumName(usage)) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    if (upper && !name.empty()) name += '-';
+    name += upper ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return name.empty() ? "none" : name;
+}
+
 /// The bounds a setter clamps a number to, declared once in the parameter's row
 /// (`.range = {0.0f, 1.0f}`), so that the setter and every reader of the node's description agree.
 /// Either bound may be open. Values read from a stored graph are not clamped.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <system_error>
 
@@ -12,13 +11,6 @@
 namespace Quorvel::Kiln::Host {
 
 namespace {
-
-std::string UsageName(KTextureUsage usage) {
-  const std::string_view name = Engine::EnumName(usage);
-  std::string lower(name);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name.empty() ? std::to_string(static_cast<int>(usage)) : lower;
-}
 
 /// The encoder settings the options give, as `kiln render`'s options give them.
 KImageEncoding EncodingFor(const KSaveOptions& options) {
