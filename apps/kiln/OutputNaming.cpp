@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "CliOptions.h"
+#include "nodes/outputs/KImageFormats.h"
 
 namespace Quorvel::Kiln::Cli {
 
@@ -46,18 +47,17 @@ void CheckParts(const std::filesystem::path& path, const std::string& what) {
     throw UsageError(what + " has an empty folder or file name.");
 }
 
-const char* DefaultDepth(std::string_view format) { return format == "exr" ? "16f" : "8"; }
-
-bool Holds(std::string_view format, std::string_view depth) {
-  if (format == "png") return depth == "8" || depth == "16";
-  if (format == "exr") return depth == "16f" || depth == "32f";
-  return depth == "8";
+/// The format `--format` names; it checks the name before this is reached.
+KImageFormat FormatNamed(const std::string& format) {
+  const auto found = FindImageFormat(format);
+  if (!found) throw UsageError("--format " + format + ": expected png, jpg, exr or tga.");
+  return *found;
 }
 
-std::string DepthsOf(std::string_view format) {
-  if (format == "png") return "8 or 16";
-  if (format == "exr") return "16f or 32f";
-  return "8";
+std::string DepthsOf(const KImageFormat& format) {
+  std::string list;
+  for (std::string_view depth : format.depths) list += (list.empty() ? "" : " or ") + std::string(depth);
+  return list;
 }
 
 }  // namespace
@@ -140,12 +140,13 @@ void CheckFitsFileSystem(const std::filesystem::path& file) {
 OutputEncoding::OutputEncoding(std::string format, const std::vector<std::string>& depths,
                                std::string_view exrCompression, int jpgQuality, int pngLevel)
     : format_(std::move(format)) {
+  const KImageFormat named = FormatNamed(format_);
   for (const std::string& text : depths) {
     const auto equals = text.rfind('=');
     const std::string depth = equals == std::string::npos ? text : text.substr(equals + 1);
-    if (!Holds(format_, depth))
-      throw UsageError("--bit-depth " + text + ": a " + format_ + " file holds " + DepthsOf(format_) +
-                       (Holds("png", depth) || Holds("exr", depth)
+    if (!named.Holds(depth))
+      throw UsageError("--bit-depth " + text + ": a " + format_ + " file holds " + DepthsOf(named) +
+                       (FormatNamed("png").Holds(depth) || FormatNamed("exr").Holds(depth)
                             ? std::string(", not ") + depth
                             : std::string("; '") + depth + "' is no depth (8, 16, 16f or 32f)") +
                        ".");
@@ -156,18 +157,11 @@ OutputEncoding::OutputEncoding(std::string format, const std::vector<std::string
     else
       outputDepths_[text.substr(0, equals)] = depth;
   }
-  using Engine::ImageConversion::ExrCompression;
-  if (exrCompression == "none")
-    encoding_.exr.compression = ExrCompression::None;
-  else if (exrCompression == "zip")
-    encoding_.exr.compression = ExrCompression::Zip;
-  else if (exrCompression == "piz")
-    encoding_.exr.compression = ExrCompression::Piz;
-  else if (exrCompression == "dwaa")
-    encoding_.exr.compression = ExrCompression::Dwaa;
-  else
+  const auto compression = FindExrCompression(exrCompression);
+  if (!compression)
     throw UsageError("--exr-compression " + std::string(exrCompression) +
                      ": expected none, zip, piz or dwaa.");
+  encoding_.exr.compression = *compression;
   if (jpgQuality < 1 || jpgQuality > 100)
     throw UsageError("--jpg-quality " + std::to_string(jpgQuality) + ": expected 1 to 100.");
   if (pngLevel < 0 || pngLevel > 9)
@@ -176,24 +170,15 @@ OutputEncoding::OutputEncoding(std::string format, const std::vector<std::string
   encoding_.png.level = pngLevel;
 }
 
-KImageExtension OutputEncoding::Extension() const {
-  if (format_ == "jpg") return KImageExtension::JPG;
-  if (format_ == "exr") return KImageExtension::EXR;
-  if (format_ == "tga") return KImageExtension::TGA;
-  return KImageExtension::PNG;
-}
+KImageExtension OutputEncoding::Extension() const { return FormatNamed(format_).extension; }
 
 std::string OutputEncoding::Depth(const std::string& outputId) const {
   if (auto it = outputDepths_.find(outputId); it != outputDepths_.end()) return it->second;
-  return depth_.value_or(DefaultDepth(format_));
+  return depth_.value_or(std::string(FormatNamed(format_).depths.front()));
 }
 
 KImageEncoding OutputEncoding::For(const std::string& outputId) const {
-  KImageEncoding encoding = encoding_;
-  const std::string depth = Depth(outputId);
-  encoding.png.bitDepth = depth == "16" ? 16 : 8;
-  encoding.exr.floatSamples = depth == "32f";
-  return encoding;
+  return WithDepth(encoding_, Depth(outputId));
 }
 
 std::vector<std::string> OutputEncoding::IdsWithDepth() const {

@@ -7,6 +7,7 @@
 #include "engine/FileSystem.h"
 #include "graph/KGraphContext.h"
 #include "host/KHost.h"
+#include "nodes/outputs/KImageFormats.h"
 
 namespace Quorvel::Kiln::Host {
 
@@ -15,34 +16,24 @@ namespace {
 /// The encoder settings the options give, as `kiln render`'s options give them.
 KImageEncoding EncodingFor(const KSaveOptions& options) {
   const std::string& format = options.format;
-  const std::optional<std::string>& depth = options.depth;
-  static const std::map<std::string, std::vector<std::string>> kDepths = {
-      {"png", {"8", "16"}}, {"jpg", {"8"}}, {"exr", {"16f", "32f"}}, {"tga", {"8"}}};
-  const auto depths = kDepths.find(format);
-  if (depths == kDepths.end())
+  const auto named = FindImageFormat(format);
+  if (!named)
     throw Engine::ArgumentException("Unknown image format '" + format + "': expected png, jpg, exr or tga.",
                                     "format");
-  const std::string chosen = depth.value_or(depths->second.front());
-  if (std::ranges::find(depths->second, chosen) == depths->second.end()) {
+  const std::string chosen = options.depth.value_or(std::string(named->depths.front()));
+  if (!named->Holds(chosen)) {
     std::string allowed;
-    for (const auto& d : depths->second) allowed += (allowed.empty() ? "" : ", ") + d;
+    for (std::string_view d : named->depths) allowed += (allowed.empty() ? "" : ", ") + std::string(d);
     throw Engine::ArgumentException(
         "A " + format + " file holds the bit depths " + allowed + ", not " + chosen + ".", "depth");
   }
-  KImageEncoding encoding;
-  encoding.png.bitDepth = chosen == "16" ? 16 : 8;
-  encoding.exr.floatSamples = chosen == "32f";
-  using Engine::ImageConversion::ExrCompression;
-  static const std::map<std::string, ExrCompression> kCompressions = {{"none", ExrCompression::None},
-                                                                      {"zip", ExrCompression::Zip},
-                                                                      {"piz", ExrCompression::Piz},
-                                                                      {"dwaa", ExrCompression::Dwaa}};
-  const auto compression = kCompressions.find(options.exrCompression);
-  if (compression == kCompressions.end())
+  KImageEncoding encoding = WithDepth({}, chosen);
+  const auto compression = FindExrCompression(options.exrCompression);
+  if (!compression)
     throw Engine::ArgumentException(
         "Unknown EXR compression '" + options.exrCompression + "': expected none, zip, piz or dwaa.",
         "exrCompression");
-  encoding.exr.compression = compression->second;
+  encoding.exr.compression = *compression;
   if (options.jpgQuality < 1 || options.jpgQuality > 100)
     throw Engine::ArgumentException(
         "A JPG quality is 1 to 100, not " + std::to_string(options.jpgQuality) + ".", "jpgQuality");
@@ -52,13 +43,6 @@ KImageEncoding EncodingFor(const KSaveOptions& options) {
   encoding.jpgQuality = options.jpgQuality;
   encoding.png.level = options.pngLevel;
   return encoding;
-}
-
-KImageExtension ExtensionOf(const std::string& format) {
-  if (format == "jpg") return KImageExtension::JPG;
-  if (format == "exr") return KImageExtension::EXR;
-  if (format == "tga") return KImageExtension::TGA;
-  return KImageExtension::PNG;
 }
 
 /// The file `pattern` gives below the folder, without extension.
@@ -127,7 +111,7 @@ std::vector<std::filesystem::path> SaveOutputs(const KGraphHost& host,
     if (error)
       throw Engine::Exception("Cannot make the folder " + files[i].parent_path().string() + ": " +
                               error.message());
-    const auto image = outputs[i]->EncodeImage(context, ExtensionOf(options.format), encoding);
+    const auto image = outputs[i]->EncodeImage(context, FindImageFormat(options.format)->extension, encoding);
     batch.Add(files[i], image->bytes);
   }
   batch.Commit();
