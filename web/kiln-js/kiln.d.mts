@@ -22,10 +22,10 @@ export function createKiln(options?: CreateKilnOptions): Promise<Kiln>;
 
 /** A parameter as `kiln nodes --json` describes it, with the node's current value. */
 export interface ParameterInfo {
-  /** "TARGET.PARAMETER" as `Graph.set` takes it. */
+  /** The name `Graph.set` takes: the exposed name, or "TARGET.PARAMETER". */
   id: string;
-  /** The node's GUID. */
-  target: string;
+  /** The node's GUID; null for an exposed parameter. */
+  target: string | null;
   /** The stored name. */
   name: string;
   type: string;
@@ -35,7 +35,8 @@ export interface ParameterInfo {
   max?: number;
   members?: string[];
   text?: string;
-  node: { guid: string; title: string; typeName: string; outputId?: string };
+  /** The node; null for an exposed parameter. */
+  node: { guid: string; title: string; typeName: string; outputId?: string } | null;
   [more: string]: unknown;
 }
 
@@ -100,7 +101,7 @@ export class Graph {
   setResolution(width: number, height: number): void;
   highPrecision: boolean;
   parameters(): ParameterInfo[];
-  /** Sets "TARGET.PARAMETER" to a value in its stored form. */
+  /** Sets an exposed "NAME" or a node's "TARGET.PARAMETER" to a value in its stored form. */
   set(name: string, value: unknown): void;
   outputs(): string[];
   /** Runs the given outputs (all when none are given) and every node upstream of them. */

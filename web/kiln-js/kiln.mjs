@@ -126,10 +126,14 @@ export class Graph {
     this.#graph().setHighPrecision(Boolean(value));
   }
 
-  /** Every node parameter, named `TARGET.PARAMETER` as `set` takes it (TARGET the node's GUID). */
+  /**
+   * The parameters the graph exposes (named as exposed), then every node's (named
+   * `TARGET.PARAMETER`, TARGET the node's GUID): `id` is the name `set` takes.
+   */
   parameters() {
-    const list = [];
-    for (const node of JSON.parse(this.#graph().parameters())) {
+    const { exposed, nodes } = JSON.parse(this.#graph().parameters());
+    const list = exposed.map((parameter) => ({ ...parameter, target: null, node: null, id: parameter.name }));
+    for (const node of nodes) {
       const { parameters, ...about } = node;
       for (const parameter of parameters) list.push({ ...parameter, target: node.guid, node: about, id: `${node.guid}.${parameter.name}` });
     }
@@ -137,8 +141,9 @@ export class Graph {
   }
 
   /**
-   * Sets a parameter: "TARGET.PARAMETER", TARGET a node's GUID (or its first 4+ characters), its
-   * kind or title when only one node has it, or an Output node's id. `value` in the stored form
+   * Sets a parameter: "NAME", one the graph exposes, or "TARGET.PARAMETER", TARGET a node's GUID (or
+   * its first 4+ characters), its kind or title when only one node has it, or an Output node's id.
+   * `value` in the stored form
    * (numbers, [r, g, b, a], strings for enumerations as the file has them).
    */
   set(name, value) {

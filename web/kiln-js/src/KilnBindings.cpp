@@ -21,6 +21,7 @@
 #include "host/KHost.h"
 #include "nodes/KNodeExample.h"
 #include "nodes/KNodeLibrary.h"
+#include "nodes/graphs/KGraphTemplate.h"
 
 using namespace Quorvel::Kiln;
 using emscripten::val;
@@ -99,10 +100,19 @@ class WebGraph {
   bool HighPrecision() const { return host_.Graph().UseHighPrecision(); }
   void SetHighPrecision(bool value) { host_.Graph().SetUseHighPrecision(value); }
 
-  /// Every node's parameters: its GUID, title and kind, and for each parameter its description
-  /// (`kiln nodes --json`) with the current value.
+  /// The parameters the graph exposes (each described as its first bound field, named as
+  /// exposed, with its current value), then every node's: its GUID, title and kind, and for each
+  /// parameter its description (`kiln nodes --json`) with the current value.
   std::string Parameters() const {
     return Guarded([&] {
+      Engine::Json::Value exposed = Engine::Json::Value::array();
+      for (const KExposedParameter& p : KGraphTemplate::Parameters(host_.Graph())) {
+        if (p.field.type.empty()) continue;
+        Engine::Json::Value entry = ToJson(p.field);
+        entry["name"] = p.stored.name;
+        entry["value"] = KGraphTemplate::CurrentValue(host_.Graph(), p.stored.name);
+        exposed.push_back(std::move(entry));
+      }
       Engine::Json::Value nodes = Engine::Json::Value::array();
       for (const auto& node : host_.Graph().GraphData()->Nodes()) {
         Engine::Json::Value described = ToJson(DescribeNode(*node));
@@ -121,7 +131,7 @@ class WebGraph {
         entry["parameters"] = std::move(parameters);
         nodes.push_back(std::move(entry));
       }
-      return nodes.dump();
+      return Engine::Json::Value{{"exposed", std::move(exposed)}, {"nodes", std::move(nodes)}}.dump();
     });
   }
 
