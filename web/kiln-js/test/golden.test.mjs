@@ -14,7 +14,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { buildRoot, withKiln } from "./support.mjs";
+import { buildRoot, nativeSamples, withKiln } from "./support.mjs";
 
 // As the native test allows: a driver may round a sample one step differently.
 const kTolerance = 2;
@@ -23,27 +23,6 @@ const kTolerance = 2;
 // samples, which moves a splat's threshold or offset. Its picture is held to showing the same
 // splats: few samples beyond the tolerance.
 const kGpuFiltered = { Splatter: 0.05 };
-const kSamples = ["Colors", "Mask"];
-
-/// Each sample picture drawn natively into a 64 x 64 target, as PNG bytes (16-bit ones for an
-/// example of float targets).
-function nativeSamples(loadTextureExample, bitDepth = "8") {
-  const kiln = process.env.KILN;
-  if (!kiln) throw new Error("KILN names the native kiln program that draws the samples.");
-  const folder = mkdtempSync(join(tmpdir(), "kiln-web-samples-"));
-  try {
-    return Object.fromEntries(
-      kSamples.map((sample) => {
-        const graph = join(folder, `${sample}.kiln`);
-        writeFileSync(graph, loadTextureExample.replaceAll("Kiln/Samples/Colors", `Kiln/Samples/${sample}`));
-        execFileSync(kiln, ["render", graph, "-o", join(folder, `${sample}.png`), "--bit-depth", bitDepth], { stdio: "ignore" });
-        return [sample, Array.from(readFileSync(join(folder, `${sample}.png`)))];
-      }),
-    );
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
 
 test("every kind's example draws its golden picture in the tab", () =>
   withKiln(async (page) => {
