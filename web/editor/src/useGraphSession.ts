@@ -2,7 +2,7 @@
 // redo, saving, the events of other tabs and programs, the last run's timings and the message
 // shown. Everything that talks to kiln serve about one open graph is here.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { ApiError, api, clientId, eventsUrl, type GraphState, type Json, type Operation, type Timings } from "./api";
+import { ApiError, api, clientId, transport, type GraphState, type Json, type Operation, type Timings } from "./api";
 import { History, historyKey } from "./history";
 
 const kMessageMs = 8000;
@@ -112,17 +112,15 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
 
   useEffect(() => {
     api.load(graph).then(accept, (e) => showMessage(e.message));
-    const events = new EventSource(eventsUrl(graph));
-    events.onmessage = (e) => {
-      const event = JSON.parse(e.data) as { type: string; client?: string; to?: string };
+    const stopListening = transport().listen(graph, (event) => {
       if (event.type === "renamed" && event.to) onRenamed(event.to);
       else if (event.type !== "hello" && event.client !== clientId) reload();
-    };
+    });
     // Coming back from another program, which may have changed the file: the server reads it
     // again when this graph has no unsaved edits.
     window.addEventListener("focus", reload);
     return () => {
-      events.close();
+      stopListening();
       window.removeEventListener("focus", reload);
     };
   }, [graph, accept, reload, showMessage]); // eslint-disable-line react-hooks/exhaustive-deps
