@@ -4,9 +4,22 @@ import "@xyflow/react/dist/style.css";
 import "./styles.css";
 import { App } from "./App";
 import { connect } from "./api";
+import { openBundledGraphs } from "./files";
+
+// A static site opens the graphs it ships (web/demo) unless the address names one already.
+async function start() {
+  await connect();
+  const bundled = await openBundledGraphs();
+  const params = new URLSearchParams(location.search);
+  if (bundled?.open && !params.has("graph")) {
+    params.set("graph", bundled.open);
+    if (bundled.node) params.set("node", bundled.node);
+    history.replaceState(null, "", `?${params.toString()}`);
+  }
+}
 
 const root = createRoot(document.getElementById("root")!);
-connect().then(
+start().then(
   () =>
     root.render(
       <StrictMode>

@@ -3,6 +3,7 @@
 // shown. Everything that talks to kiln serve about one open graph is here.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ApiError, api, clientId, transport, type GraphState, type Json, type Operation, type Timings } from "./api";
+import { downloadGraph } from "./files";
 import { History, historyKey } from "./history";
 
 const kMessageMs = 8000;
@@ -180,7 +181,11 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
     () =>
       enqueue(() =>
         api.save(graph).then(
-          (s) => accept(s),
+          (s) => {
+            accept(s);
+            // In the tab the saved file is the page's own: hand it to the user.
+            downloadGraph(graph);
+          },
           (e) => {
             // Another program changed the file: overwrite it only when asked to.
             if (e instanceof ApiError && e.status === 409 && window.confirm(`${e.message}\n\nOverwrite the file?`))

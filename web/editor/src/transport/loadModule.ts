@@ -9,5 +9,6 @@ export async function loadEditorModule(): Promise<EditorModule> {
   } catch {
     throw new Error("No kiln serve answers here, and the engine for the tab (kiln.js) is not beside the page.");
   }
-  return factory({ locateFile: beside });
+  // The engine draws into a canvas of its own that the page never shows: pictures leave it as PNG.
+  return factory({ locateFile: beside, canvas: document.createElement("canvas") });
 }

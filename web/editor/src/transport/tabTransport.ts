@@ -4,6 +4,7 @@
 // downloads (files.ts). One tab, so no other tab's events: `listen` hears nothing.
 import type { Answer, Call, Transport } from "./transport";
 
+
 /// The editor's part of the web module (apps/kiln/serve/web/KEditorWeb.cpp).
 export interface EditorModule {
   editorCall(method: string, path: string, query: string, body: string, client: string): {
@@ -14,7 +15,7 @@ export interface EditorModule {
   };
   FS: {
     writeFile(path: string, data: Uint8Array | string): void;
-    readFile(path: string): Uint8Array;
+    readFile(path: string): Uint8Array<ArrayBuffer>;
     mkdirTree(path: string): void;
   };
 }
@@ -30,17 +31,23 @@ export function tabTransport(module: EditorModule, clientId: string): Transport 
     send(call: Call): Promise<Answer> {
       const run = queue.then(() => {
         const answer = module.editorCall(call.method, call.path, JSON.stringify(call.query), call.body ?? "", clientId);
-        return {
-          status: answer.status,
-          contentType: answer.contentType,
-          headers: JSON.parse(answer.headers) as Record<string, string>,
-          body: answer.body,
-        };
+        const headers: Record<string, string> = {};
+        for (const [name, value] of Object.entries(JSON.parse(answer.headers) as Record<string, string>))
+          headers[name.toLowerCase()] = value;
+        return { status: answer.status, contentType: answer.contentType, headers, body: answer.body };
       });
       queue = run.catch(() => {});
       return run;
     },
     listen: () => () => {},
     directUrl: () => null,
+    files: {
+      write(name: string, data: Uint8Array) {
+        const path = `${kTabFolder}/${name}`;
+        module.FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+        module.FS.writeFile(path, data);
+      },
+      read: (name: string) => module.FS.readFile(`${kTabFolder}/${name}`).slice(),
+    },
   };
 }

@@ -26,6 +26,13 @@ export interface GraphEvent {
   to?: string;
 }
 
+/// The files of the engine in the tab: the graphs and images the page opened, by their names in the
+/// editor's folder ("rock.kiln", "Resources/bark.png").
+export interface TabFiles {
+  write(name: string, data: Uint8Array): void;
+  read(name: string): Uint8Array<ArrayBuffer>;
+}
+
 export interface Transport {
   /// "server" for kiln serve, "tab" for the engine in the page.
   readonly mode: "server" | "tab";
@@ -35,6 +42,8 @@ export interface Transport {
   /// An address an <img> can show the picture `call` answers at once, or none when the picture
   /// must be fetched with `send` first.
   directUrl(call: Call): string | null;
+  /// The files behind the editor, where the page holds them itself (the engine in the tab).
+  readonly files?: TabFiles;
 }
 
 export function queryText(query: Record<string, string>): string {

@@ -1,0 +1,32 @@
+# Makes the static demo folder DEMO_DIR: the editor's page built from EDITOR_DIR, the web module
+# from MODULE_DIR beside it, and the graphs graphs.json names from SOURCE_DIR/examples.
+set(lock ${EDITOR_DIR}/package-lock.json)
+set(installed ${EDITOR_DIR}/node_modules/.package-lock.json)
+if(NOT EXISTS ${installed} OR ${lock} IS_NEWER_THAN ${installed})
+  execute_process(COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
+                  WORKING_DIRECTORY ${EDITOR_DIR} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "npm ci in ${EDITOR_DIR} failed; the editor page needs the npm registry once.")
+  endif()
+endif()
+# Built beside the folder and moved in, so that a failed build leaves no half a demo behind.
+set(staging ${DEMO_DIR}.new)
+file(REMOVE_RECURSE ${staging})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env KILN_EDITOR_OUT=${staging} ${NPM} run --silent build
+                WORKING_DIRECTORY ${EDITOR_DIR} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "Building the editor page in ${EDITOR_DIR} failed.")
+endif()
+foreach(file kiln.js kiln.wasm kiln.data)
+  file(COPY ${MODULE_DIR}/${file} DESTINATION ${staging})
+endforeach()
+file(COPY ${SOURCE_DIR}/web/demo/graphs.json DESTINATION ${staging})
+file(READ ${SOURCE_DIR}/web/demo/graphs.json listing)
+string(JSON count LENGTH "${listing}" files)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${listing}" files ${i})
+  file(COPY ${SOURCE_DIR}/examples/${name} DESTINATION ${staging}/graphs)
+endforeach()
+file(REMOVE_RECURSE ${DEMO_DIR})
+file(RENAME ${staging} ${DEMO_DIR})
