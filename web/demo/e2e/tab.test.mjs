@@ -54,7 +54,7 @@ test("the demo opens the showcase in the tab, and an edit redraws the thumbnails
       await page.getByText("showcase.kiln").first().waitFor({ timeout: 60000 });
       await page.locator(thumbnail("Output", 2)).waitFor({ timeout: 60000 });
       assert.equal(await page.locator(".react-flow__node").count(), 13);
-      await page.getByRole("spinbutton", { name: "columns" }).waitFor();
+      await page.getByRole("spinbutton", { name: "tiling" }).waitFor();
       await shownPicture(page, albedo);
       const pixels = await imagePixels(page, albedo);
       const lightest = Math.max(...pixels.filter((_, i) => i % 4 === 0));
@@ -65,9 +65,9 @@ test("the demo opens the showcase in the tab, and an edit redraws the thumbnails
     await step(page, "a parameter change redraws the Brick's thumbnail", async () => {
       const src = await shownPicture(page, brick);
       const before = await imagePixels(page, brick);
-      const columns = page.getByRole("spinbutton", { name: "columns" });
-      await columns.fill("9");
-      await columns.press("Enter");
+      const tiling = page.getByRole("spinbutton", { name: "tiling" });
+      await tiling.fill("7");
+      await tiling.press("Enter");
       await shownPicture(page, brick, src);
       const after = await imagePixels(page, brick);
       assert.equal(after.length, before.length);
@@ -79,7 +79,7 @@ test("graphs open from the file picker and save as a download", () =>
   withDemo(async ({ server, page }) => {
     await step(page, "open a graph file", async () => {
       await page.goto(`${server.url}?graph=`);
-      await page.getByRole("button", { name: /Open files/ }).waitFor({ timeout: 60000 }).catch(() => {});
+      await page.getByText("Open files…").waitFor({ timeout: 60000 });
       await page.getByLabel("Open files").setInputFiles(join(examples, "worked-example.kiln"));
       await page.locator(thumbnail("Output")).waitFor({ timeout: 60000 });
       assert.equal(await page.locator(".react-flow__node").count(), 3);
@@ -108,8 +108,18 @@ test("graphs open from the file picker and save as a download", () =>
       await page.getByRole("button", { name: "◂ Graphs" }).click();
       await page.getByLabel("Open files").setInputFiles({ name: "broken.kiln", mimeType: "application/json", buffer: Buffer.from("{ not json") });
       await page.getByRole("alert").waitFor();
-      assert.match(await page.getByRole("alert").textContent(), /broken\.kiln|JSON|parse/i);
-      await page.getByRole("button", { name: "◂ Graphs" }).click().catch(() => {});
+      assert.match(await page.getByRole("alert").textContent(), /^broken\.kiln:1:\d+: syntax error/);
+      await page.getByRole("button", { name: "◂ Graphs" }).click();
       await page.getByRole("link", { name: "worked-example.kiln" }).waitFor();
+    });
+
+    await step(page, "a picked folder keeps its paths, so a Load Texture finds its image", async () => {
+      await page.getByLabel("Open folder").setInputFiles(examples);
+      await page.getByRole("link", { name: "two-outputs.kiln" }).click();
+      const texture = `.react-flow__node:has([data-title="Load Texture"]) img.thumbnail`;
+      await page.locator(texture).waitFor({ timeout: 60000 });
+      await shownPicture(page, texture);
+      const pixels = await imagePixels(page, texture);
+      assert.ok(new Set(pixels.filter((_, i) => i % 4 === 0)).size > 2, "the texture shows no picture");
     });
   }));

@@ -43,6 +43,16 @@ function GraphList({ info }: { info: Info }) {
           <label className="button">
             Open files…
             <input type="file" aria-label="Open files" multiple accept=".kiln,image/*" hidden onChange={(e) => open(e.target.files)} />
+          </label>{" "}
+          <label className="button">
+            Open folder…
+            <input
+              type="file"
+              aria-label="Open folder"
+              {...{ webkitdirectory: "" }}
+              hidden
+              onChange={(e) => open(e.target.files)}
+            />
           </label>
         </p>
       ) : (

@@ -7,28 +7,33 @@ const kImageExtensions = /\.(png|jpe?g|tga|exr|bmp|gif|webp)$/i;
 /// Whether the editor's files are the page's own (the engine in the tab).
 export const filesInTab = () => transport().files !== undefined;
 
-/// Name-safe: one plain file name, no folders.
-function plainName(name: string): string {
-  return name.replace(/[\\/]/g, "_").replace(/^\.+/, "_");
+/// A picked file's name in the editor's folder: its path below the picked folder, or its own name,
+/// each part plain (no "..", no hidden names).
+function nameInFolder(file: File): string {
+  const parts = (file.webkitRelativePath || file.name).split(/[\\/]/).filter((p) => p !== "");
+  if (file.webkitRelativePath) parts.shift();
+  return parts.map((p) => p.replace(/^\.+/, "_")).join("/");
 }
 
-/// Copies picked files into the editor's folder: graphs beside each other, images into Resources/,
-/// where Load Texture nodes and Graph Input previews find them. Returns the graphs' names.
+/// Copies picked files into the editor's folder. From a picked folder, graphs and images keep their
+/// paths below it, so that Load Texture nodes find their images under Resources/ as with kiln serve;
+/// single images go to Resources/. Other files of a folder are left out. Returns the graphs' names.
 export async function openFiles(files: FileList | File[]): Promise<string[]> {
   const tab = transport().files;
   if (!tab) throw new Error("Files are opened from kiln serve's folder.");
   const graphs: string[] = [];
   for (const file of Array.from(files)) {
-    const name = plainName(file.name);
-    const data = new Uint8Array(await file.arrayBuffer());
-    if (name.endsWith(".kiln")) {
-      tab.write(name, data);
-      graphs.push(name);
-    } else if (kImageExtensions.test(name)) {
-      tab.write(`Resources/${name}`, data);
-    } else {
+    const name = nameInFolder(file);
+    const inFolder = file.webkitRelativePath !== "";
+    const isGraph = name.endsWith(".kiln");
+    if (!isGraph && !kImageExtensions.test(name)) {
+      if (inFolder) continue;
       throw new Error(`'${file.name}' is neither a .kiln graph nor an image.`);
     }
+    // As kiln serve lists a folder: hidden folders and node_modules are not the user's graphs.
+    if (inFolder && file.webkitRelativePath.split("/").some((p) => p.startsWith(".") || p === "node_modules")) continue;
+    tab.write(isGraph || inFolder ? name : `Resources/${name}`, new Uint8Array(await file.arrayBuffer()));
+    if (isGraph) graphs.push(name);
   }
   return graphs;
 }

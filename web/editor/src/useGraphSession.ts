@@ -55,7 +55,9 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
   const [message, setMessage] = useState<Message | null>(null);
   const [, setHistoryVersion] = useState(0);
   const history = useRef<History>(null!);
-  history.current ??= new History(historyKey(graph));
+  // In the tab the graphs go with the page, so their undo lists must too: after a reload the same
+  // name holds whatever file is opened next.
+  history.current ??= new History(transport().files ? undefined : historyKey(graph));
   const queue = useRef<Promise<unknown>>(Promise.resolve());
   const gesture = useRef<{ key: string; op: Operation; started: boolean } | null>(null);
 
@@ -125,6 +127,15 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
       window.removeEventListener("focus", reload);
     };
   }, [graph, accept, reload, showMessage]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // The engine in the tab holds the only copy of unsaved edits: leaving the page asks first.
+  const unsaved = state?.unsaved === true && transport().files !== undefined;
+  useEffect(() => {
+    if (!unsaved) return;
+    const ask = (e: BeforeUnloadEvent) => e.preventDefault();
+    window.addEventListener("beforeunload", ask);
+    return () => window.removeEventListener("beforeunload", ask);
+  }, [unsaved]);
 
   const setParameter = useCallback(
     (node: string, name: string, value: Json, isGesture: boolean) => {
