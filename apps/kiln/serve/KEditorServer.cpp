@@ -100,6 +100,9 @@ KEditorServer::KEditorServer(Options options)
   http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   http_->set_payload_max_length(options_.maxBodyBytes);
   http_->set_keep_alive_timeout(2);
+  // An answer is written as its header, then its body: without this the body waits for the
+  // browser's delayed acknowledgement of the header, about 40 ms on every other request.
+  http_->set_tcp_nodelay(true);
   // The library's default also sets SO_REUSEPORT, which would let a second server share the port
   // and take some of this one's requests; only the quick rebind after a restart is wanted.
   http_->set_socket_options([](socket_t socket) {

@@ -1,7 +1,9 @@
 // A parameter change to a refreshed 256 x 256 thumbnail on a 20-node graph, in one browser run:
 // through kiln serve (native engine, llvmpipe) and through the engine in the tab (WebAssembly on
 // WebGL2, SwiftShader), each step timed in the page: the edit (its run), the thumbnail's call
-// (drawn, read back, PNG-encoded) and the browser decoding it to show it.
+// (drawn, read back, PNG-encoded) and the browser decoding it to show it. The run's own timer and
+// the same thumbnail asked for again split the calls further: in the tab the edit only queues the
+// run's draws, which the thumbnail's read-back then waits for.
 //   KILN=build/apps/kiln/kiln KILN_DEMO=build/web/demo node bench/refresh.mjs [ROUNDS]
 import { copyFileSync, readFileSync, writeFileSync, cpSync, rmSync } from "node:fs";
 import { join } from "node:path";
@@ -75,7 +77,7 @@ async function rounds(page, mode, count) {
       }
       const opened = await call("GET", "/api/graph", { graph });
       if (opened.status !== 200) throw new Error(new TextDecoder().decode(opened.body));
-      const times = { edit: [], thumbnail: [], decode: [], total: [], run: [] };
+      const times = { edit: [], thumbnail: [], again: [], decode: [], total: [], run: [] };
       for (let i = 0; i <= count; ++i) {
         const t0 = performance.now();
         const operations = [{ op: "SetParameter", node: noise, name: "scale", value: 4 + (i % 7) }];
@@ -88,12 +90,16 @@ async function rounds(page, mode, count) {
         const bitmap = await createImageBitmap(new Blob([png.body], { type: "image/png" }));
         bitmap.close();
         const t3 = performance.now();
+        // The same thumbnail again, with no draws of the run left waiting: its own cost.
+        await call("GET", "/api/graph/thumbnail", { graph, node: output, size: String(size), v: `${i}-again` });
+        const t4 = performance.now();
         const timings = JSON.parse(new TextDecoder().decode((await call("GET", "/api/graph/timings", { graph })).body));
         // The first round compiles the programs; it is left out.
         if (i === 0) continue;
         times.edit.push(t1 - t0);
         times.thumbnail.push(t2 - t1);
         times.decode.push(t3 - t2);
+        times.again.push(t4 - t3);
         times.total.push(t3 - t0);
         times.run.push(timings.totalMs);
       }
@@ -119,7 +125,7 @@ try {
   for (const mode of ["server", "tab", "server", "tab"]) {
     await page.goto(mode === "server" ? server.url : `${statics.url}bench`);
     const times = await rounds(page, mode, Math.ceil(kRounds / 2));
-    results[mode] ??= { edit: [], thumbnail: [], decode: [], total: [], run: [] };
+    results[mode] ??= { edit: [], thumbnail: [], again: [], decode: [], total: [], run: [] };
     for (const key of Object.keys(times)) results[mode][key].push(...times[key]);
   }
   const renderer = await page.evaluate(() => {
@@ -129,11 +135,13 @@ try {
   });
   console.log(`20-node chain at 512 x 512 RGBA8, ${kThumbnail} x ${kThumbnail} thumbnail of its Output, medians of ${results.tab.total.length} rounds (ms)`);
   console.log(`tab renderer: ${renderer}`);
-  console.log("mode     total   edit call   (graph run)   thumbnail call   decode");
+  console.log("mode     total   edit call   (run's timer)   thumbnail call   decode   (thumbnail again)");
   for (const mode of ["server", "tab"]) {
     const r = results[mode];
     const f = (v) => v.toFixed(1).padStart(8);
-    console.log(`${mode.padEnd(6)} ${f(median(r.total))} ${f(median(r.edit))}    ${f(median(r.run))}      ${f(median(r.thumbnail))}      ${f(median(r.decode))}`);
+    console.log(
+      `${mode.padEnd(6)} ${f(median(r.total))} ${f(median(r.edit))}    ${f(median(r.run))}        ${f(median(r.thumbnail))}      ${f(median(r.decode))}   ${f(median(r.again))}`,
+    );
   }
 } finally {
   await browser.close();
