@@ -24,7 +24,7 @@ constexpr const char* kFolder = "/graphs";
 KEditorApi& Api() {
   static std::unique_ptr<KEditorApi> api = [] {
     std::filesystem::create_directories(kFolder);
-    return std::make_unique<KEditorApi>(KEditorApi::Options{kFolder, false, {}});
+    return std::make_unique<KEditorApi>(KEditorApi::Options{kFolder, true, {}});
   }();
   return *api;
 }
