@@ -287,8 +287,11 @@ std::unique_ptr<FileBatch::Pending> WriteTemporary(const std::filesystem::path& 
   auto temporary = CreateBeside(target);
   if (::stat(target.c_str(), &existing) == 0) ::fchmod(temporary->fd, existing.st_mode & 07777);
   if (const int error = FileBatch::Pending::WriteAll(temporary->fd, bytes)) Fail(path, error);
-  // Writing back starts now and goes on while the next file is made; `Commit` waits for it.
+    // Writing back starts now and goes on while the next file is made; `Commit` waits for it. The
+    // web build's files live in memory.
+#ifndef __EMSCRIPTEN__
   ::sync_file_range(temporary->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   return temporary;
 }
 

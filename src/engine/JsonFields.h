@@ -10,7 +10,6 @@
 // describe fields; the writer and the reader ignore them.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <limits>
@@ -22,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/CharConv.h"
 #include "engine/Exceptions.h"
 
 namespace Engine::Json {
@@ -87,9 +87,9 @@ struct Codec<T> {
       return;
     }
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    auto result = ToChars(buffer, buffer + sizeof buffer, v);
     double d = 0;
-    std::from_chars(buffer, result.ptr, d);
+    FromChars(buffer, result.ptr, d);
     out = d;
   }
   // A number beyond T would load as infinity and be stored back as 0: refused, so that reading

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Exceptions.h"
@@ -121,17 +122,14 @@ class KGraphSerializer {
  private:
   /// What error lines call an element of a list of `T`.
   template <class T>
-  static constexpr std::string_view kNoun = "element";
+  static constexpr std::string_view kNoun = std::is_same_v<T, KAbstractTextureNode> ? "node"
+                                            : std::is_same_v<T, IKEdge>             ? "edge"
+                                                                                    : "element";
 
   static void LogElementError(std::string_view noun, std::size_t index, std::size_t count,
                               const KSerializedElement& element, std::string_view reason);
   static std::shared_ptr<IKStoredObject> CreateInstance(const KSerializedElement& element, KGraph* owner);
   static void ReadJsonInto(const KSerializedElement& element, IKStoredObject& item);
 };
-
-template <>
-inline constexpr std::string_view KGraphSerializer::kNoun<KAbstractTextureNode> = "node";
-template <>
-inline constexpr std::string_view KGraphSerializer::kNoun<IKEdge> = "edge";
 
 }  // namespace Quorvel::Kiln

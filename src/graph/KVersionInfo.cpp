@@ -1,13 +1,13 @@
 #include "graph/KVersionInfo.h"
 
-#include <charconv>
+#include "engine/CharConv.h"
 
 namespace Quorvel::Kiln {
 
 const std::string& KVersionInfo::Code() {
   static const std::string code = [] {
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, Number).ptr;
+    auto end = Engine::ToChars(buffer, buffer + sizeof buffer, Number).ptr;
     return std::string(buffer, end) + (IsBeta ? "b" : "");
   }();
   return code;

@@ -14,6 +14,7 @@
 #include "graph/KGraphData.h"
 #include "graph/KNodeDescription.h"
 #include "nodes/KNodeLibrary.h"
+#include "nodes/graphs/KGraphTemplate.h"
 
 namespace Quorvel::Kiln::Host {
 
@@ -232,7 +233,21 @@ void SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const E
 
 void SetGraphParameter(KGraph& graph, std::string_view targetAndName, const Engine::Json::Value& value) {
   const auto dot = targetAndName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == targetAndName.size())
+  // Exposed names are identifiers, so a name without a '.' can only be one of them.
+  if (dot == std::string_view::npos) {
+    std::string exposed;
+    for (const KExposedParameter& p : KGraphTemplate::Parameters(graph)) {
+      if (p.stored.name == targetAndName) return KGraphTemplate::Set(graph, targetAndName, value);
+      exposed += (exposed.empty() ? "" : ", ") + p.stored.name;
+    }
+    throw Engine::ArgumentException(
+        "'" + std::string(targetAndName) +
+            "' is neither a parameter the graph exposes nor TARGET.PARAMETER (e.g. "
+            "Blend.opacity)" +
+            (exposed.empty() ? std::string(".") : "; it exposes: " + exposed + "."),
+        "name");
+  }
+  if (dot == 0 || dot + 1 == targetAndName.size())
     throw Engine::ArgumentException(
         "'" + std::string(targetAndName) + "' is not TARGET.PARAMETER (e.g. Blend.opacity).", "name");
   SetNodeParameter(*FindNode(graph, targetAndName.substr(0, dot)), targetAndName.substr(dot + 1), value);

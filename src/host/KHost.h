@@ -101,9 +101,10 @@ class KSeedOffset {
 /// the node's parameters when it has none of that name, and `FormatException` for a value of the
 /// wrong shape; either way the node is unchanged.
 void SetNodeParameter(KAbstractTextureNode& node, std::string_view name, const Engine::Json::Value& value);
-/// Sets "TARGET.PARAMETER" (split at the last '.'; TARGET as `FindNode` takes it). Throws as
-/// `FindNode` and `SetNodeParameter` do, and `ArgumentException` when there is no '.'. The one
-/// place a host's name for a parameter is resolved: a graph template's exposed names belong here.
+/// Sets "TARGET.PARAMETER" (split at the last '.'; TARGET as `FindNode` takes it), or "NAME", a
+/// parameter the graph exposes (`KGraphTemplate::Set`, every field it binds). Throws as `FindNode`
+/// and `SetNodeParameter` do, and `ArgumentException` for a name without '.' that the graph does
+/// not expose. The one place a host's name for a parameter is resolved.
 void SetGraphParameter(KGraph& graph, std::string_view targetAndName, const Engine::Json::Value& value);
 
 /// The Output nodes with the given ids, in the graph's order; all of them when `ids` is empty.

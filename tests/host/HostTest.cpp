@@ -12,6 +12,7 @@
 #include "graph/KGraphData.h"
 #include "graph/KNodeDescription.h"
 #include "host/KHost.h"
+#include "nodes/graphs/KGraphTemplate.h"
 
 namespace Quorvel::Kiln::Host {
 namespace {
@@ -108,6 +109,20 @@ TEST(HostTest, SavingIsAllOrNothing) {
   fs::remove_all(folder);
 }
 
+// A name without a '.' is an exposed parameter, set in every field it binds through their setters.
+TEST(HostTest, ExposedParametersAreSetByTheirName) {
+  KGraph graph;
+  auto a = AddNode(graph, "Pow"), b = AddNode(graph, "Pow");
+  KGraphTemplate::Expose(graph, *a, "power", "strength");
+  KGraphTemplate::Expose(graph, *b, "power", "strength");
+  SetGraphParameter(graph, "strength", 0.25);
+  EXPECT_EQ(CurrentValues(*a)["power"], 0.25);
+  EXPECT_EQ(CurrentValues(*b)["power"], 0.25);
+  EXPECT_THAT([&] { SetGraphParameter(graph, "strenght", 1); },
+              testing::ThrowsMessage<Engine::ArgumentException>(testing::HasSubstr("it exposes: strength")));
+  EXPECT_THROW(SetGraphParameter(graph, "strength", "much"), Engine::FormatException);
+}
+
 TEST(HostTest, NamesFindOneNodeOrSayWhy) {
   PictureGraph g(false);
   KGraph& graph = g.host.Graph();
@@ -119,6 +134,7 @@ TEST(HostTest, NamesFindOneNodeOrSayWhy) {
   EXPECT_THROW(FindNode(graph, "Blend"), Engine::ArgumentException);
   EXPECT_THROW(SetGraphParameter(graph, "Load Texture.nope", 1), Engine::ArgumentException);
   EXPECT_THROW(SetGraphParameter(graph, "Load Texture.filePath", 1), Engine::FormatException);
+  EXPECT_THROW(SetGraphParameter(graph, "nope", 1), Engine::ArgumentException);
   EXPECT_THROW(AddNode(graph, "Nope"), Engine::ArgumentException);
   EXPECT_THROW(Connect(graph, *g.load, "Nope", *FindNode(graph, "red"), "Input"), Engine::ArgumentException);
   EXPECT_THROW(SupplyTexture(graph, "red", nullptr), Engine::ArgumentException);

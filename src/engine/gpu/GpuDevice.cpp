@@ -232,6 +232,11 @@ void GpuDevice::ContextLost() {
   gpu.generation = generation;
 }
 
+bool GpuDevice::HasLogicalBlending() {
+  EnsureContext();
+  return Gpu().hasLogicOps;
+}
+
 bool GpuDevice::HasContext() { return Gpu().ready; }
 bool GpuDevice::HasWindow() { return Gpu().ready && Gpu().hasWindow; }
 int GpuDevice::DefaultFramebufferWidth() { return Gpu().defaultWidth; }

@@ -43,6 +43,10 @@ class GpuDevice {
   /// contents are lost) and the next GPU work starts afresh.
   static void ContextLost();
 
+  /// Whether draws can combine with the target by a logical operation (glLogicOp): desktop GL
+  /// can, WebGL2 cannot, and then shaders blend logically themselves.
+  static bool HasLogicalBlending();
+
   /// True once a context is in use.
   static bool HasContext();
   /// True when the default framebuffer is a host's window (never for the headless context).

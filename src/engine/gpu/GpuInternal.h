@@ -3,10 +3,9 @@
 // Engine-internal GL access for the classes of this folder; nothing outside src/engine/gpu/
 // includes it, so GL names and headers stay here.
 
-#include <epoxy/gl.h>
-
 #include <thread>
 
+#include "engine/gpu/GlApi.h"
 #include "engine/gpu/GpuHandle.h"
 
 namespace Engine {
@@ -25,6 +24,12 @@ struct GpuState {
   int defaultHeight = 0;
   int maxTextureSize = 0;
   bool hasMirrorOnce = false;
+  /// Logical operations replace blending (glLogicOp): desktop GL has them, WebGL2 not.
+  bool hasLogicOps = true;
+  /// Float targets can be drawn into (WebGL2: EXT_color_buffer_float) and 16-bit normalised
+  /// textures made (WebGL2: EXT_texture_norm16).
+  bool hasFloatTargets = true;
+  bool hasNorm16 = true;
   /// Bumped when a context goes away: GL names made under an older generation are gone.
   int generation = 1;
   /// GL textures made for texture objects other than the built-in ones.

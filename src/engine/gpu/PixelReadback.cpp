@@ -32,10 +32,12 @@ Dest Converted(Sample v) {
   }
 }
 
+/// `from` holds `sourceChannels` samples a pixel; with `gray` only the first of them is the
+/// target's (a single-channel target read as RGBA).
 template <class Dest, class Sample>
-void ConvertRow(const Sample* __restrict from, int sourceChannels, std::size_t count, Dest* __restrict to,
-                int destChannels) {
-  if (sourceChannels == destChannels) {
+void ConvertRow(const Sample* __restrict from, int sourceChannels, bool gray, std::size_t count,
+                Dest* __restrict to, int destChannels) {
+  if (sourceChannels == destChannels && !(gray && destChannels == 4)) {
     if constexpr (std::is_same_v<Dest, Sample>)
       std::memcpy(to, from, count * destChannels * sizeof(Dest));
     else
@@ -46,14 +48,14 @@ void ConvertRow(const Sample* __restrict from, int sourceChannels, std::size_t c
     // A single-channel target is gray: its value in red, green and blue, opaque.
     constexpr Dest one = std::is_same_v<Dest, float> ? Dest(1) : Dest(255);
     for (std::size_t i = 0; i < count; ++i) {
-      to[i * 4] = to[i * 4 + 1] = to[i * 4 + 2] = Converted<Dest>(from[i]);
+      to[i * 4] = to[i * 4 + 1] = to[i * 4 + 2] = Converted<Dest>(from[i * sourceChannels]);
       to[i * 4 + 3] = one;
     }
   }
 }
 
 template <class Dest, class Sample>
-void ReadFlipped(int w, int h, const GlPixelFormat& format, const PixelDestination& into) {
+void ReadFlipped(int w, int h, const GlPixelFormat& format, bool gray, const PixelDestination& into) {
   constexpr std::size_t kBandBytes = 256 * 1024;
   const std::size_t rowSamples = static_cast<std::size_t>(w) * format.channels;
   const int bandRows = static_cast<int>(
@@ -62,7 +64,7 @@ void ReadFlipped(int w, int h, const GlPixelFormat& format, const PixelDestinati
   Dest* const dest = reinterpret_cast<Dest*>(into.bytes.data());
   // Samples the buffer holds as the target does go straight to their row, one read a row: GL
   // writes rows bottom up, and a row at a time turns them with no second copy of the bytes.
-  if (std::is_same_v<Dest, Sample> && format.channels == into.channels) {
+  if (std::is_same_v<Dest, Sample> && format.channels == into.channels && !(gray && into.channels == 4)) {
     for (int row = 0; row < h; ++row)
       glReadPixels(0, row, w, 1, format.format, format.type,
                    dest + static_cast<std::size_t>(h - 1 - row) * destRow);
@@ -73,20 +75,20 @@ void ReadFlipped(int w, int h, const GlPixelFormat& format, const PixelDestinati
     const int rows = std::min(bandRows, h - first);
     glReadPixels(0, first, w, rows, format.format, format.type, band.get());
     for (int row = 0; row < rows; ++row)
-      ConvertRow(band.get() + row * rowSamples, format.channels, w,
+      ConvertRow(band.get() + row * rowSamples, format.channels, gray, w,
                  dest + static_cast<std::size_t>(h - 1 - first - row) * destRow, into.channels);
   }
 }
 
 template <class Dest>
-void ReadFlipped(int w, int h, const GlPixelFormat& format, const PixelDestination& into) {
+void ReadFlipped(int w, int h, const GlPixelFormat& format, bool gray, const PixelDestination& into) {
   switch (format.type) {
     case GL_UNSIGNED_BYTE:
-      return ReadFlipped<Dest, std::uint8_t>(w, h, format, into);
+      return ReadFlipped<Dest, std::uint8_t>(w, h, format, gray, into);
     case GL_UNSIGNED_SHORT:
-      return ReadFlipped<Dest, std::uint16_t>(w, h, format, into);
+      return ReadFlipped<Dest, std::uint16_t>(w, h, format, gray, into);
     default:
-      return ReadFlipped<Dest, float>(w, h, format, into);
+      return ReadFlipped<Dest, float>(w, h, format, gray, into);
   }
 }
 
@@ -112,11 +114,12 @@ void ReadRenderTexture(RenderTexture& target, const PixelDestination& into) {
   struct RestoreRead {
     ~RestoreRead() { glBindFramebuffer(GL_READ_FRAMEBUFFER, Gpu().boundFramebuffer); }
   } restoreRead;
-  const GlPixelFormat& native = RenderTextureAccess::PixelFormat(target.Format());
+  const GlPixelFormat& read = RenderTextureAccess::ReadFormat(target.Format());
+  const bool gray = RenderTextureAccess::PixelFormat(target.Format()).channels == 1;
   if (into.isFloat)
-    ReadFlipped<float>(w, h, native, into);
+    ReadFlipped<float>(w, h, read, gray, into);
   else
-    ReadFlipped<std::uint8_t>(w, h, native, into);
+    ReadFlipped<std::uint8_t>(w, h, read, gray, into);
 }
 
 }  // namespace Engine

@@ -63,12 +63,17 @@ bool IsLogicOp(int number) {
 }
 
 void ApplyBlend(const PassRenderState& state, const std::function<float(const std::string&)>& read) {
-  glDisable(GL_COLOR_LOGIC_OP);
+  if (Gpu().hasLogicOps) glDisable(GL_COLOR_LOGIC_OP);
   if (!state.blend) {
     glDisable(GL_BLEND);
     return;
   }
   const int colorOp = Number(state.colorOp, read);
+  if (IsLogicOp(colorOp) && !Gpu().hasLogicOps) {
+    ReportOnce("Logical blend operation", colorOp, "Copy (this GPU has no logical operations)");
+    glDisable(GL_BLEND);
+    return;
+  }
   if (IsLogicOp(colorOp)) {
     // GL has one logical operation for all four channels; it replaces blending.
     glDisable(GL_BLEND);

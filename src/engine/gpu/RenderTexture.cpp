@@ -59,6 +59,18 @@ const GlPixelFormat& RenderTextureAccess::PixelFormat(RenderTextureFormat format
   return rgba8;
 }
 
+const GlPixelFormat& RenderTextureAccess::ReadFormat(RenderTextureFormat format) {
+  const GlPixelFormat& own = PixelFormat(format);
+#ifdef __EMSCRIPTEN__
+  static const GlPixelFormat rgba8{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, 1};
+  static const GlPixelFormat rgba16{GL_RGBA16_EXT, GL_RGBA, GL_UNSIGNED_SHORT, 4, 2};
+  static const GlPixelFormat rgba32f{GL_RGBA32F, GL_RGBA, GL_FLOAT, 4, 4};
+  return own.type == GL_FLOAT ? rgba32f : own.type == GL_UNSIGNED_SHORT ? rgba16 : rgba8;
+#else
+  return own;
+#endif
+}
+
 GLuint RenderTextureAccess::Framebuffer(RenderTexture& target) {
   target.Create();
   return target.framebuffer_.Name();

@@ -18,6 +18,13 @@ namespace {
 
 int gCompiledPrograms = 0;
 
+#ifdef __EMSCRIPTEN__
+// WebGL2 compiles GLSL ES 3.00, the subset every shader file keeps to.
+constexpr bool kGlslEs = true;
+#else
+constexpr bool kGlslEs = false;
+#endif
+
 struct PropertyRegistry {
   std::mutex mutex;
   std::unordered_map<std::string, int> ids;
@@ -194,10 +201,12 @@ GpuProgram& Shader::Program(int pass, const std::vector<std::string>& enabled, b
   GpuDevice::EnsureContext();
   const std::string what = Describe(*this, pass, keywords);
   const std::string legend = source_.SourceStringLegend();
-  GLuint vertex = CompileStage(GL_VERTEX_SHADER, source_.StageText(false, pass, keywords), what, legend);
+  GLuint vertex =
+      CompileStage(GL_VERTEX_SHADER, source_.StageText(false, pass, keywords, kGlslEs), what, legend);
   GLuint fragment = 0;
   try {
-    fragment = CompileStage(GL_FRAGMENT_SHADER, source_.StageText(true, pass, keywords), what, legend);
+    fragment =
+        CompileStage(GL_FRAGMENT_SHADER, source_.StageText(true, pass, keywords, kGlslEs), what, legend);
   } catch (...) {
     glDeleteShader(vertex);
     throw;

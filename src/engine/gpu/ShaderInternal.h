@@ -2,10 +2,9 @@
 
 // Engine-internal: a linked program and what its uniforms are bound to.
 
-#include <epoxy/gl.h>
-
 #include <vector>
 
+#include "engine/gpu/GlApi.h"
 #include "engine/gpu/GpuHandle.h"
 #include "engine/gpu/ShaderSource.h"
 

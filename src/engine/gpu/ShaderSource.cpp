@@ -5,6 +5,7 @@
 #include <charconv>
 #include <regex>
 
+#include "engine/CharConv.h"
 #include "engine/Exceptions.h"
 #include "engine/gpu/EmbeddedShaders.h"
 
@@ -414,7 +415,7 @@ class Parser {
     if (tokens.size() > 2 + valueCount) Fail("too many default values for '" + decl.name + "'");
     for (std::size_t i = 2; i < tokens.size(); ++i) {
       float number = 0;
-      auto [end, error] = std::from_chars(tokens[i].data(), tokens[i].data() + tokens[i].size(), number);
+      auto [end, error] = FromChars(tokens[i].data(), tokens[i].data() + tokens[i].size(), number);
       if (error != std::errc() || end != tokens[i].data() + tokens[i].size())
         Fail("'" + std::string(tokens[i]) + "' is not a number");
       decl.value[static_cast<int>(i - 2)] = number;

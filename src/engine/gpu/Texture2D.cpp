@@ -314,7 +314,7 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
     ~RestoreRead() { glBindFramebuffer(GL_READ_FRAMEBUFFER, Gpu().boundFramebuffer); }
   } restoreRead;
   const GlPixelFormat& native =
-      RenderTextureAccess::PixelFormat(active ? active->Format() : RenderTextureFormat::ARGB32);
+      RenderTextureAccess::ReadFormat(active ? active->Format() : RenderTextureFormat::ARGB32);
   const std::size_t first = (static_cast<std::size_t>(destY) * width_ + destX) * 4;
   // Reading in the target's own layout avoids the driver's slow converting path.
   if (native.channels == 4 && native.type == (IsFloat() ? GL_FLOAT : GL_UNSIGNED_BYTE)) {

@@ -2,8 +2,7 @@
 
 // Engine-internal: how the GPU layer reaches a texture's GL name.
 
-#include <epoxy/gl.h>
-
+#include "engine/gpu/GlApi.h"
 #include "engine/gpu/RenderTexture.h"
 #include "engine/gpu/Texture.h"
 
@@ -28,6 +27,10 @@ struct GlPixelFormat {
 
 struct RenderTextureAccess {
   static const GlPixelFormat& PixelFormat(RenderTextureFormat format);
+  /// The layout glReadPixels reads a target of `format` in: its own, except under WebGL2, which
+  /// reads every fixed-point target as RGBA bytes (16-bit ones as RGBA shorts) and every float one
+  /// as RGBA floats. A single-channel target read as RGBA has its value in red.
+  static const GlPixelFormat& ReadFormat(RenderTextureFormat format);
   /// The framebuffer drawing into `target` binds, creating the target when needed.
   static GLuint Framebuffer(RenderTexture& target);
   /// The framebuffer reading `target` back binds: the drawn one, or for a multisampled target

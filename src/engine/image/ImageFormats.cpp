@@ -37,7 +37,12 @@ void CheckView(const ImageView& image) {
 }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+#ifdef __EMSCRIPTEN__
+  // The web build has no threads.
+  const std::size_t cores = 1;
+#else
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+#endif
   const std::size_t workers = std::min(count, cores);
   if (workers <= 1) {
     for (std::size_t i = 0; i < count; ++i) body(i);

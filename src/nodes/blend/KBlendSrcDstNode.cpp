@@ -1,5 +1,6 @@
 #include "nodes/blend/KBlendSrcDstNode.h"
 
+#include "engine/gpu/GpuDevice.h"
 #include "engine/gpu/Material.h"
 #include "nodes/KNodeExecution.h"
 #include "nodes/KStoredEnum.h"
@@ -19,7 +20,7 @@ bool IsLogical(BlendOp op) { return op >= BlendOp::LogicalClear && op <= BlendOp
 bool KBlendSrcDstNode::BlendsInShader(BlendOp colorOp, BlendOp alphaOp, Engine::RenderTextureFormat format) {
   if (IsArithmetic(colorOp) && IsArithmetic(alphaOp)) return false;
   const bool fixedPoint = format == Engine::RenderTextureFormat::ARGB32;
-  return !(IsLogical(colorOp) && alphaOp == colorOp && fixedPoint);
+  return !(IsLogical(colorOp) && alphaOp == colorOp && fixedPoint && Engine::GpuDevice::HasLogicalBlending());
 }
 
 void KBlendSrcDstNode::Execute(KGraphContext context) {

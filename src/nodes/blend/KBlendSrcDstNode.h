@@ -76,7 +76,8 @@ class KBlendSrcDstNode : public KShaderNode {
   /// so the node blends in its shader against a copy of the destination instead: the logical
   /// operations on float targets (GL leaves those unblended) or with an alpha operation of their
   /// own (GL has one logical operation for the whole pixel), and the advanced operations, which
-  /// GL 3.3 lacks. Add, subtract, reverse subtract, min and max always blend on the GPU.
+  /// GL 3.3 lacks; all the logical ones where the GPU has none (WebGL2). Add, subtract, reverse subtract, min
+  /// and max always blend on the GPU.
   static bool BlendsInShader(Engine::BlendOp colorOp, Engine::BlendOp alphaOp,
                              Engine::RenderTextureFormat format);
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/CharConv.h"
 #include "engine/gpu/Material.h"
 #include "engine/gpu/Shader.h"
 
@@ -95,7 +96,7 @@ const std::string& CachedBody(const Engine::Shader& shader, int stage) {
 
 std::string Number(float value) {
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  const auto end = Engine::ToChars(text, text + sizeof text, value).ptr;
   return std::string(text, end);
 }
 

@@ -277,7 +277,8 @@ std::vector<std::string> KGraphInstanceNode::Resolve() {
   const auto exposed = KGraphTemplate::Parameters(*inner);
   if (values.is_object())
     for (const auto& [name, value] : values.items())
-      if (std::ranges::none_of(exposed, [&](const KExposedParameter& p) { return p.stored.name == name; }))
+      if (std::ranges::none_of(exposed,
+                               [&key = name](const KExposedParameter& p) { return p.stored.name == key; }))
         warnings.push_back(NodeLabel(*this) + ": " + innerFile.filename().string() +
                            " exposes no parameter '" + name + "'; its value is not used.");
   return warnings;

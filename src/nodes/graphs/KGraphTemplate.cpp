@@ -182,7 +182,8 @@ void KGraphTemplate::Apply(KGraph& graph, const Engine::Json::Value& values) {
   const auto parameters = Parameters(graph);
   if (values.is_object())
     for (const auto& [name, value] : values.items())
-      if (std::ranges::none_of(parameters, [&](const KExposedParameter& p) { return p.stored.name == name; }))
+      if (std::ranges::none_of(parameters,
+                               [&key = name](const KExposedParameter& p) { return p.stored.name == key; }))
         throw Engine::ArgumentException("The graph exposes no parameter '" + name + "'.", "values");
   for (const KExposedParameter& p : parameters) {
     const auto given = values.is_object() ? values.find(p.stored.name) : values.end();

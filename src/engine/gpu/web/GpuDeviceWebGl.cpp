@@ -1,0 +1,161 @@
+// The GPU device of the web build: a WebGL2 context on the module's canvas in place of the
+// headless EGL one. Everything past the context (textures, programs, draws) is the shared GL code.
+#include <emscripten/html5.h>
+
+#include <string>
+
+#include "engine/Exceptions.h"
+#include "engine/gpu/GpuDevice.h"
+#include "engine/gpu/GpuDevices.h"
+#include "engine/gpu/GpuInternal.h"
+
+namespace Engine {
+
+namespace {
+
+/// The canvas emscripten's GL layer knows as Module.canvas; the JavaScript side makes one that
+/// is never shown, since every target is a framebuffer object.
+constexpr const char* kCanvas = "#canvas";
+
+[[noreturn]] void NoGl(const std::string& why) {
+  throw Exception("No WebGL2 context could be created: " + why + ".");
+}
+
+void EnableExtensions(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context) {
+  auto& gpu = Gpu();
+  // Float targets: rendering into them, blending into them and filtering them are each an
+  // extension in WebGL2, all three core in GL 3.3.
+  gpu.hasFloatTargets = emscripten_webgl_enable_extension(context, "EXT_color_buffer_float");
+  emscripten_webgl_enable_extension(context, "EXT_float_blend");
+  emscripten_webgl_enable_extension(context, "OES_texture_float_linear");
+  gpu.hasNorm16 = emscripten_webgl_enable_extension(context, "EXT_texture_norm16");
+}
+
+void ReadLimits() {
+  auto& gpu = Gpu();
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gpu.maxTextureSize);
+  gpu.hasMirrorOnce = false;
+  gpu.hasLogicOps = false;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glFrontFace(GL_CW);
+  glDisable(GL_DITHER);
+}
+
+void CreateContext() {
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.majorVersion = 2;
+  attributes.minorVersion = 0;
+  attributes.alpha = true;
+  attributes.depth = true;
+  attributes.stencil = false;
+  attributes.antialias = false;
+  attributes.premultipliedAlpha = false;
+  attributes.preserveDrawingBuffer = false;
+  attributes.enableExtensionsByDefault = false;
+  attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
+  if (context <= 0)
+    NoGl("the browser offers no WebGL2 on this canvas (error " + std::to_string(context) + ")");
+  if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+    emscripten_webgl_destroy_context(context);
+    NoGl("the context could not be made current");
+  }
+  auto& gpu = Gpu();
+  gpu.context = reinterpret_cast<void*>(static_cast<std::intptr_t>(context));
+  gpu.ownsContext = true;
+  gpu.hasWindow = false;
+  EnableExtensions(context);
+}
+
+}  // namespace
+
+GpuState& Gpu() {
+  static GpuState* state = new GpuState();
+  return *state;
+}
+
+int GpuGeneration() { return Gpu().generation; }
+
+void GpuDevice::EnsureContext() {
+  auto& gpu = Gpu();
+  if (gpu.ready) return;
+  CreateContext();
+  gpu.ready = true;
+  ReadLimits();
+}
+
+// The browser runs one thread here and draws as it will: there are no driver threads to choose.
+std::optional<int> GpuDevice::EnsureContextWithCpuThreads(int) {
+  EnsureContext();
+  return std::nullopt;
+}
+
+void GpuDevice::StartContextWithCpuThreads(int) {}
+
+void GpuDevice::UseCurrentContext() { UseCurrentContext(0, 0); }
+
+void GpuDevice::UseCurrentContext(int width, int height) {
+  auto& gpu = Gpu();
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE current = emscripten_webgl_get_current_context();
+  if (gpu.ready) {
+    if (gpu.ownsContext || reinterpret_cast<void*>(static_cast<std::intptr_t>(current)) != gpu.context)
+      throw InvalidOperationException(
+          "GpuDevice::UseCurrentContext must be called before the first GPU work, while no other "
+          "context is in use.");
+  } else {
+    if (current <= 0) NoGl("no WebGL context is current");
+    gpu.context = reinterpret_cast<void*>(static_cast<std::intptr_t>(current));
+    gpu.ownsContext = false;
+    gpu.hasWindow = true;
+    EnableExtensions(current);
+    gpu.ready = true;
+    ReadLimits();
+  }
+  if (width > 0 && height > 0) SetDefaultFramebufferSize(width, height);
+}
+
+void GpuDevice::SetDefaultFramebufferSize(int width, int height) {
+  Gpu().defaultWidth = width;
+  Gpu().defaultHeight = height;
+}
+
+void GpuDevice::ContextLost() {
+  auto& gpu = Gpu();
+  if (gpu.ownsContext)
+    emscripten_webgl_destroy_context(
+        static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(gpu.context)));
+  const int generation = gpu.generation + 1;
+  gpu = GpuState();
+  gpu.generation = generation;
+}
+
+bool GpuDevice::HasLogicalBlending() {
+  EnsureContext();
+  return Gpu().hasLogicOps;
+}
+
+bool GpuDevice::HasContext() { return Gpu().ready; }
+bool GpuDevice::HasWindow() { return Gpu().ready && Gpu().hasWindow; }
+int GpuDevice::DefaultFramebufferWidth() { return Gpu().defaultWidth; }
+int GpuDevice::DefaultFramebufferHeight() { return Gpu().defaultHeight; }
+
+const char* GpuDevice::RendererString() {
+  EnsureContext();
+  return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+}
+
+const char* GpuDevice::VersionString() {
+  EnsureContext();
+  return reinterpret_cast<const char*>(glGetString(GL_VERSION));
+}
+
+// A browser gives one GPU, its own choice: there is no list to choose from.
+std::vector<GpuDeviceInfo> ListGpuDevices() { return {}; }
+
+void SelectGpuDevice(std::optional<int> index) {
+  if (index) throw Exception("A web page cannot choose its GPU device: the browser does.");
+}
+
+}  // namespace Engine

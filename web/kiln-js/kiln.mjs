@@ -1,0 +1,194 @@
+// Kiln in a browser tab: the engine as WebAssembly, drawing on WebGL2. See docs/web.md.
+import createKilnModule from './kiln.js';
+
+/** The error every failing call throws: the engine's own message, and its kind in `kind`. */
+function failure(message, kind = 'InvalidOperationException') {
+  const error = new Error(message);
+  error.name = 'KilnError';
+  error.kind = kind;
+  return error;
+}
+
+/** Loads the engine. Resolves to a `Kiln`; the page needs WebGL2. */
+export async function createKiln(options = {}) {
+  const canvas = options.canvas ?? document.createElement('canvas');
+  const module = await createKilnModule({
+    canvas,
+    ...(options.locateFile ? { locateFile: options.locateFile } : {}),
+    print: options.print ?? ((text) => console.log(text)),
+    printErr: options.printErr ?? ((text) => console.warn(text)),
+  });
+  return new Kiln(module);
+}
+
+export class Kiln {
+  #module;
+
+  constructor(module) {
+    this.#module = module;
+  }
+
+  /** Loads a graph from the text of a .kiln file; `name` stands for the file in errors. */
+  loadGraph(text, { name = 'graph.kiln', strict = false } = {}) {
+    return new Graph(this.#module.loadGraph(text, name, strict));
+  }
+
+  /** Every node kind with its slots and parameters, as `kiln nodes --json` describes them. */
+  kinds() {
+    return JSON.parse(this.#module.kinds());
+  }
+
+  /** The small graph that shows what a kind does (its documentation picture), as .kiln text. */
+  kindExample(kind, { size = 64, highPrecision = false } = {}) {
+    return this.#module.kindExample(kind, size, highPrecision);
+  }
+
+  /** Writes a file into the engine's file system (making its folders), for graphs that load it. */
+  writeFile(path, data) {
+    const FS = this.#module.FS;
+    const folder = path.substring(0, path.lastIndexOf('/'));
+    if (folder) FS.mkdirTree(folder);
+    FS.writeFile(path, data);
+  }
+
+  /** Reads a file of the engine's file system (what `Graph.save` wrote). */
+  readFile(path) {
+    return this.#module.FS.readFile(path);
+  }
+
+  /** Decodes an image file of the engine's file system (PNG, JPEG, TGA) as RGBA bytes, top row first. */
+  readImage(path) {
+    const { width, height, data } = this.#module.readImage(path);
+    return new ImageData(data, width, height);
+  }
+
+  /** GL_RENDERER and GL_VERSION of the WebGL2 context. */
+  renderer() {
+    return this.#module.renderer();
+  }
+}
+
+export class Graph {
+  #native;
+
+  constructor(native) {
+    this.#native = native;
+  }
+
+  #graph() {
+    if (!this.#native) throw failure('The graph was deleted.');
+    return this.#native;
+  }
+
+  /** Frees the graph and its textures. Calls after it throw. */
+  delete() {
+    this.#native?.delete();
+    this.#native = null;
+  }
+
+  dispose() {
+    this.delete();
+  }
+
+  [Symbol.dispose]() {
+    this.delete();
+  }
+
+  /** What the load left out, one line each. */
+  problems() {
+    return JSON.parse(this.#graph().problems());
+  }
+
+  /** What the load took otherwise than stored, one sentence each. */
+  warnings() {
+    return JSON.parse(this.#graph().warnings());
+  }
+
+  /** The graph as .kiln text. */
+  store() {
+    return this.#graph().store();
+  }
+
+  get resolution() {
+    const [width, height] = this.#graph().resolution();
+    return { width, height };
+  }
+
+  setResolution(width, height) {
+    this.#graph().setResolution(width, height);
+  }
+
+  get highPrecision() {
+    return this.#graph().highPrecision();
+  }
+
+  set highPrecision(value) {
+    this.#graph().setHighPrecision(Boolean(value));
+  }
+
+  /**
+   * The parameters the graph exposes (named as exposed), then every node's (named
+   * `TARGET.PARAMETER`, TARGET the node's GUID): `id` is the name `set` takes.
+   */
+  parameters() {
+    const { exposed, nodes } = JSON.parse(this.#graph().parameters());
+    const list = exposed.map((parameter) => ({ ...parameter, target: null, node: null, id: parameter.name }));
+    for (const node of nodes) {
+      const { parameters, ...about } = node;
+      for (const parameter of parameters) list.push({ ...parameter, target: node.guid, node: about, id: `${node.guid}.${parameter.name}` });
+    }
+    return list;
+  }
+
+  /**
+   * Sets a parameter: "NAME", one the graph exposes, or "TARGET.PARAMETER", TARGET a node's GUID (or
+   * its first 4+ characters), its kind or title when only one node has it, or an Output node's id.
+   * `value` in the stored form
+   * (numbers, [r, g, b, a], strings for enumerations as the file has them).
+   */
+  set(name, value) {
+    this.#graph().setParameter(name, JSON.stringify(value));
+  }
+
+  /** The Output nodes' ids, in the graph's order. */
+  outputs() {
+    return JSON.parse(this.#graph().outputs());
+  }
+
+  /** Runs the given outputs (all when none are given) and every node upstream of them. */
+  execute(outputs = []) {
+    this.#graph().execute(JSON.stringify(outputs));
+  }
+
+  /** The output as executed, 8 bits a sample, as ImageData (rows from the top, as a canvas holds them). */
+  imageData(output) {
+    const { width, height, data } = this.#graph().read(output, false);
+    return new ImageData(data, width, height);
+  }
+
+  /** The output as executed, RGBA floats, rows from the top. */
+  floatPixels(output) {
+    return this.#graph().read(output, true);
+  }
+
+  /** Draws the output into a canvas, resizing it to the output's size. */
+  drawTo(canvas, output) {
+    const image = this.imageData(output);
+    canvas.width = image.width;
+    canvas.height = image.height;
+    canvas.getContext('2d').putImageData(image, 0, 0);
+  }
+
+  /** The output as a PNG file (8 bits; gray for a Gray output), as `kiln render` writes it. */
+  pngBlob(output) {
+    return new Blob([this.#graph().png(output)], { type: 'image/png' });
+  }
+
+  /**
+   * Writes the outputs into a folder of the engine's file system as `kiln render` does (format png,
+   * jpg or tga); returns the files written.
+   */
+  save(folder, outputs = [], options = {}) {
+    return JSON.parse(this.#graph().save(folder, JSON.stringify(outputs), JSON.stringify(options)));
+  }
+}

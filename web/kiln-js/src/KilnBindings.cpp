@@ -1,0 +1,308 @@
+// The engine's side of kiln.js: the host façade (src/host/KHost.h) bound with embind, so that the
+// page resolves names, sets parameters and reads outputs by the same rules as the command line
+// and the Python module. kiln.mjs wraps these in the documented JavaScript API.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Exceptions.h"
+#include "engine/ImageCodecs.h"
+#include "engine/Object.h"
+#include "engine/Resources.h"
+#include "engine/gpu/GpuDevice.h"
+#include "graph/KAbstractTextureNode.h"
+#include "graph/KGraphData.h"
+#include "graph/KGraphFile.h"
+#include "graph/KNodeDescription.h"
+#include "host/KHost.h"
+#include "nodes/KNodeExample.h"
+#include "nodes/KNodeLibrary.h"
+#include "nodes/graphs/KGraphTemplate.h"
+
+using namespace Quorvel::Kiln;
+using emscripten::val;
+
+namespace {
+
+/// The exception's kind as the engine names it, for the JavaScript error's `name`.
+const char* KindName(const std::exception& e) {
+  if (dynamic_cast<const Engine::ArgumentNullException*>(&e)) return "ArgumentNullException";
+  if (dynamic_cast<const Engine::ArgumentException*>(&e)) return "ArgumentException";
+  if (dynamic_cast<const Engine::FormatException*>(&e)) return "FormatException";
+  if (dynamic_cast<const Engine::InvalidOperationException*>(&e)) return "InvalidOperationException";
+  if (dynamic_cast<const Engine::Exception*>(&e)) return "Exception";
+  return "Error";
+}
+
+/// Runs `body`, turning an exception into a JavaScript `KilnError` carrying the engine's message:
+/// an exception crossing into JavaScript would otherwise arrive as a bare number.
+template <class F>
+auto Guarded(F body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    val error = val::global("Error").new_(std::string(e.what()));
+    error.set("name", std::string("KilnError"));
+    error.set("kind", std::string(KindName(e)));
+    error.throw_();
+  }
+}
+
+Engine::Json::Value ParseJson(const std::string& text, const char* what) {
+  auto value = Engine::Json::Value::parse(text, nullptr, false);
+  if (value.is_discarded())
+    throw Engine::ArgumentException(std::string(what) + " is not JSON: " + text.substr(0, 200));
+  return value;
+}
+
+std::vector<std::string> Strings(const std::string& json) {
+  const auto value = ParseJson(json, "The list of outputs");
+  if (!value.is_array()) throw Engine::ArgumentException("The list of outputs is a JSON array of ids.");
+  std::vector<std::string> list;
+  for (const auto& id : value) {
+    if (!id.is_string()) throw Engine::ArgumentException("An output id is a string, not " + id.dump() + ".");
+    list.push_back(id.get<std::string>());
+  }
+  return list;
+}
+
+val Bytes(const std::vector<std::uint8_t>& bytes) {
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+/// A loaded graph, as JavaScript holds it; `delete()` frees it and its textures.
+class WebGraph {
+ public:
+  explicit WebGraph(KGraphHost host) : host_(std::move(host)) {}
+
+  std::string Problems() const { return Engine::Json::Value(Host::LoadProblems(host_)).dump(); }
+  std::string Warnings() const { return Engine::Json::Value(host_.LoadWarnings()).dump(); }
+  std::string Store() const { return KGraphFile::Store(host_.Graph()); }
+
+  val Resolution() const {
+    const auto size = host_.Graph().BaseResolution();
+    val result = val::array();
+    result.call<void>("push", size.x, size.y);
+    return result;
+  }
+  void SetResolution(int width, int height) {
+    Guarded([&] {
+      if (width < 1 || height < 1 || width > 4096 || height > 4096)
+        throw Engine::ArgumentException("A resolution is 1 to 4096 on each side, not " +
+                                        std::to_string(width) + " x " + std::to_string(height) + ".");
+      host_.Graph().SetBaseResolution({width, height});
+    });
+  }
+  bool HighPrecision() const { return host_.Graph().UseHighPrecision(); }
+  void SetHighPrecision(bool value) { host_.Graph().SetUseHighPrecision(value); }
+
+  /// The parameters the graph exposes (each described as its first bound field, named as
+  /// exposed, with its current value), then every node's: its GUID, title and kind, and for each
+  /// parameter its description (`kiln nodes --json`) with the current value.
+  std::string Parameters() const {
+    return Guarded([&] {
+      Engine::Json::Value exposed = Engine::Json::Value::array();
+      for (const KExposedParameter& p : KGraphTemplate::Parameters(host_.Graph())) {
+        if (p.field.type.empty()) continue;
+        Engine::Json::Value entry = ToJson(p.field);
+        entry["name"] = p.stored.name;
+        entry["value"] = KGraphTemplate::CurrentValue(host_.Graph(), p.stored.name);
+        exposed.push_back(std::move(entry));
+      }
+      Engine::Json::Value nodes = Engine::Json::Value::array();
+      for (const auto& node : host_.Graph().GraphData()->Nodes()) {
+        Engine::Json::Value described = ToJson(DescribeNode(*node));
+        const Engine::Json::Value values = CurrentValues(*node);
+        Engine::Json::Value entry = {{"guid", node->GUID().ToString()},
+                                     {"title", std::string(node->Descriptor().title)},
+                                     {"typeName", std::string(node->TypeFullName())}};
+        if (const auto* output = dynamic_cast<const KOutputNode*>(node.get()))
+          entry["outputId"] = output->OutputId().value.value_or("");
+        Engine::Json::Value parameters = Engine::Json::Value::array();
+        for (auto parameter : described.value("parameters", Engine::Json::Value::array())) {
+          const std::string name = parameter.value("name", "");
+          if (values.contains(name)) parameter["value"] = values[name];
+          parameters.push_back(std::move(parameter));
+        }
+        entry["parameters"] = std::move(parameters);
+        nodes.push_back(std::move(entry));
+      }
+      return Engine::Json::Value{{"exposed", std::move(exposed)}, {"nodes", std::move(nodes)}}.dump();
+    });
+  }
+
+  void SetParameter(const std::string& targetAndName, const std::string& json) {
+    Guarded(
+        [&] { Host::SetGraphParameter(host_.Graph(), targetAndName, ParseJson(json, "A parameter value")); });
+  }
+
+  std::string Outputs() const {
+    Engine::Json::Value ids = Engine::Json::Value::array();
+    for (const auto& output : host_.Outputs()) ids.push_back(output->OutputId().value.value_or(""));
+    return ids.dump();
+  }
+
+  void Execute(const std::string& idsJson) {
+    Guarded([&] {
+      const auto outputs = Host::SelectOutputs(host_, Strings(idsJson));
+      Engine::Resources::ClearGraphFile();
+      Host::ExecuteOutputs(host_, outputs);
+      Engine::EndOfFrame();
+    });
+  }
+
+  /// The output's pixels, rows from the top: RGBA bytes (a Uint8ClampedArray for ImageData) or,
+  /// with `asFloat`, RGBA floats. A Gray output comes as gray RGB, opaque.
+  val Read(const std::string& id, bool asFloat) const {
+    return Guarded([&] {
+      const auto& output = One(id);
+      Host::KPixelShape shape = Host::OutputShape(host_, *output, asFloat);
+      shape.channels = 4;
+      std::vector<std::byte> pixels(shape.Bytes());
+      Host::ReadOutput(host_, *output, shape, pixels);
+      val result = val::object();
+      result.set("width", shape.width);
+      result.set("height", shape.height);
+      if (asFloat) {
+        const auto* floats = reinterpret_cast<const float*>(pixels.data());
+        result.set("data", val::global("Float32Array")
+                               .new_(emscripten::typed_memory_view(pixels.size() / sizeof(float), floats)));
+      } else {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
+        result.set(
+            "data",
+            val::global("Uint8ClampedArray").new_(emscripten::typed_memory_view(pixels.size(), bytes)));
+      }
+      return result;
+    });
+  }
+
+  /// The output as an 8-bit PNG file's bytes (gray for a Gray output), as `kiln render` writes it.
+  val Png(const std::string& id) const {
+    return Guarded([&] {
+      const auto& output = One(id);
+      const Host::KPixelShape shape = Host::OutputShape(host_, *output, false);
+      Host::KPixelShape rgba = shape;
+      rgba.channels = 4;
+      std::vector<std::uint8_t> pixels(rgba.Bytes());
+      Host::ReadOutput(host_, *output, rgba, std::as_writable_bytes(std::span(pixels)));
+      // ReadOutput gives rows from the top; a view's first row is the picture's bottom.
+      const std::size_t row = static_cast<std::size_t>(shape.width) * 4;
+      std::vector<std::uint8_t> bottomFirst(pixels.size());
+      for (int y = 0; y < shape.height; ++y)
+        std::copy_n(pixels.begin() + y * row, row, bottomFirst.begin() + (shape.height - 1 - y) * row);
+      Engine::ImageView view = Engine::ImageView::Of(shape.width, shape.height, std::span(bottomFirst));
+      view.gray = shape.channels == 1;
+      return Bytes(Engine::ImageConversion::EncodeToPNG(view));
+    });
+  }
+
+  /// Writes the outputs into `folder` of the module's file system as `kiln render` does; returns
+  /// the files written (JSON).
+  std::string Save(const std::string& folder, const std::string& idsJson, const std::string& optionsJson) {
+    return Guarded([&] {
+      const auto outputs = Host::SelectOutputs(host_, Strings(idsJson));
+      const auto given = ParseJson(optionsJson, "The save options");
+      Host::KSaveOptions options;
+      options.format = given.value("format", options.format);
+      options.name = given.value("name", options.name);
+      options.graph = given.value("graph", options.graph);
+      if (given.contains("depth")) options.depth = given["depth"].get<std::string>();
+      options.jpgQuality = given.value("jpgQuality", options.jpgQuality);
+      options.pngLevel = given.value("pngLevel", options.pngLevel);
+      Engine::Json::Value files = Engine::Json::Value::array();
+      for (const auto& file : Host::SaveOutputs(host_, outputs, folder, options))
+        files.push_back(file.string());
+      return files.dump();
+    });
+  }
+
+ private:
+  std::shared_ptr<KOutputNode> One(const std::string& id) const {
+    return Host::SelectOutputs(host_, {id}).front();
+  }
+
+  KGraphHost host_;
+};
+
+WebGraph* LoadGraph(const std::string& text, const std::string& name, bool strict) {
+  return Guarded([&] { return new WebGraph(Host::Parse(text, name, strict)); });
+}
+
+std::string Kinds() {
+  Engine::Json::Value list = Engine::Json::Value::array();
+  for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+    Engine::Json::Value entry = ToJson(DescribeNodeKind(kind));
+    auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+    entry["drawsOutput"] = node && node->GetMainOutputSlot() != nullptr;
+    entry["documentation"] = std::string(kind.descriptor->documentation);
+    list.push_back(std::move(entry));
+  }
+  return list.dump();
+}
+
+/// The small graph that shows what a kind does (`KNodeExample`: its documentation and golden test
+/// picture), as .kiln text. `kind` as `KNodeLibrary::FindByName` takes it, or the stored type name.
+std::string KindExample(const std::string& kind, int size, bool highPrecision) {
+  return Guarded([&] {
+    const KNodeKind* found = KNodeLibrary::FindByName(kind);
+    for (const KNodeKind& entry : KNodeLibrary::Entries())
+      if (entry.fullName == kind) found = &entry;
+    if (!found) throw Engine::ArgumentException("There is no node kind '" + kind + "'.");
+    KNodeExample example(*found, size, highPrecision);
+    return KGraphFile::Store(*example.graph);
+  });
+}
+
+/// An image file of the module's file system as RGBA bytes, rows from the top.
+val ReadImage(const std::string& path) {
+  return Guarded([&] {
+    const Engine::Image image = Engine::ImageConversion::Decode(path, Engine::PixelDepth::UInt8);
+    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+    std::vector<std::uint8_t> topFirst(image.rgba8.size());
+    for (int y = 0; y < image.height; ++y)
+      std::copy_n(image.rgba8.begin() + y * row, row, topFirst.begin() + (image.height - 1 - y) * row);
+    val result = val::object();
+    result.set("width", image.width);
+    result.set("height", image.height);
+    result.set("data", val::global("Uint8ClampedArray")
+                           .new_(emscripten::typed_memory_view(topFirst.size(), topFirst.data())));
+    return result;
+  });
+}
+
+std::string Renderer() {
+  return Guarded([] {
+    return std::string(Engine::GpuDevice::RendererString()) + " | " + Engine::GpuDevice::VersionString();
+  });
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(kiln) {
+  KNodeLibrary::RegisterNodeKinds();
+  emscripten::class_<WebGraph>("Graph")
+      .function("problems", &WebGraph::Problems)
+      .function("warnings", &WebGraph::Warnings)
+      .function("store", &WebGraph::Store)
+      .function("resolution", &WebGraph::Resolution)
+      .function("setResolution", &WebGraph::SetResolution)
+      .function("highPrecision", &WebGraph::HighPrecision)
+      .function("setHighPrecision", &WebGraph::SetHighPrecision)
+      .function("parameters", &WebGraph::Parameters)
+      .function("setParameter", &WebGraph::SetParameter)
+      .function("outputs", &WebGraph::Outputs)
+      .function("execute", &WebGraph::Execute)
+      .function("read", &WebGraph::Read)
+      .function("png", &WebGraph::Png)
+      .function("save", &WebGraph::Save);
+  emscripten::function("loadGraph", &LoadGraph, emscripten::allow_raw_pointers());
+  emscripten::function("kinds", &Kinds);
+  emscripten::function("kindExample", &KindExample);
+  emscripten::function("readImage", &ReadImage);
+  emscripten::function("renderer", &Renderer);
+}

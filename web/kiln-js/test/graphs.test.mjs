@@ -1,0 +1,90 @@
+// Stored graphs in the tab: the showcase drawn as the native `kiln render` draws it, every example
+// stored back as it is stored (the float text of the web build's own number formatting), and a
+// graph's exposed parameter set by its name.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { buildRoot, sourceRoot, withKiln } from "./support.mjs";
+
+const examples = join(sourceRoot, "examples");
+// Everything but the pebbles matches within 2/255. The pebbles come from a Splatter, which places
+// them from map copies the GPU filters (see golden.test.mjs): on another GPU some move by a
+// fraction of a pixel, and their edges differ by up to the pebble's contrast. Measured in the
+// tab against llvmpipe: under 1 % of the albedo's samples beyond 2/255.
+const kShowcaseShare = 0.02;
+
+test("the showcase draws in the tab as kiln render draws it natively", () => {
+  const kiln = process.env.KILN;
+  if (!kiln) throw new Error("KILN names the native kiln program to compare with.");
+  const folder = mkdtempSync(join(tmpdir(), "kiln-web-showcase-"));
+  try {
+    execFileSync(kiln, ["render", join(examples, "showcase.kiln"), "-o", folder], { stdio: "ignore" });
+    const native = Object.fromEntries(readdirSync(folder).map((file) => [file.replace(/\.png$/, ""), Array.from(readFileSync(join(folder, file)))]));
+    return withKiln(async (page) => {
+      const result = await page.evaluate(async ({ native }) => {
+        const text = await (await fetch("/source/examples/showcase.kiln")).text();
+        const graph = kiln.loadGraph(text, { name: "showcase.kiln" });
+        graph.execute();
+        const outputs = {};
+        for (const id of graph.outputs()) {
+          kiln.writeFile(`/native/${id}.png`, new Uint8Array(native[id]));
+          const want = kiln.readImage(`/native/${id}.png`);
+          const got = graph.imageData(id);
+          let worst = 0;
+          let beyond = 0;
+          for (let i = 0; i < got.data.length; ++i) {
+            const d = Math.abs(got.data[i] - want.data[i]);
+            worst = Math.max(worst, d);
+            if (d > 2) ++beyond;
+          }
+          outputs[id] = { size: [got.width, want.width], worst, share: beyond / got.data.length,
+            png: Array.from(new Uint8Array(await graph.pngBlob(id).arrayBuffer())) };
+        }
+        graph.delete();
+        return outputs;
+      }, { native });
+      const pictures = join(process.env.KILN_WEB_ARTIFACTS ?? join(buildRoot, "test-pictures"), "showcase");
+      mkdirSync(pictures, { recursive: true });
+      assert.deepEqual(Object.keys(result).sort(), Object.keys(native).sort());
+      for (const [id, r] of Object.entries(result)) {
+        writeFileSync(join(pictures, `${id}.png`), Buffer.from(r.png));
+        console.log(`${id}: worst ${r.worst}/255, ${(100 * r.share).toFixed(3)} % of samples beyond 2/255`);
+        assert.equal(r.size[0], r.size[1], id);
+        assert.ok(r.share <= kShowcaseShare, `${id}: ${r.share} of the samples beyond 2/255`);
+      }
+    });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test("every example stores back as it is stored, and exposed parameters are set by name", () =>
+  withKiln(async (page) => {
+    const files = readdirSync(examples).filter((file) => file.endsWith(".kiln"));
+    const texts = Object.fromEntries(files.map((file) => [file, readFileSync(join(examples, file), "utf8")]));
+    const result = await page.evaluate((texts) => {
+      const changed = Object.entries(texts)
+        .filter(([name, text]) => {
+          const graph = kiln.loadGraph(text, { name });
+          const stored = graph.store();
+          graph.delete();
+          return stored !== text;
+        })
+        .map(([name]) => name);
+      const graph = kiln.loadGraph(texts["tint.kiln"], { name: "tint.kiln" });
+      const tint = graph.parameters().find((p) => p.id === "tint");
+      graph.set("tint", { r: 0.25, g: 0.5, b: 1, a: 1 });
+      const after = graph.parameters().find((p) => p.id === "tint").value;
+      const blend = graph.parameters().find((p) => p.node?.title === "Solid Color" && p.name === "color").value;
+      graph.delete();
+      return { changed, tint, after, blend };
+    }, texts);
+    assert.deepEqual(result.changed, []);
+    assert.equal(result.tint.type, "color");
+    assert.deepEqual(result.tint.value, { r: 1, g: 0.8, b: 0.55, a: 1 });
+    assert.deepEqual(result.after, { r: 0.25, g: 0.5, b: 1, a: 1 });
+    assert.deepEqual(result.blend, result.after);
+  }));
