@@ -42,7 +42,7 @@ function GraphList({ info }: { info: Info }) {
           downloads the graph.{" "}
           <label className="button">
             Open files…
-            <input type="file" aria-label="Open files" multiple accept=".kiln,image/*" hidden onChange={(e) => open(e.target.files)} />
+            <input type="file" aria-label="Open files" multiple accept=".kiln,.png,.jpg,.jpeg,.tga" hidden onChange={(e) => open(e.target.files)} />
           </label>{" "}
           <label className="button">
             Open folder…

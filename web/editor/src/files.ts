@@ -2,7 +2,8 @@
 // the engine's folder, and a saved graph is handed back as a download.
 import { transport } from "./api";
 
-const kImageExtensions = /\.(png|jpe?g|tga|exr|bmp|gif|webp)$/i;
+// What the web build decodes; its engine has no OpenEXR or WebP.
+const kImageExtensions = /\.(png|jpe?g|tga)$/i;
 
 /// Whether the editor's files are the page's own (the engine in the tab).
 export const filesInTab = () => transport().files !== undefined;
@@ -28,7 +29,7 @@ export async function openFiles(files: FileList | File[]): Promise<string[]> {
     const isGraph = name.endsWith(".kiln");
     if (!isGraph && !kImageExtensions.test(name)) {
       if (inFolder) continue;
-      throw new Error(`'${file.name}' is neither a .kiln graph nor an image.`);
+      throw new Error(`'${file.name}' is neither a .kiln graph nor a PNG, JPEG or TGA image.`);
     }
     // As kiln serve lists a folder: hidden folders and node_modules are not the user's graphs.
     if (inFolder && file.webkitRelativePath.split("/").some((p) => p.startsWith(".") || p === "node_modules")) continue;
