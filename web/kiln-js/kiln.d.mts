@@ -75,6 +75,8 @@ export class Kiln {
   private constructor();
   /** Loads a graph from the text of a .kiln file; `name` stands for the file in errors. */
   loadGraph(text: string, options?: { name?: string; strict?: boolean }): Graph;
+  /** Loads a graph file of the engine's file system; its nodes load from the Resources folder beside it. */
+  loadGraphFile(path: string, options?: { strict?: boolean }): Graph;
   kinds(): NodeKindInfo[];
   /** The small graph that shows what a kind does (its documentation picture), as .kiln text. */
   kindExample(kind: string, options?: { size?: number; highPrecision?: boolean }): string;
@@ -85,6 +87,8 @@ export class Kiln {
   readImage(path: string): ImageData;
   /** GL_RENDERER and GL_VERSION of the WebGL2 context. */
   renderer(): string;
+  /** Waits until the GPU has drawn everything asked of it so far (executing only issues the draws). */
+  finish(): void;
 }
 
 /** A loaded graph. It holds engine memory and GPU textures until `delete()` (or `dispose()`). */
@@ -110,6 +114,8 @@ export class Graph {
   floatPixels(output: string): FloatPixels;
   drawTo(canvas: HTMLCanvasElement, output: string): void;
   pngBlob(output: string): Blob;
+  /** Feeds the Load Texture nodes `name` stands for a picture in place of their file; how many it feeds. */
+  supplyImage(name: string, image: { width: number; height: number; data: ArrayLike<number> }): number;
   /** Writes the outputs into a folder of the engine's file system as `kiln render` does. */
   save(folder: string, outputs?: string[], options?: SaveOptions): string[];
 }

@@ -28,9 +28,20 @@ export class Kiln {
     this.#module = module;
   }
 
-  /** Loads a graph from the text of a .kiln file; `name` stands for the file in errors. */
+  /**
+   * Loads a graph from the text of a .kiln file; `name` stands for the file in errors. With
+   * `strict`, a node or edge that cannot be read fails the load instead of being left out.
+   */
   loadGraph(text, { name = 'graph.kiln', strict = false } = {}) {
     return new Graph(this.#module.loadGraph(text, name, strict));
+  }
+
+  /**
+   * Loads a graph file of the engine's file system (see `writeFile`); its nodes then load their
+   * pictures from the Resources folder beside it, as natively.
+   */
+  loadGraphFile(path, { strict = false } = {}) {
+    return new Graph(this.#module.loadGraphFile(path, strict));
   }
 
   /** Every node kind with its slots and parameters, as `kiln nodes --json` describes them. */
@@ -65,6 +76,11 @@ export class Kiln {
   /** GL_RENDERER and GL_VERSION of the WebGL2 context. */
   renderer() {
     return this.#module.renderer();
+  }
+
+  /** Waits until the GPU has drawn everything asked of it so far (executing only issues the draws). */
+  finish() {
+    this.#module.finish();
   }
 }
 
@@ -182,6 +198,15 @@ export class Graph {
   /** The output as a PNG file (8 bits; gray for a Gray output), as `kiln render` writes it. */
   pngBlob(output) {
     return new Blob([this.#graph().png(output)], { type: 'image/png' });
+  }
+
+  /**
+   * Gives a picture (ImageData, or anything with width, height and RGBA bytes from the top row)
+   * to the Load Texture nodes `name` stands for: a node as `set` names it, or the end of the path
+   * they load ("photo" for "Resources/Textures/photo"). Returns how many nodes it feeds.
+   */
+  supplyImage(name, image) {
+    return this.#graph().supplyImage(name, image.width, image.height, image.data);
   }
 
   /**

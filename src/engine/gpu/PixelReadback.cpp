@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -54,9 +55,17 @@ void ConvertRow(const Sample* __restrict from, int sourceChannels, bool gray, st
   }
 }
 
+#ifdef __EMSCRIPTEN__
+// Every glReadPixels of WebGL is a round trip to the browser's GPU process: one read of the whole
+// target, turned here, costs a tenth of reading it a row at a time.
+constexpr bool kOneRead = true;
+#else
+constexpr bool kOneRead = false;
+#endif
+
 template <class Dest, class Sample>
 void ReadFlipped(int w, int h, const GlPixelFormat& format, bool gray, const PixelDestination& into) {
-  constexpr std::size_t kBandBytes = 256 * 1024;
+  constexpr std::size_t kBandBytes = kOneRead ? std::numeric_limits<std::size_t>::max() : 256 * 1024;
   const std::size_t rowSamples = static_cast<std::size_t>(w) * format.channels;
   const int bandRows = static_cast<int>(
       std::clamp<std::size_t>(kBandBytes / (rowSamples * sizeof(Sample)), 1, static_cast<std::size_t>(h)));
@@ -64,7 +73,8 @@ void ReadFlipped(int w, int h, const GlPixelFormat& format, bool gray, const Pix
   Dest* const dest = reinterpret_cast<Dest*>(into.bytes.data());
   // Samples the buffer holds as the target does go straight to their row, one read a row: GL
   // writes rows bottom up, and a row at a time turns them with no second copy of the bytes.
-  if (std::is_same_v<Dest, Sample> && format.channels == into.channels && !(gray && into.channels == 4)) {
+  if (!kOneRead && std::is_same_v<Dest, Sample> && format.channels == into.channels &&
+      !(gray && into.channels == 4)) {
     for (int row = 0; row < h; ++row)
       glReadPixels(0, row, w, 1, format.format, format.type,
                    dest + static_cast<std::size_t>(h - 1 - row) * destRow);

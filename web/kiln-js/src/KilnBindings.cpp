@@ -5,6 +5,7 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/ImageCodecs.h"
 #include "engine/Object.h"
 #include "engine/Resources.h"
+#include "engine/gpu/GL.h"
 #include "engine/gpu/GpuDevice.h"
 #include "graph/KAbstractTextureNode.h"
 #include "graph/KGraphData.h"
@@ -77,7 +79,9 @@ val Bytes(const std::vector<std::uint8_t>& bytes) {
 /// A loaded graph, as JavaScript holds it; `delete()` frees it and its textures.
 class WebGraph {
  public:
-  explicit WebGraph(KGraphHost host) : host_(std::move(host)) {}
+  /// `file`: where the graph was loaded from in the module's file system, whose Resources folder
+  /// beside it its nodes load from; empty for a graph loaded from text.
+  WebGraph(KGraphHost host, std::filesystem::path file) : host_(std::move(host)), file_(std::move(file)) {}
 
   std::string Problems() const { return Engine::Json::Value(Host::LoadProblems(host_)).dump(); }
   std::string Warnings() const { return Engine::Json::Value(host_.LoadWarnings()).dump(); }
@@ -149,7 +153,10 @@ class WebGraph {
   void Execute(const std::string& idsJson) {
     Guarded([&] {
       const auto outputs = Host::SelectOutputs(host_, Strings(idsJson));
-      Engine::Resources::ClearGraphFile();
+      if (file_.empty())
+        Engine::Resources::ClearGraphFile();
+      else
+        Engine::Resources::SetGraphFile(file_);
       Host::ExecuteOutputs(host_, outputs);
       Engine::EndOfFrame();
     });
@@ -201,6 +208,18 @@ class WebGraph {
     });
   }
 
+  /// Gives an RGBA picture (bytes, rows from the top, as ImageData holds them) to the Load Texture
+  /// nodes `name` stands for (`Host::SupplyTexture`), in place of the files they name, until
+  /// another is given. Returns how many nodes it feeds.
+  int SupplyImage(const std::string& name, int width, int height, const val& rgba) {
+    return Guarded([&] {
+      const auto bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(rgba);
+      const auto texture = Host::TextureFromPixels(width, height, 4, false,
+                                                   std::as_bytes(std::span(bytes.data(), bytes.size())));
+      return static_cast<int>(Host::SupplyTexture(host_.Graph(), name, texture).size());
+    });
+  }
+
   /// Writes the outputs into `folder` of the module's file system as `kiln render` does; returns
   /// the files written (JSON).
   std::string Save(const std::string& folder, const std::string& idsJson, const std::string& optionsJson) {
@@ -227,10 +246,15 @@ class WebGraph {
   }
 
   KGraphHost host_;
+  std::filesystem::path file_;
 };
 
 WebGraph* LoadGraph(const std::string& text, const std::string& name, bool strict) {
-  return Guarded([&] { return new WebGraph(Host::Parse(text, name, strict)); });
+  return Guarded([&] { return new WebGraph(Host::Parse(text, name, strict), {}); });
+}
+
+WebGraph* LoadGraphFile(const std::string& path, bool strict) {
+  return Guarded([&] { return new WebGraph(Host::Load(path, strict), path); });
 }
 
 std::string Kinds() {
@@ -275,6 +299,11 @@ val ReadImage(const std::string& path) {
   });
 }
 
+/// Waits until the GPU has done everything asked so far, for timing.
+void Finish() {
+  Guarded([] { Engine::GL::Finish(); });
+}
+
 std::string Renderer() {
   return Guarded([] {
     return std::string(Engine::GpuDevice::RendererString()) + " | " + Engine::GpuDevice::VersionString();
@@ -299,10 +328,13 @@ EMSCRIPTEN_BINDINGS(kiln) {
       .function("execute", &WebGraph::Execute)
       .function("read", &WebGraph::Read)
       .function("png", &WebGraph::Png)
+      .function("supplyImage", &WebGraph::SupplyImage)
       .function("save", &WebGraph::Save);
   emscripten::function("loadGraph", &LoadGraph, emscripten::allow_raw_pointers());
+  emscripten::function("loadGraphFile", &LoadGraphFile, emscripten::allow_raw_pointers());
   emscripten::function("kinds", &Kinds);
   emscripten::function("kindExample", &KindExample);
   emscripten::function("readImage", &ReadImage);
   emscripten::function("renderer", &Renderer);
+  emscripten::function("finish", &Finish);
 }

@@ -82,6 +82,8 @@ test("calls on a deleted graph and bad arguments throw KilnError, not a crash", 
         unknownParameter: attempt(() => graph.set("Invert.noSuchParameter", 1)),
         noDot: attempt(() => graph.set("Invert", 1)),
         resolution: attempt(() => graph.setResolution(0, 64)),
+        noLoadTexture: attempt(() => graph.supplyImage("photo", new ImageData(2, 2))),
+        shortPicture: attempt(() => graph.supplyImage("photo", { width: 4, height: 4, data: new Uint8Array(3) })),
         exr: attempt(() => {
           graph.execute();
           graph.save("/out", [], { format: "exr" });

@@ -88,3 +88,28 @@ test("every example stores back as it is stored, and exposed parameters are set 
     assert.deepEqual(result.after, { r: 0.25, g: 0.5, b: 1, a: 1 });
     assert.deepEqual(result.blend, result.after);
   }));
+
+test("a graph's own pictures come from files written beside it, or from JavaScript", () =>
+  withKiln(async (page) => {
+    const graph = readFileSync(join(examples, "corners.kiln"), "utf8");
+    const picture = Array.from(readFileSync(join(examples, "Resources/Textures/Corners.png")));
+    const result = await page.evaluate(({ graph, picture }) => {
+      kiln.writeFile("/graphs/corners.kiln", graph);
+      kiln.writeFile("/graphs/Resources/Textures/Corners.png", new Uint8Array(picture));
+      const want = kiln.readImage("/graphs/Resources/Textures/Corners.png");
+      const fromFile = kiln.loadGraphFile("/graphs/corners.kiln");
+      fromFile.setResolution(want.width, want.height);
+      fromFile.execute();
+      const drawn = fromFile.imageData("corners");
+      const sameAsFile = drawn.data.every((v, i) => v === want.data[i]);
+      const red = new ImageData(new Uint8ClampedArray(4 * 4 * 4).map((_, i) => (i % 4 === 1 || i % 4 === 2 ? 0 : 255)), 4, 4);
+      const fed = fromFile.supplyImage("Corners", red);
+      fromFile.execute();
+      const redPixel = Array.from(fromFile.imageData("corners").data.slice(0, 4));
+      fromFile.delete();
+      return { sameAsFile, fed, redPixel };
+    }, { graph, picture });
+    assert.ok(result.sameAsFile, "the picture beside the graph file is not what the graph drew");
+    assert.equal(result.fed, 1);
+    assert.deepEqual(result.redPixel, [255, 0, 0, 255]);
+  }));

@@ -15,6 +15,7 @@ export async function render(text: string, canvas: HTMLCanvasElement): Promise<B
     const floats: Float32Array = graph.floatPixels(output).data;
     console.log(image.width, floats.length, graph.resolution.width, graph.highPrecision);
     graph.drawTo(canvas, output);
+    graph.supplyImage("photo", new ImageData(2, 2));
     const files: string[] = graph.save("/out", [output], { format: "png", name: "{graph}-{usage}" });
     console.log(files, kiln.readFile(files[0]).length, kiln.kinds()[0].typeName);
     return graph.pngBlob(output);
