@@ -48,7 +48,15 @@ KApiResponse Answer(const std::string& method, const std::string& path, const st
 /// body (a Uint8Array of its own) }.
 val EditorCall(const std::string& method, const std::string& path, const std::string& query,
                const std::string& body, const std::string& client) {
-  const KApiResponse response = Answer(method, path, query, body, client);
+  KApiResponse response;
+  try {
+    response = Answer(method, path, query, body, client);
+  } catch (const std::exception& e) {
+    // The API answers its own refusals; this is the folder or the module itself failing, which
+    // would otherwise reach the page as a bare number.
+    response = {
+        500, "application/json", Engine::Json::Value{{"error", e.what()}, {"status", 500}}.dump(), {}};
+  }
   Engine::Json::Value headers = Engine::Json::Value::object();
   for (const auto& [name, value] : response.headers) headers[name] = value;
   val result = val::object();
