@@ -1,22 +1,10 @@
 # Makes the static demo folder DEMO_DIR: the editor's page built from EDITOR_DIR, the web module
 # from MODULE_DIR beside it, and the graphs graphs.json names from SOURCE_DIR/examples.
-set(lock ${EDITOR_DIR}/package-lock.json)
-set(installed ${EDITOR_DIR}/node_modules/.package-lock.json)
-if(NOT EXISTS ${installed} OR ${lock} IS_NEWER_THAN ${installed})
-  execute_process(COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
-                  WORKING_DIRECTORY ${EDITOR_DIR} RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "npm ci in ${EDITOR_DIR} failed; the editor page needs the npm registry once.")
-  endif()
-endif()
+include(${SOURCE_DIR}/cmake/EditorPage.cmake)
 # Built beside the folder and moved in, so that a failed build leaves no half a demo behind.
 set(staging ${DEMO_DIR}.new)
 file(REMOVE_RECURSE ${staging})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env KILN_EDITOR_OUT=${staging} ${NPM} run --silent build
-                WORKING_DIRECTORY ${EDITOR_DIR} RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "Building the editor page in ${EDITOR_DIR} failed.")
-endif()
+kiln_build_editor_page(${EDITOR_DIR} ${NPM} ${staging})
 foreach(file kiln.js kiln.wasm kiln.data)
   file(COPY ${MODULE_DIR}/${file} DESTINATION ${staging})
 endforeach()

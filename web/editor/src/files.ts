@@ -60,8 +60,12 @@ export async function openBundledGraphs(): Promise<{ open?: string; node?: strin
   if (!tab) return null;
   const listing = await fetch(new URL("graphs.json", location.href)).catch(() => null);
   if (!listing?.ok) return null;
-  const bundle = (await listing.json()) as { files: string[]; open?: string; node?: string };
-  for (const name of bundle.files) {
+  // A server that answers every address with its page has no such list either.
+  const bundle = (await listing.json().catch(() => null)) as { files?: unknown; open?: string; node?: string } | null;
+  if (!bundle) return null;
+  if (!Array.isArray(bundle.files) || !bundle.files.every((f) => typeof f === "string" && !f.includes("..")))
+    throw new Error("graphs.json beside the page does not list its graphs as plain names under \"files\".");
+  for (const name of bundle.files as string[]) {
     const file = await fetch(new URL(`graphs/${name}`, location.href));
     if (!file.ok) throw new Error(`The page's graph '${name}' could not be fetched (HTTP ${file.status}).`);
     tab.write(name, new Uint8Array(await file.arrayBuffer()));
