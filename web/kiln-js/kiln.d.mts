@@ -85,6 +85,8 @@ export class Kiln {
   readFile(path: string): Uint8Array;
   /** Decodes a PNG, JPEG or TGA file of the engine's file system. */
   readImage(path: string): ImageData;
+  /** As `readImage`, as RGBA floats (16-bit PNG samples keep their precision). */
+  readImageFloat(path: string): FloatPixels;
   /** GL_RENDERER and GL_VERSION of the WebGL2 context. */
   renderer(): string;
   /** Waits until the GPU has drawn everything asked of it so far (executing only issues the draws). */

@@ -69,8 +69,13 @@ export class Kiln {
 
   /** Decodes an image file of the engine's file system (PNG, JPEG, TGA) as RGBA bytes, top row first. */
   readImage(path) {
-    const { width, height, data } = this.#module.readImage(path);
+    const { width, height, data } = this.#module.readImage(path, false);
     return new ImageData(data, width, height);
+  }
+
+  /** As `readImage`, as RGBA floats (16-bit PNG samples keep their precision). */
+  readImageFloat(path) {
+    return this.#module.readImage(path, true);
   }
 
   /** GL_RENDERER and GL_VERSION of the WebGL2 context. */

@@ -283,18 +283,28 @@ std::string KindExample(const std::string& kind, int size, bool highPrecision) {
 }
 
 /// An image file of the module's file system as RGBA bytes, rows from the top.
-val ReadImage(const std::string& path) {
+/// Rows of `samples` (bottom first, as the engine holds them) from the top, as a JavaScript
+/// array of `type`.
+template <class T>
+val TopFirst(const std::vector<T>& samples, int width, int height, const char* type) {
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  std::vector<T> topFirst(samples.size());
+  for (int y = 0; y < height; ++y)
+    std::copy_n(samples.begin() + y * row, row, topFirst.begin() + (height - 1 - y) * row);
+  return val::global(type).new_(emscripten::typed_memory_view(topFirst.size(), topFirst.data()));
+}
+
+/// An image file of the module's file system as RGBA, rows from the top: bytes, or with
+/// `asFloat` floats (16-bit PNG samples keep their precision).
+val ReadImage(const std::string& path, bool asFloat) {
   return Guarded([&] {
-    const Engine::Image image = Engine::ImageConversion::Decode(path, Engine::PixelDepth::UInt8);
-    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
-    std::vector<std::uint8_t> topFirst(image.rgba8.size());
-    for (int y = 0; y < image.height; ++y)
-      std::copy_n(image.rgba8.begin() + y * row, row, topFirst.begin() + (image.height - 1 - y) * row);
+    const auto depth = asFloat ? Engine::PixelDepth::Float32 : Engine::PixelDepth::UInt8;
+    const Engine::Image image = Engine::ImageConversion::Decode(path, depth);
     val result = val::object();
     result.set("width", image.width);
     result.set("height", image.height);
-    result.set("data", val::global("Uint8ClampedArray")
-                           .new_(emscripten::typed_memory_view(topFirst.size(), topFirst.data())));
+    result.set("data", asFloat ? TopFirst(image.rgbaF, image.width, image.height, "Float32Array")
+                               : TopFirst(image.rgba8, image.width, image.height, "Uint8ClampedArray"));
     return result;
   });
 }

@@ -14,7 +14,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { buildRoot, withKiln } from "./support.mjs";
+import { buildRoot, nativeSamples, withKiln } from "./support.mjs";
 
 // As the native test allows: a driver may round a sample one step differently.
 const kTolerance = 2;
@@ -23,26 +23,6 @@ const kTolerance = 2;
 // samples, which moves a splat's threshold or offset. Its picture is held to showing the same
 // splats: few samples beyond the tolerance.
 const kGpuFiltered = { Splatter: 0.05 };
-const kSamples = ["Colors", "Mask"];
-
-/// Each sample picture drawn natively into a 64 x 64 target, as PNG bytes.
-function nativeSamples(loadTextureExample) {
-  const kiln = process.env.KILN;
-  if (!kiln) throw new Error("KILN names the native kiln program that draws the samples.");
-  const folder = mkdtempSync(join(tmpdir(), "kiln-web-samples-"));
-  try {
-    return Object.fromEntries(
-      kSamples.map((sample) => {
-        const graph = join(folder, `${sample}.kiln`);
-        writeFileSync(graph, loadTextureExample.replaceAll("Kiln/Samples/Colors", `Kiln/Samples/${sample}`));
-        execFileSync(kiln, ["render", graph, "-o", join(folder, `${sample}.png`)], { stdio: "ignore" });
-        return [sample, Array.from(readFileSync(join(folder, `${sample}.png`)))];
-      }),
-    );
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
 
 test("every kind's example draws its golden picture in the tab", () =>
   withKiln(async (page) => {
@@ -96,4 +76,60 @@ test("every kind's example draws its golden picture in the tab", () =>
       off.map((r) => (r.error ? `${r.stem}: ${r.error}` : `${r.stem}: (${r.x}, ${r.y}) channel ${r.channel} off by ${r.worst}/255`)),
       [],
     );
+  }));
+
+// Float targets (EXT_color_buffer_float): every kind's example at high precision, against the
+// native build's 16-bit PNG of the same graph. In float the tab scales the samples exactly and
+// llvmpipe within a step, so here too the tab is given the samples as the native build draws them.
+test("every kind's example draws in float targets as the native build does", () =>
+  withKiln(async (page) => {
+    const kiln = process.env.KILN;
+    if (!kiln) throw new Error("KILN names the native kiln program to compare with.");
+    const examples = await page.evaluate(() =>
+      Object.fromEntries(
+        kiln.kinds().filter((k) => k.drawsOutput).map((k) => [k.documentation.split("/").pop().replace(/\.md$/, ""),
+          kiln.kindExample(k.typeName, { highPrecision: true })]),
+      ),
+    );
+    const example = await page.evaluate(() => kiln.kindExample("Quorvel.Kiln.KLoadTextureNode", { highPrecision: true }));
+    const samples = nativeSamples(example, "16");
+    const folder = mkdtempSync(join(tmpdir(), "kiln-web-float-"));
+    try {
+      for (const [stem, text] of Object.entries(examples)) writeFileSync(join(folder, `${stem}.kiln`), text);
+      execFileSync(kiln, ["render", ...Object.keys(examples).map((stem) => join(folder, `${stem}.kiln`)),
+        "-o", join(folder, "out"), "--name", "{graph}", "--bit-depth", "16"], { stdio: "ignore" });
+      const native = Object.fromEntries(Object.keys(examples).map((stem) => [stem, Array.from(readFileSync(join(folder, "out", `${stem}.png`)))]));
+      const results = await page.evaluate(({ examples, native, samples }) => {
+        for (const [name, png] of Object.entries(samples))
+          kiln.writeFile(`/kiln/resources/Kiln/Samples/${name}.png`, new Uint8Array(png));
+        return Object.entries(examples).map(([stem, text]) => {
+          kiln.writeFile(`/native/${stem}.png`, new Uint8Array(native[stem]));
+          const want = kiln.readImageFloat(`/native/${stem}.png`).data;
+          const graph = kiln.loadGraph(text, { name: `${stem}.kiln` });
+          try {
+            graph.execute();
+            const got = graph.floatPixels(graph.outputs()[0]).data;
+            let worst = 0;
+            let beyond = 0;
+            for (let i = 0; i < got.length; ++i) {
+              const d = Math.abs(Math.min(Math.max(got[i], 0), 1) - want[i]) * 255;
+              worst = Math.max(worst, d);
+              if (d > 2) ++beyond;
+            }
+            return { stem, worst, share: beyond / got.length };
+          } catch (error) {
+            return { stem, error: String(error.message) };
+          } finally {
+            graph.delete();
+          }
+        });
+      }, { examples, native, samples });
+      const strict = results.filter((r) => !(r.stem in kGpuFiltered));
+      console.log(`${results.length} kinds in float targets; worst ${Math.max(...strict.map((r) => r.worst ?? 0)).toFixed(3)}/255`);
+      const off = results.filter((r) =>
+        r.error || (r.stem in kGpuFiltered ? r.share > kGpuFiltered[r.stem] : r.worst > kTolerance));
+      assert.deepEqual(off.map((r) => (r.error ? `${r.stem}: ${r.error}` : `${r.stem}: off by ${r.worst.toFixed(2)}/255`)), []);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   }));

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { buildRoot, sourceRoot, withKiln } from "./support.mjs";
+import { buildRoot, nativeSamples, sourceRoot, useSamples, withKiln } from "./support.mjs";
 
 const examples = join(sourceRoot, "examples");
 // Everything but the pebbles matches within 2/255. The pebbles come from a Splatter, which places
@@ -112,4 +112,45 @@ test("a graph's own pictures come from files written beside it, or from JavaScri
     assert.ok(result.sameAsFile, "the picture beside the graph file is not what the graph drew");
     assert.equal(result.fed, 1);
     assert.deepEqual(result.redPixel, [255, 0, 0, 255]);
+  }));
+
+// WebGL2 has no logical operations: the tab blends them in Blend Src Dst's shader, where the native
+// build asks GL for them. Both from the samples as the native build draws them (see golden.test.mjs).
+test("logical blends come out in the tab as GL's logical operations give them natively", () =>
+  withKiln(async (page) => {
+    const kiln = process.env.KILN;
+    if (!kiln) throw new Error("KILN names the native kiln program to compare with.");
+    const [example, loadTexture] = await page.evaluate(() =>
+      ["Quorvel.Kiln.KBlendSrcDstNode", "Quorvel.Kiln.KLoadTextureNode"].map((kind) => kiln.kindExample(kind)));
+    await useSamples(page, nativeSamples(loadTexture));
+    const folder = mkdtempSync(join(tmpdir(), "kiln-web-logical-"));
+    try {
+      writeFileSync(join(folder, "blend.kiln"), example);
+      const operations = { LogicalXor: 15, LogicalAnd: 11, LogicalInvert: 10, LogicalOrInverted: 20, LogicalEquivalence: 16 };
+      const native = {};
+      for (const [name, op] of Object.entries(operations)) {
+        const file = join(folder, `${name}.png`);
+        execFileSync(kiln, ["render", join(folder, "blend.kiln"), "-o", file, "--set", `Blend Src Dst.colorOps=${op}`,
+          "--set", `Blend Src Dst.alphaOps=${op}`], { stdio: "ignore" });
+        native[name] = Array.from(readFileSync(file));
+      }
+      const worst = await page.evaluate(({ example, operations, native }) => {
+        const graph = kiln.loadGraph(example, { name: "blend.kiln" });
+        const worst = {};
+        for (const [name, op] of Object.entries(operations)) {
+          graph.set("Blend Src Dst.colorOps", op);
+          graph.set("Blend Src Dst.alphaOps", op);
+          graph.execute();
+          kiln.writeFile(`/native/${name}.png`, new Uint8Array(native[name]));
+          const want = kiln.readImage(`/native/${name}.png`).data;
+          const got = graph.imageData(graph.outputs()[0]).data;
+          worst[name] = got.reduce((w, v, i) => Math.max(w, Math.abs(v - want[i])), 0);
+        }
+        graph.delete();
+        return worst;
+      }, { example, operations, native });
+      for (const [name, w] of Object.entries(worst)) assert.ok(w <= 2, `${name}: off by ${w}/255`);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   }));

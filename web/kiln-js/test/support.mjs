@@ -1,7 +1,8 @@
 // What the web build's browser tests share: a small http server on loopback for the built module
 // and the repository's files, and Debian's chromium under playwright-core (from web/editor's
 // locked packages) drawing WebGL2 with SwiftShader.
-import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -86,14 +87,32 @@ export async function withKiln(body) {
   }
 }
 
-/// The largest difference of one sample between two RGBA byte arrays, and where it is.
-export function worstDifference(a, b, width) {
-  let worst = 0;
-  let at = 0;
-  for (let i = 0; i < a.length; ++i) {
-    const d = Math.abs(a[i] - b[i]);
-    if (d > worst) (worst = d), (at = i);
+const kSamples = ["Colors", "Mask"];
+
+/// Each sample picture drawn natively into a 64 x 64 target, as PNG bytes (16-bit ones for an
+/// example of float targets).
+export function nativeSamples(loadTextureExample, bitDepth = "8") {
+  const kiln = process.env.KILN;
+  if (!kiln) throw new Error("KILN names the native kiln program that draws the samples.");
+  const folder = mkdtempSync(join(tmpdir(), "kiln-web-samples-"));
+  try {
+    return Object.fromEntries(
+      kSamples.map((sample) => {
+        const graph = join(folder, `${sample}.kiln`);
+        writeFileSync(graph, loadTextureExample.replaceAll("Kiln/Samples/Colors", `Kiln/Samples/${sample}`));
+        execFileSync(kiln, ["render", graph, "-o", join(folder, `${sample}.png`), "--bit-depth", bitDepth], { stdio: "ignore" });
+        return [sample, Array.from(readFileSync(join(folder, `${sample}.png`)))];
+      }),
+    );
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
   }
-  const pixel = at >> 2;
-  return { worst, x: pixel % width, y: Math.floor(pixel / width), channel: at & 3 };
+}
+
+/// Writes `samples` (from `nativeSamples`) over the built-in samples of the page's engine.
+export function useSamples(page, samples) {
+  return page.evaluate((samples) => {
+    for (const [name, png] of Object.entries(samples))
+      kiln.writeFile(`/kiln/resources/Kiln/Samples/${name}.png`, new Uint8Array(png));
+  }, samples);
 }

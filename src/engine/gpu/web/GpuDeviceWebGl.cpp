@@ -71,13 +71,6 @@ void CreateContext() {
 
 }  // namespace
 
-GpuState& Gpu() {
-  static GpuState* state = new GpuState();
-  return *state;
-}
-
-int GpuGeneration() { return Gpu().generation; }
-
 void GpuDevice::EnsureContext() {
   auto& gpu = Gpu();
   if (gpu.ready) return;
@@ -116,11 +109,6 @@ void GpuDevice::UseCurrentContext(int width, int height) {
   if (width > 0 && height > 0) SetDefaultFramebufferSize(width, height);
 }
 
-void GpuDevice::SetDefaultFramebufferSize(int width, int height) {
-  Gpu().defaultWidth = width;
-  Gpu().defaultHeight = height;
-}
-
 void GpuDevice::ContextLost() {
   auto& gpu = Gpu();
   if (gpu.ownsContext)
@@ -129,26 +117,6 @@ void GpuDevice::ContextLost() {
   const int generation = gpu.generation + 1;
   gpu = GpuState();
   gpu.generation = generation;
-}
-
-bool GpuDevice::HasLogicalBlending() {
-  EnsureContext();
-  return Gpu().hasLogicOps;
-}
-
-bool GpuDevice::HasContext() { return Gpu().ready; }
-bool GpuDevice::HasWindow() { return Gpu().ready && Gpu().hasWindow; }
-int GpuDevice::DefaultFramebufferWidth() { return Gpu().defaultWidth; }
-int GpuDevice::DefaultFramebufferHeight() { return Gpu().defaultHeight; }
-
-const char* GpuDevice::RendererString() {
-  EnsureContext();
-  return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-}
-
-const char* GpuDevice::VersionString() {
-  EnsureContext();
-  return reinterpret_cast<const char*>(glGetString(GL_VERSION));
 }
 
 // A browser gives one GPU, its own choice: there is no list to choose from.
