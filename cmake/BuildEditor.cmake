@@ -1,20 +1,7 @@
 # Builds web/editor (EDITOR_DIR) with npm into OUT_DIR and writes OUTPUT: a table of the built
-# files as (URL path, content type, content) for KEditorAssets.h. npm installs the packages of the
-# committed lock file first whenever node_modules is missing or older than it.
-set(lock ${EDITOR_DIR}/package-lock.json)
-set(installed ${EDITOR_DIR}/node_modules/.package-lock.json)
-if(NOT EXISTS ${installed} OR ${lock} IS_NEWER_THAN ${installed})
-  execute_process(COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
-                  WORKING_DIRECTORY ${EDITOR_DIR} RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "npm ci in ${EDITOR_DIR} failed; the editor page needs the npm registry once.")
-  endif()
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env KILN_EDITOR_OUT=${OUT_DIR} ${NPM} run --silent build
-                WORKING_DIRECTORY ${EDITOR_DIR} RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "Building the editor page in ${EDITOR_DIR} failed.")
-endif()
+# files as (URL path, content type, content) for KEditorAssets.h.
+include(${CMAKE_CURRENT_LIST_DIR}/EditorPage.cmake)
+kiln_build_editor_page(${EDITOR_DIR} ${NPM} ${OUT_DIR})
 
 set(delimiter "kiln_web")
 file(GLOB_RECURSE files RELATIVE ${OUT_DIR} ${OUT_DIR}/*)

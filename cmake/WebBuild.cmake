@@ -10,6 +10,11 @@ if(KILN_EMXX)
   add_custom_target(kiln_web ALL
     COMMAND ${CMAKE_COMMAND} -E env KILN_WEB_BUILD_DIR=${KILN_WEB_BUILD_DIR} ${PROJECT_SOURCE_DIR}/scripts/build-web
     COMMENT "Building the web build (kiln.js, kiln.wasm) in ${KILN_WEB_BUILD_DIR}" USES_TERMINAL)
+  # The web build's demo builds the editor's page too: after the native build's own, which
+  # installs the page's npm packages, so that two installs never run at once.
+  if(KILN_BUILD_EDITOR AND TARGET kiln_serve)
+    add_dependencies(kiln_web kiln_serve)
+  endif()
 else()
   message(STATUS "emscripten (em++) is missing: the web build and its tests are skipped; scripts/bootstrap installs it")
 endif()
@@ -31,4 +36,10 @@ elseif(KILN_NODE AND KILN_BUILD_EDITOR AND TARGET kiln_app)
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web/kiln-js)
   set_tests_properties(web_browser PROPERTIES TIMEOUT 600 ENVIRONMENT
     "KILN=$<TARGET_FILE:kiln_app>;KILN_WEB_BUILD=${KILN_WEB_BUILD_DIR};KILN_WEB_ARTIFACTS=${KILN_WEB_BUILD_DIR}/test-pictures")
+  # The editor without kiln serve: the static demo (web/demo) from a plain file server.
+  file(GLOB KILN_DEMO_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/demo/e2e/*.test.mjs)
+  add_test(NAME web_editor_browser COMMAND ${KILN_NODE} --test ${KILN_DEMO_TESTS}
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web/editor)
+  set_tests_properties(web_editor_browser PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "KILN_DEMO=${KILN_WEB_BUILD_DIR}/demo;KILN_E2E_ARTIFACTS=${KILN_WEB_BUILD_DIR}/e2e-failures")
 endif()

@@ -3,27 +3,17 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
-#include <charconv>
 #include <future>
 #include <random>
 #include <thread>
 
 #include "KApiError.h"
 #include "KEditorAssets.h"
-#include "KEditorSession.h"
 #include "KFileWatch.h"
 #include "engine/Exceptions.h"
-#include "engine/ImageCodecs.h"
-#include "engine/Resources.h"
-#include "engine/gpu/Texture2D.h"
-#include "graph/KGraph.h"
-#include "graph/KNodeDescription.h"
-#include "graph/KVersionInfo.h"
-#include "nodes/KNodeLibrary.h"
 
 namespace Quorvel::Kiln {
 
-using Engine::Guid;
 using Engine::Json::Value;
 using httplib::Request;
 using httplib::Response;
@@ -92,41 +82,6 @@ httplib::Server::Handler Guarded(KRequestDeadline& deadline, F handler) {
   };
 }
 
-Value Body(const Request& request) {
-  if (request.body.empty()) return Value::object();
-  Value body = Value::parse(request.body, nullptr, false);
-  if (body.is_discarded()) throw KApiError(400, "The request body is not JSON.");
-  if (!body.is_object()) throw KApiError(400, "The request body is not a JSON object.");
-  return body;
-}
-
-std::string GraphName(const Request& request) {
-  if (!request.has_param("graph")) throw KApiError(400, "The request does not name a graph (?graph=NAME).");
-  return request.get_param_value("graph");
-}
-
-std::optional<int> IntParam(const Request& request, const char* name) {
-  if (!request.has_param(name)) return std::nullopt;
-  const std::string text = request.get_param_value(name);
-  int value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size())
-    throw KApiError(400, std::string("\"") + name + "\" is not an integer.");
-  return value;
-}
-
-Value GuidsJson(const std::vector<Guid>& guids) {
-  Value list = Value::array();
-  for (const Guid& guid : guids) list.push_back(guid.ToString());
-  return list;
-}
-
-Value KindsJson() {
-  Value kinds = Value::array();
-  for (const KNodeKind& kind : KNodeLibrary::Entries()) kinds.push_back(ToJson(DescribeNodeKind(kind)));
-  return kinds;
-}
-
 const KEditorAsset* FindAsset(std::string_view path) {
   for (const KEditorAsset& asset : EditorAssets())
     if (asset.path == path) return &asset;
@@ -137,13 +92,17 @@ const KEditorAsset* FindAsset(std::string_view path) {
 
 KEditorServer::KEditorServer(Options options)
     : options_(std::move(options)),
-      folder_(options_.folder),
+      api_({options_.folder, true,
+            [this](const std::string& graph, const std::string& event) { events_.Publish(graph, event); }}),
       http_(std::make_unique<httplib::Server>()),
       deadline_(options_.requestTime, kThreads - KEventHub::kMaxListeners - 1) {
   if (options_.token.empty()) options_.token = NewToken();
   http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   http_->set_payload_max_length(options_.maxBodyBytes);
   http_->set_keep_alive_timeout(2);
+  // An answer is written as its header, then its body: without this the body waits for the
+  // browser's delayed acknowledgement of the header, about 40 ms on every other request.
+  http_->set_tcp_nodelay(true);
   // The library's default also sets SO_REUSEPORT, which would let a second server share the port
   // and take some of this one's requests; only the quick rebind after a restart is wanted.
   http_->set_socket_options([](socket_t socket) {
@@ -191,7 +150,7 @@ void KEditorServer::Run() {
   }
   listener.join();
   // The graphs' textures are released on the thread that owns them.
-  sessions_.clear();
+  api_.CloseAll();
 }
 
 void KEditorServer::Stop() {
@@ -231,59 +190,12 @@ bool KEditorServer::Allowed(const Request& request, Response& response) const {
   return true;
 }
 
-KEditorSession& KEditorServer::Session(const std::string& name) {
-  // Instances find their graphs beside the graph being worked on.
-  Engine::Resources::SetGraphFile(folder_.Resolve(name, false));
-  auto it = sessions_.find(name);
-  if (it == sessions_.end()) {
-    auto session = std::make_unique<KEditorSession>(name, folder_.Resolve(name, true));
-    return *sessions_.emplace(name, std::move(session)).first->second;
-  }
-  KEditorSession& session = *it->second;
-  ReloadIfChangedOnDisk(name, session);
-  return session;
-}
-
-void KEditorServer::ReloadIfChangedOnDisk(const std::string& name, KEditorSession& session) {
-  const auto file = folder_.Resolve(name, false);
-  Engine::Resources::SetGraphFile(file);
-  if (session.ReloadIfChangedOnDisk(file))
-    events_.Publish(name, Value{{"type", "reload"}, {"version", session.Version()}}.dump());
-  else if (const auto ran = session.RunChangedInstances(); !ran.empty())
-    events_.Publish(
-        name, Value{{"type", "run"}, {"version", session.Version()}, {"executed", GuidsJson(ran)}}.dump());
-}
-
 void KEditorServer::ReloadChangedFiles() {
   try {
-    gpu_.Run([this] {
-      for (auto& [name, session] : sessions_) {
-        try {
-          ReloadIfChangedOnDisk(name, *session);
-        } catch (const std::exception&) {
-          // A file moved out of the folder or away stays as the editor has it; requests say why.
-        }
-      }
-    });
+    gpu_.Run([this] { api_.ReloadChangedFiles(); });
   } catch (const std::exception&) {
     // The queue has stopped: the server is on its way down.
   }
-}
-
-void KEditorServer::AnswerRun(const std::string& name, const Request& request, Response& response,
-                              const char* event,
-                              const std::function<std::vector<Guid>(KEditorSession&)>& run) {
-  Value result = gpu_.Run([&] {
-    KEditorSession& session = Session(name);
-    const Value executed = GuidsJson(run(session));
-    return Value{{"state", session.State()}, {"executed", executed}};
-  });
-  SendJson(response, result);
-  events_.Publish(name, Value{{"type", event},
-                              {"version", result["state"]["version"]},
-                              {"executed", result["executed"]},
-                              {"client", request.get_header_value(kClientHeader)}}
-                            .dump());
 }
 
 void KEditorServer::Route() {
@@ -325,168 +237,11 @@ void KEditorServer::Route() {
   http.Get("/index.html", page);
   http.Get(R"(/assets/[^/]+)", page);
 
-  http.Get("/api/info", Guarded(deadline_, [this](const Request&, Response& response) {
-             SendJson(response, {{"product", KVersionInfo::ProductNameAndVersion()},
-                                 {"folder", folder_.Root().filename().string()},
-                                 {"preview", true},
-                                 {"maxThumbnailSize", KEditorSession::kMaxThumbnailSize}});
-           }));
-
-  http.Get("/api/kinds", Guarded(deadline_, [this](const Request&, Response& response) {
-             static const Value kinds = gpu_.Run([] { return KindsJson(); });
-             SendJson(response, kinds);
-           }));
-
-  http.Get("/api/graphs", Guarded(deadline_, [this](const Request&, Response& response) {
-             SendJson(response, {{"graphs", folder_.List()}});
-           }));
-
-  http.Post("/api/graphs", Guarded(deadline_, [this](const Request& request, Response& response) {
-              const Value body = Body(request);
-              Value state = gpu_.Run([&] {
-                std::string name;
-                if (body.contains("name")) {
-                  if (!body["name"].is_string()) throw KApiError(400, "\"name\" is not a text.");
-                  name = body["name"].get<std::string>();
-                } else {
-                  name = folder_.FreeName(KGraph::kDefaultFileName);
-                }
-                const auto file = folder_.Resolve(name, false);
-                if (std::filesystem::exists(std::filesystem::symlink_status(file)))
-                  throw KApiError(409, "A graph '" + name + "' exists already.");
-                sessions_[name] = KEditorSession::Create(name, file);
-                return sessions_[name]->State();
-              });
-              SendJson(response, state, 201);
-            }));
-
-  http.Get("/api/graph", Guarded(deadline_, [this](const Request& request, Response& response) {
-             const std::string name = GraphName(request);
-             SendJson(response, gpu_.Run([&] { return Session(name).State(); }));
-           }));
-
-  http.Post("/api/graph/edit", Guarded(deadline_, [this](const Request& request, Response& response) {
-              const std::string name = GraphName(request);
-              const Value body = Body(request);
-              if (!body.contains("operations")) throw KApiError(400, "The edit lacks \"operations\".");
-              AnswerRun(name, request, response, "edit",
-                        [&](KEditorSession& session) { return session.Apply(body["operations"]); });
-            }));
-
-  http.Post("/api/graph/execute", Guarded(deadline_, [this](const Request& request, Response& response) {
-              const std::string name = GraphName(request);
-              const Value body = Body(request);
-              std::vector<Guid> nodes;
-              if (body.contains("nodes")) {
-                if (!body["nodes"].is_array()) throw KApiError(400, "\"nodes\" is not a list of GUIDs.");
-                for (const Value& guid : body["nodes"]) nodes.push_back(ParseGuid(guid, "nodes"));
-              }
-              AnswerRun(name, request, response, "execute",
-                        [&](KEditorSession& session) { return session.Execute(nodes); });
-            }));
-
-  http.Get("/api/graph/thumbnail", Guarded(deadline_, [this](const Request& request, Response& response) {
-             const std::string name = GraphName(request);
-             if (!request.has_param("node"))
-               throw KApiError(400, "The request does not name a node (?node=GUID).");
-             const Guid node = ParseGuid(request.get_param_value("node"), "node");
-             const int size = IntParam(request, "size").value_or(128);
-             const std::optional<int> slot = IntParam(request, "slot");
-             auto png = gpu_.Run([&] { return Session(name).Thumbnail(node, slot, size); });
-             response.set_content(std::string(png.begin(), png.end()), "image/png");
-             // The editor asks again with a new picture version whenever the node has drawn anew.
-             response.set_header("Cache-Control", "private, max-age=3600");
-           }));
-
-  http.Get("/api/graph/values", Guarded(deadline_, [this](const Request& request, Response& response) {
-             const std::string name = GraphName(request);
-             if (!request.has_param("node"))
-               throw KApiError(400, "The request does not name a node (?node=GUID).");
-             const Guid node = ParseGuid(request.get_param_value("node"), "node");
-             const std::optional<int> slot = IntParam(request, "slot");
-             auto values = gpu_.Run([&] { return Session(name).Values(node, slot); });
-             response.set_content(std::string(reinterpret_cast<const char*>(values.rgba.data()),
-                                              values.rgba.size() * sizeof(float)),
-                                  "application/octet-stream");
-             response.set_header("X-Kiln-Width", std::to_string(values.width));
-             response.set_header("X-Kiln-Height", std::to_string(values.height));
-             response.set_header("Cache-Control", "private, max-age=3600");
-           }));
-
-  http.Get("/api/graph/preview", Guarded(deadline_, [this](const Request& request, Response& response) {
-             const std::string name = GraphName(request);
-             const int size = IntParam(request, "size").value_or(256);
-             const std::string mesh = request.has_param("mesh") ? request.get_param_value("mesh") : "plane";
-             auto png = gpu_.Run([&] { return Session(name).Preview(mesh, size); });
-             response.set_content(std::string(png.begin(), png.end()), "image/png");
-             response.set_header("Cache-Control", "private, max-age=3600");
-           }));
-
-  http.Post("/api/graph/save", Guarded(deadline_, [this](const Request& request, Response& response) {
-              const std::string name = GraphName(request);
-              Value state = gpu_.Run([&] {
-                KEditorSession& session = Session(name);
-                session.Save(folder_.Resolve(name, false), request.get_param_value("overwrite") == "1");
-                return session.State();
-              });
-              SendJson(response, state);
-              events_.Publish(name, Value{{"type", "save"},
-                                          {"version", state["version"]},
-                                          {"client", request.get_header_value(kClientHeader)}}
-                                        .dump());
-            }));
-
-  http.Post("/api/graph/rename", Guarded(deadline_, [this](const Request& request, Response& response) {
-              const std::string name = GraphName(request);
-              const Value body = Body(request);
-              if (!body.contains("to") || !body["to"].is_string())
-                throw KApiError(400, "\"to\" is not a text.");
-              const std::string to = body["to"].get<std::string>();
-              SendJson(response, gpu_.Run([&] { return RenameGraph(name, to); }));
-              events_.Publish(
-                  name,
-                  Value{{"type", "renamed"}, {"to", to}, {"client", request.get_header_value(kClientHeader)}}
-                      .dump());
-            }));
-
-  http.Get("/api/images", Guarded(deadline_, [this](const Request&, Response& response) {
-             SendJson(response, {{"images", folder_.List(KGraphFolder::KFileKind::Image)}});
-           }));
-
-  http.Post("/api/graph/feed", Guarded(deadline_, [this](const Request& request, Response& response) {
-              const std::string name = GraphName(request);
-              const Value body = Body(request);
-              if (!body.contains("node")) throw KApiError(400, "The request lacks \"node\".");
-              const Guid node = ParseGuid(body["node"], "node");
-              const Value image = body.value("image", Value());
-              if (!image.is_null() && !image.is_string())
-                throw KApiError(400, "\"image\" is not the name of an image in the folder, or null.");
-              const auto file = image.is_null() ? std::filesystem::path()
-                                                : folder_.Resolve(image.get<std::string>(), true,
-                                                                  KGraphFolder::KFileKind::Image);
-              AnswerRun(name, request, response, "edit", [&](KEditorSession& session) {
-                std::shared_ptr<Engine::Texture2D> picture;
-                if (!file.empty()) {
-                  try {
-                    picture = Engine::Texture2D::FromImage(Engine::ImageConversion::Decode(file));
-                  } catch (const Engine::Exception& e) {
-                    throw KApiError(422, e.what());
-                  }
-                  // What the page shows as the input's picture.
-                  picture->SetName(image.get<std::string>());
-                }
-                return session.Feed(node, std::move(picture));
-              });
-            }));
-
-  http.Get("/api/graph/timings", Guarded(deadline_, [this](const Request& request, Response& response) {
-             const std::string name = GraphName(request);
-             SendJson(response, gpu_.Run([&] { return Session(name).Timings(); }));
-           }));
-
   http.Get("/api/events", Guarded(deadline_, [this](const Request& request, Response& response) {
-             const std::string name = GraphName(request);
-             folder_.Resolve(name, true);
+             if (!request.has_param("graph"))
+               throw KApiError(400, "The request does not name a graph (?graph=NAME).");
+             const std::string name = request.get_param_value("graph");
+             api_.Folder().Resolve(name, true);
              // The first event opens the stream at once.
              auto listener = events_.Listen(name, Value{{"type", "hello"}}.dump());
              if (!listener) throw KApiError(503, "Too many editor tabs are listening.");
@@ -502,6 +257,18 @@ void KEditorServer::Route() {
                  },
                  [this, listener](bool) { events_.Forget(listener); });
            }));
+
+  // Everything else under /api/ is the editor's API, answered on the GPU thread.
+  auto api = Guarded(deadline_, [this](const Request& request, Response& response) {
+    KApiRequest call{request.method, request.path, {}, request.body, request.get_header_value(kClientHeader)};
+    for (const auto& [name, value] : request.params) call.query.emplace(name, value);
+    const KApiResponse answer = gpu_.Run([&] { return api_.Handle(call); });
+    response.status = answer.status;
+    response.set_content(answer.body, answer.contentType);
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+  });
+  http.Get(R"(/api/.+)", api);
+  http.Post(R"(/api/.+)", api);
 }
 
 }  // namespace Quorvel::Kiln

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "KEditorApi.h"
 #include "KEventHub.h"
 #include "KGpuQueue.h"
-#include "KGraphFolder.h"
 #include "KRequestDeadline.h"
-#include "engine/Guid.h"
-#include "engine/JsonFields.h"
 
 namespace httplib {
 class Server;
@@ -23,13 +18,11 @@ struct Response;
 
 namespace Quorvel::Kiln {
 
-class KEditorSession;
-
 /// `kiln serve`: the browser node editor's HTTP server. It serves the editor's page and a JSON API
-/// over the graphs of one folder (see README "The editor" for the calls). Requests are taken on the
-/// server's threads; everything that touches a graph or the GPU is queued to the thread that calls
-/// `Run`. The API answers only requests that name this server as their host and origin and carry
-/// the per-run token of the page's address, so other web pages cannot drive it.
+/// over the graphs of one folder (see README "The editor" for the calls), which `KEditorApi` answers.
+/// Requests are taken on the server's threads; the API's calls are queued to the thread that calls
+/// `Run`, which owns the GPU. The API answers only requests that name this server as their host and origin
+/// and carry the per-run token of the page's address, so other web pages cannot drive it.
 class KEditorServer {
  public:
   struct Options {
@@ -66,29 +59,16 @@ class KEditorServer {
  private:
   void Route();
   bool Allowed(const httplib::Request& request, httplib::Response& response) const;
-  KEditorSession& Session(const std::string& name);
-  /// Reads an open graph's file again when another program changed it and the graph has no
-  /// unsaved edits, and tells its tabs. GPU thread.
-  void ReloadIfChangedOnDisk(const std::string& name, KEditorSession& session);
-  /// The same for every open graph, from the file watch's thread.
+  /// Reads the open graphs' files again that another program changed, from the file watch's thread.
   void ReloadChangedFiles();
-  /// Moves graph `from`'s file to the free name `to` and answers the graph's state under it. Throws
-  /// `KApiError` 409 when `to` is taken or `from` has unsaved edits. GPU thread.
-  Engine::Json::Value RenameGraph(const std::string& from, const std::string& to);
-  /// Answers an edit or a run with graph `name`'s state and the nodes that ran, and tells the other
-  /// tabs as `event`.
-  void AnswerRun(const std::string& name, const httplib::Request& request, httplib::Response& response,
-                 const char* event, const std::function<std::vector<Engine::Guid>(KEditorSession&)>& run);
 
   Options options_;
-  KGraphFolder folder_;
+  KEditorApi api_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = 0;
   KGpuQueue gpu_;
   KEventHub events_;
   KRequestDeadline deadline_;
-  // Touched on the GPU thread only.
-  std::map<std::string, std::unique_ptr<KEditorSession>> sessions_;
 };
 
 }  // namespace Quorvel::Kiln

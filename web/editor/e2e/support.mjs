@@ -47,15 +47,22 @@ export function startServer(folder) {
 }
 
 /// Headless chromium with a profile of its own. Its sandbox stays on unless this runs as root,
-/// where chromium cannot start with it.
-export async function startBrowser() {
+/// where chromium cannot start with it. With `webgl`, WebGL2 runs on SwiftShader (the engine in the
+/// tab); without, the page has no GPU.
+export async function startBrowser({ webgl = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "kiln-e2e-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
     chromiumSandbox: process.getuid?.() !== 0,
     viewport: { width: 1400, height: 860 },
-    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
+    args: [
+      ...(webgl ? ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"] : ["--disable-gpu"]),
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
   });
   return {
     context,

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { ReactFlowProvider } from "@xyflow/react";
 import { api, graphFileName, type Info, type NodeKind } from "./api";
 import { Editor } from "./Editor";
+import { filesInTab, openFiles } from "./files";
 import { GraphTabs, useOpenGraphs } from "./GraphTabs";
 import { moveHistory } from "./history";
 
@@ -26,12 +27,39 @@ function GraphList({ info }: { info: Info }) {
   const [name, setName] = useState("");
   const create = () =>
     api.create(name.trim() ? graphFileName(name) : undefined).then((state) => openGraph(state.name), (e) => setError(e.message));
+  const open = (files: FileList | null) =>
+    files &&
+    openFiles(files).then(
+      (opened) => (opened.length === 1 ? openGraph(opened[0]) : api.graphs().then((r) => setGraphs(r.graphs))),
+      (e) => setError(e.message),
+    );
   return (
     <div className="graph-list">
       <h1>{info.product}</h1>
-      <p>
-        Graphs in <b>{info.folder}</b>
-      </p>
+      {filesInTab() ? (
+        <p>
+          Running in this tab, without a server. Open <b>.kiln</b> graphs (and the images they read) from your disk; Save
+          downloads the graph.{" "}
+          <label className="button">
+            Open files…
+            <input type="file" aria-label="Open files" multiple accept=".kiln,.png,.jpg,.jpeg,.tga" hidden onChange={(e) => open(e.target.files)} />
+          </label>{" "}
+          <label className="button">
+            Open folder…
+            <input
+              type="file"
+              aria-label="Open folder"
+              {...{ webkitdirectory: "" }}
+              hidden
+              onChange={(e) => open(e.target.files)}
+            />
+          </label>
+        </p>
+      ) : (
+        <p>
+          Graphs in <b>{info.folder}</b>
+        </p>
+      )}
       <div className="new-graph">
         <input
           aria-label="Name of the new graph"
@@ -59,7 +87,7 @@ function GraphList({ info }: { info: Info }) {
             </a>
           </li>
         ))}
-        {graphs?.length === 0 && <li className="muted">No .kiln files yet.</li>}
+        {graphs?.length === 0 && <li className="muted">{filesInTab() ? "No graphs opened yet." : "No .kiln files yet."}</li>}
       </ul>
     </div>
   );

@@ -39,7 +39,8 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
   const kindsByType = useMemo(() => new Map(kinds.map((k) => [k.typeName, k])), [kinds]);
   const session = useGraphSession(graph, onRenamed);
   const { state, latest, edit, undo, redo, save, message } = session;
-  const [focus, setFocus] = useState<string | null>(null);
+  // A link may name the node to show first (?node=GUID), as the demo does.
+  const [focus, setFocus] = useState<string | null>(() => new URLSearchParams(location.search).get("node"));
   const elements = useCanvasElements(graph, state, kindsByType, focus, setFocus);
   const [menu, setMenu] = useState<{ screen: Point; flow: Point } | null>(null);
   const [nodeMenu, setNodeMenu] = useState<{ screen: Point; guid: string } | null>(null);

@@ -1,6 +1,7 @@
 import { memo } from "react";
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
-import { thumbnailUrl, type GraphNode, type NodeKind, type SlotDescription } from "./api";
+import { Picture } from "./Picture";
+import { thumbnail, type GraphNode, type NodeKind, type SlotDescription } from "./api";
 
 export type KilnNodeData = { node: GraphNode; kind: NodeKind | undefined; graph: string };
 export type KilnFlowNode = Node<KilnNodeData, "kiln" | "frame" | "reroute">;
@@ -43,11 +44,11 @@ function NodeViewImpl({ data, selected }: NodeProps<KilnFlowNode>) {
         <div className="slots">{inputs.map((s) => <Slot key={s.id} slot={s} />)}</div>
         {/* A node without outputs (Graph Parameters) runs but has no picture to show. */}
         {node.picture > 0 && outputs.length > 0 ? (
-          <img
+          <Picture
             className="thumbnail"
             draggable={false}
             alt={`${node.title} picture`}
-            src={thumbnailUrl(graph, node.guid, node.picture, kNodeThumbnailSize)}
+            call={thumbnail(graph, node.guid, node.picture, kNodeThumbnailSize)}
             data-picture={node.picture}
           />
         ) : (

@@ -1,7 +1,8 @@
 // The panel beside the canvas: the focused node's output large with its parameters, the 3D
 // preview of the graph's Output nodes, and the timings of the last run.
 import { useState } from "react";
-import { previewUrl, thumbnailUrl, type GraphNode, type GraphState, type Info, type Json, type NodeKind, type Operation, type Timings } from "./api";
+import { Picture } from "./Picture";
+import { preview, thumbnail, type GraphNode, type GraphState, type Info, type Json, type NodeKind, type Operation, type Timings } from "./api";
 import { ExposeButton, ExposedPanel, InputFeedPanel, InstancePanel, kParametersType } from "./GraphTemplates";
 import { ParameterPanel } from "./ParameterPanel";
 import { View2D } from "./View2D";
@@ -33,7 +34,7 @@ export function SidePanel({ graph, info, state, focused, focusedKind, timings, o
           {drawsOutput && (
             <div className="selected-output">
               {focused.picture > 0 ? (
-                <img alt={`${focused.title} output`} src={thumbnailUrl(graph, focused.guid, focused.picture, info.maxThumbnailSize)} />
+                <Picture alt={`${focused.title} output`} call={thumbnail(graph, focused.guid, focused.picture, info.maxThumbnailSize)} />
               ) : (
                 <div className="empty">Not drawn</div>
               )}
@@ -80,7 +81,7 @@ function Preview({ graph, version }: { graph: string; version: number }) {
           ))}
         </select>
       </h2>
-      <img alt="3D preview" src={previewUrl(graph, mesh, version, 320)} />
+      <Picture alt="3D preview" call={preview(graph, mesh, version, 320)} />
     </div>
   );
 }

@@ -1,5 +1,9 @@
-// The editor's side of kiln serve's JSON API. Every call carries this run's token (from the
-// page's address) and this tab's id, so that a tab can tell its own edits from another tab's.
+// The editor's graph operations: the calls of the editor's API, whichever way they travel (kiln
+// serve, or the engine in the tab: see transport/).
+import { loadEditorModule } from "./transport/loadModule";
+import { serverTransport } from "./transport/serverTransport";
+import { tabTransport } from "./transport/tabTransport";
+import type { Answer, Call, Transport } from "./transport/transport";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
@@ -140,34 +144,68 @@ const token = pageParams.get("token") ?? sessionStorage.getItem("kiln-token") ??
 sessionStorage.setItem("kiln-token", token);
 export const clientId = newGuid();
 
-async function call<T>(method: "GET" | "POST", path: string, body?: unknown): Promise<T> {
-  const response = await fetch(path, {
-    method,
-    headers: { "X-Kiln-Token": token, "X-Kiln-Client": clientId, "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json().catch(() => ({ error: `HTTP ${response.status}` }));
-  if (!response.ok) throw new ApiError(response.status, json.error ?? `HTTP ${response.status}`);
-  return json as T;
+let current: Transport | null = null;
+
+/// How this page's calls travel; set once by `connect`.
+export function transport(): Transport {
+  if (!current) throw new Error("The editor is not connected yet.");
+  return current;
 }
 
-const q = (graph: string) => `graph=${encodeURIComponent(graph)}`;
+/// Picks how the page talks to the engine. kiln serve answers every call under /api/ with JSON, a
+/// refusal too; a static file server answers with a page or nothing, and the page then runs the
+/// engine in the tab.
+export async function connect(): Promise<Transport> {
+  const server = serverTransport(token, clientId);
+  const probe = await server.send({ method: "GET", path: "/api/info", query: {} }).catch(() => null);
+  const servedByKiln = probe !== null && probe.contentType.startsWith("application/json") && isJson(probe.body);
+  current = servedByKiln ? server : tabTransport(await loadEditorModule(), clientId);
+  return current;
+}
+
+function isJson(bytes: Uint8Array): boolean {
+  try {
+    JSON.parse(new TextDecoder().decode(bytes));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/// `call`'s answer; a refusal throws `ApiError` with the API's own message.
+export async function send(call: Call): Promise<Answer> {
+  const answer = await transport().send(call);
+  if (answer.status < 200 || answer.status >= 300) {
+    let message = `HTTP ${answer.status}`;
+    try {
+      message = JSON.parse(new TextDecoder().decode(answer.body)).error ?? message;
+    } catch {}
+    throw new ApiError(answer.status, message);
+  }
+  return answer;
+}
+
+async function call<T>(method: "GET" | "POST", path: string, query: Record<string, string> = {}, body?: unknown): Promise<T> {
+  const answer = await send({ method, path, query, body: body === undefined ? undefined : JSON.stringify(body) });
+  return JSON.parse(new TextDecoder().decode(answer.body)) as T;
+}
+
+const q = (graph: string) => ({ graph });
 
 export const api = {
   info: () => call<Info>("GET", "/api/info"),
   kinds: () => call<NodeKind[]>("GET", "/api/kinds"),
   graphs: () => call<{ graphs: string[] }>("GET", "/api/graphs"),
-  create: (name?: string) => call<GraphState>("POST", "/api/graphs", name ? { name } : {}),
-  load: (graph: string) => call<GraphState>("GET", `/api/graph?${q(graph)}`),
-  edit: (graph: string, operations: Operation[]) =>
-    call<EditResult>("POST", `/api/graph/edit?${q(graph)}`, { operations }),
+  create: (name?: string) => call<GraphState>("POST", "/api/graphs", {}, name ? { name } : {}),
+  load: (graph: string) => call<GraphState>("GET", "/api/graph", q(graph)),
+  edit: (graph: string, operations: Operation[]) => call<EditResult>("POST", "/api/graph/edit", q(graph), { operations }),
   save: (graph: string, overwrite = false) =>
-    call<GraphState>("POST", `/api/graph/save?${q(graph)}${overwrite ? "&overwrite=1" : ""}`),
-  rename: (graph: string, to: string) => call<GraphState>("POST", `/api/graph/rename?${q(graph)}`, { to }),
+    call<GraphState>("POST", "/api/graph/save", overwrite ? { graph, overwrite: "1" } : q(graph)),
+  rename: (graph: string, to: string) => call<GraphState>("POST", "/api/graph/rename", q(graph), { to }),
   images: () => call<{ images: string[] }>("GET", "/api/images"),
   feed: (graph: string, node: string, image: string | null) =>
-    call<EditResult>("POST", `/api/graph/feed?${q(graph)}`, { node, image }),
-  timings: (graph: string) => call<Timings>("GET", `/api/graph/timings?${q(graph)}`),
+    call<EditResult>("POST", "/api/graph/feed", q(graph), { node, image }),
+  timings: (graph: string) => call<Timings>("GET", "/api/graph/timings", q(graph)),
 };
 
 /// A name the user typed as a graph's file name: ".kiln" added when it lacks it.
@@ -184,23 +222,20 @@ export interface Values {
 }
 
 export async function fetchValues(graph: string, node: string, picture: number): Promise<Values> {
-  const response = await fetch(`/api/graph/values?${q(graph)}&node=${node}&v=${picture}`, { headers: { "X-Kiln-Token": token } });
-  if (!response.ok) throw new ApiError(response.status, (await response.json().catch(() => ({}))).error ?? `HTTP ${response.status}`);
+  const answer = await send({ method: "GET", path: "/api/graph/values", query: { graph, node, v: String(picture) } });
+  const body = answer.body;
   return {
-    width: Number(response.headers.get("X-Kiln-Width")),
-    height: Number(response.headers.get("X-Kiln-Height")),
-    rgba: new Float32Array(await response.arrayBuffer()),
+    width: Number(answer.headers["x-kiln-width"]),
+    height: Number(answer.headers["x-kiln-height"]),
+    rgba: new Float32Array(body.buffer.slice(body.byteOffset, body.byteOffset + body.byteLength)),
   };
 }
 
-export function thumbnailUrl(graph: string, node: string, picture: number, size: number): string {
-  return `/api/graph/thumbnail?${q(graph)}&node=${node}&size=${size}&v=${picture}&token=${token}`;
+/// A node's thumbnail; the picture version makes a new address whenever the node has drawn anew.
+export function thumbnail(graph: string, node: string, picture: number, size: number): Call {
+  return { method: "GET", path: "/api/graph/thumbnail", query: { graph, node, size: String(size), v: String(picture) } };
 }
 
-export function previewUrl(graph: string, mesh: string, version: number, size: number): string {
-  return `/api/graph/preview?${q(graph)}&mesh=${mesh}&size=${size}&v=${version}&token=${token}`;
-}
-
-export function eventsUrl(graph: string): string {
-  return `/api/events?${q(graph)}&token=${token}`;
+export function preview(graph: string, mesh: string, version: number, size: number): Call {
+  return { method: "GET", path: "/api/graph/preview", query: { graph, mesh, size: String(size), v: String(version) } };
 }

@@ -2,7 +2,8 @@
 // redo, saving, the events of other tabs and programs, the last run's timings and the message
 // shown. Everything that talks to kiln serve about one open graph is here.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { ApiError, api, clientId, eventsUrl, type GraphState, type Json, type Operation, type Timings } from "./api";
+import { ApiError, api, clientId, transport, type GraphState, type Json, type Operation, type Timings } from "./api";
+import { downloadGraph } from "./files";
 import { History, historyKey } from "./history";
 
 const kMessageMs = 8000;
@@ -54,7 +55,9 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
   const [message, setMessage] = useState<Message | null>(null);
   const [, setHistoryVersion] = useState(0);
   const history = useRef<History>(null!);
-  history.current ??= new History(historyKey(graph));
+  // In the tab the graphs go with the page, so their undo lists must too: after a reload the same
+  // name holds whatever file is opened next.
+  history.current ??= new History(transport().files ? undefined : historyKey(graph));
   const queue = useRef<Promise<unknown>>(Promise.resolve());
   const gesture = useRef<{ key: string; op: Operation; started: boolean } | null>(null);
 
@@ -112,20 +115,27 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
 
   useEffect(() => {
     api.load(graph).then(accept, (e) => showMessage(e.message));
-    const events = new EventSource(eventsUrl(graph));
-    events.onmessage = (e) => {
-      const event = JSON.parse(e.data) as { type: string; client?: string; to?: string };
+    const stopListening = transport().listen(graph, (event) => {
       if (event.type === "renamed" && event.to) onRenamed(event.to);
       else if (event.type !== "hello" && event.client !== clientId) reload();
-    };
+    });
     // Coming back from another program, which may have changed the file: the server reads it
     // again when this graph has no unsaved edits.
     window.addEventListener("focus", reload);
     return () => {
-      events.close();
+      stopListening();
       window.removeEventListener("focus", reload);
     };
   }, [graph, accept, reload, showMessage]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // The engine in the tab holds the only copy of unsaved edits: leaving the page asks first.
+  const unsaved = state?.unsaved === true && transport().files !== undefined;
+  useEffect(() => {
+    if (!unsaved) return;
+    const ask = (e: BeforeUnloadEvent) => e.preventDefault();
+    window.addEventListener("beforeunload", ask);
+    return () => window.removeEventListener("beforeunload", ask);
+  }, [unsaved]);
 
   const setParameter = useCallback(
     (node: string, name: string, value: Json, isGesture: boolean) => {
@@ -182,7 +192,11 @@ export function useGraphSession(graph: string, onRenamed: (to: string) => void):
     () =>
       enqueue(() =>
         api.save(graph).then(
-          (s) => accept(s),
+          (s) => {
+            accept(s);
+            // In the tab the saved file is the page's own: hand it to the user.
+            downloadGraph(graph);
+          },
           (e) => {
             // Another program changed the file: overwrite it only when asked to.
             if (e instanceof ApiError && e.status === 409 && window.confirm(`${e.message}\n\nOverwrite the file?`))

@@ -3,14 +3,14 @@
 #include <system_error>
 
 #include "KApiError.h"
-#include "KEditorServer.h"
+#include "KEditorApi.h"
 #include "KEditorSession.h"
 
 namespace Quorvel::Kiln {
 
 namespace fs = std::filesystem;
 
-Engine::Json::Value KEditorServer::RenameGraph(const std::string& from, const std::string& to) {
+Engine::Json::Value KEditorApi::RenameGraph(const std::string& from, const std::string& to) {
   const fs::path source = folder_.Resolve(from, true);
   const fs::path target = folder_.Resolve(to, false);
   if (to == from) return Session(from).State();
