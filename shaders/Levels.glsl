@@ -39,7 +39,7 @@ float Level(float v, vec4 levelsIn, vec4 levelsOut) {
   float t = clamp((v - levelsIn.x) / range, 0.0, 1.0);
   float m = clamp((levelsIn.y - levelsIn.x) / range, 0.0001, 0.9999);
   t = pow(t, log(0.5) / log(m));
-  return mix(levelsOut.x, levelsOut.y, t);
+  return levelsOut.x + (levelsOut.y - levelsOut.x) * t;
 }
 
 vec4 KilnPixel(vec4 c) {
