@@ -1,7 +1,7 @@
 // What joining per-pixel draws saves: Solid Color, a chain of 20 per-pixel nodes and an Output at
 // 2048 x 2048, warm, drawn a pass per node (`Execute`) and as a run for results (`ExecuteForResults`,
-// the batch render's, which at 8 bits joins the chain into one program; float graphs are not
-// joined), against the graph without the chain. Chains: 20 Inverts, and Invert, Contrast
+// the batch render's, which joins the chain into one program at both precisions), against the
+// graph without the chain. Chains: 20 Inverts, and Invert, Contrast
 // Brightness, HSL and Levels in turn. Also what a warm run for results makes: no texture, no program.
 //   build/bench/kiln_bench --benchmark_filter=Fusion
 

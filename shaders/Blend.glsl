@@ -66,9 +66,9 @@ vec4 KilnPixel(vec4 b, vec4 f, vec4 mask) {
   float alpha = 1.0;
   if (mode == 1) alpha = b.a;
   if (mode == 2) alpha = f.a;
-  if (mode == 3) alpha = mix(b.a, f.a, w);
+  if (mode == 3) alpha = b.a + (f.a - b.a) * w;
   if (mode == 4) alpha = b.a + colorWeight * (1.0 - b.a);
-  return vec4(mix(b.rgb, BlendColor(b.rgb, f.rgb), colorWeight), alpha);
+  return vec4(b.rgb + (BlendColor(b.rgb, f.rgb) - b.rgb) * colorWeight, alpha);
 }
 
 #pass Normal

@@ -28,7 +28,7 @@ float Lookup(sampler2D curve, float v) {
   int i = min(int(x), last);
   float a = texelFetch(curve, ivec2(i, 0), 0).r;
   float b = texelFetch(curve, ivec2(min(i + 1, last), 0), 0).r;
-  return mix(a, b, x - float(i));
+  return a + (b - a) * (x - float(i));
 }
 
 vec4 KilnPixel(vec4 c) {

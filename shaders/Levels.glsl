@@ -6,6 +6,10 @@
 // above high inverts; a low equal to high is a step at low (the range counts as 1e-6).
 // Red, green and blue go through the luminance control first, then through their own control,
 // as the composite channel of image editors does; alpha goes through its own control only.
+// The node works out each control's gamma once per draw (_GammaLuminance, and _Gamma for red,
+// green, blue and alpha): a logarithm per pixel and control cost more than the rest. While the
+// channels' own controls leave every value as it is, the node draws the pass Luminance, which
+// only clamps them to [0, 1], as those controls do, and saves four powers per pixel.
 #include "KilnInput.glsl"
 #property texture _MainTex black
 #property vector _InLuminance 0 0.5 1 0
@@ -18,6 +22,8 @@
 #property vector _OutBlue 0 1 0 0
 #property vector _InAlpha 0 0.5 1 0
 #property vector _OutAlpha 0 1 0 0
+#property float _GammaLuminance 1
+#property vector _Gamma 1 1 1 1
 #keywords RRR
 #pixel _MainTex:RRR
 
@@ -32,18 +38,26 @@ uniform vec4 _InBlue;
 uniform vec4 _OutBlue;
 uniform vec4 _InAlpha;
 uniform vec4 _OutAlpha;
+uniform float _GammaLuminance;
+uniform vec4 _Gamma;
 
-float Level(float v, vec4 levelsIn, vec4 levelsOut) {
+float Level(float v, vec4 levelsIn, vec4 levelsOut, float gamma) {
   float range = levelsIn.z - levelsIn.x;
   if (abs(range) < 1e-6) range = range < 0.0 ? -1e-6 : 1e-6;
-  float t = clamp((v - levelsIn.x) / range, 0.0, 1.0);
-  float m = clamp((levelsIn.y - levelsIn.x) / range, 0.0001, 0.9999);
-  t = pow(t, log(0.5) / log(m));
-  return mix(levelsOut.x, levelsOut.y, t);
+  float t = pow(clamp((v - levelsIn.x) / range, 0.0, 1.0), gamma);
+  return levelsOut.x + (levelsOut.y - levelsOut.x) * t;
 }
 
+float Luminance(float v) { return Level(v, _InLuminance, _OutLuminance, _GammaLuminance); }
+
 vec4 KilnPixel(vec4 c) {
-  return vec4(Level(Level(c.r, _InLuminance, _OutLuminance), _InRed, _OutRed),
-              Level(Level(c.g, _InLuminance, _OutLuminance), _InGreen, _OutGreen),
-              Level(Level(c.b, _InLuminance, _OutLuminance), _InBlue, _OutBlue), Level(c.a, _InAlpha, _OutAlpha));
+#if KILN_PASS == 0
+  return vec4(Level(Luminance(c.r), _InRed, _OutRed, _Gamma.r), Level(Luminance(c.g), _InGreen, _OutGreen, _Gamma.g),
+              Level(Luminance(c.b), _InBlue, _OutBlue, _Gamma.b), Level(c.a, _InAlpha, _OutAlpha, _Gamma.a));
+#else
+  return clamp(vec4(Luminance(c.r), Luminance(c.g), Luminance(c.b), c.a), 0.0, 1.0);
+#endif
 }
+
+#pass Levels
+#pass Luminance

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string_view>
 
@@ -141,10 +143,22 @@ const PixelKind& KindNamed(std::string_view name) {
   return *std::ranges::find_if(Kinds(), [&](const PixelKind& kind) { return kind.name == name; });
 }
 
-/// A picture covering every 8-bit level in each channel and, at float precision, values beyond
-/// 0..1 as well.
+/// A picture covering every 8-bit level in each channel and values beyond 0..1, with a column of
+/// the floats a compiler may treat apart (signed zeros, infinities, NaN, a denormal, the largest).
 NodePtr Picture(KGraph& graph, int salt) {
   return PictureSource(graph, 16, 16, [salt](int x, int y) {
+    static const float kSpecial[] = {-0.0f,
+                                     0.0f,
+                                     std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::quiet_NaN(),
+                                     1e-40f,
+                                     -1e-40f,
+                                     std::numeric_limits<float>::max()};
+    if (x == 15) {
+      const auto special = [&](int i) { return kSpecial[static_cast<std::size_t>(y + i + salt) % 8]; };
+      return Color(special(0), special(3), special(5), special(y % 2 ? 7 : 2));
+    }
     const float spread = 1.25f;
     return Color(Scrambled(x, y, salt) * spread - 0.1f, Scrambled(x, y, salt + 1) * spread - 0.1f,
                  Scrambled(x, y, salt + 2) * spread - 0.1f, Scrambled(x, y, salt + 3));
@@ -166,10 +180,17 @@ std::pair<std::vector<Color>, std::vector<Color>> PlainAndJoined(KGraph& graph,
   return {plain, joined};
 }
 
+/// Whether two floats have the same bits, any NaN matching any NaN: which operand's NaN an
+/// instruction passes on is the processor's choice, and a compiler may order operands either way.
+bool SameFloat(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 ::testing::AssertionResult SameBytes(const std::vector<Color>& a, const std::vector<Color>& b) {
   if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes differ";
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::memcmp(&a[i], &b[i], sizeof(Color)) != 0)
+    if (!SameFloat(a[i].r, b[i].r) || !SameFloat(a[i].g, b[i].g) || !SameFloat(a[i].b, b[i].b) ||
+        !SameFloat(a[i].a, b[i].a))
       return ::testing::AssertionFailure()
              << "texel " << i << " is " << b[i] << " joined, " << a[i] << " plain";
   return ::testing::AssertionSuccess();
@@ -203,8 +224,7 @@ TEST(FusionTest, EveryPerPixelKindJoinedWithEachNeighbourGivesTheSameBytes) {
         ChainGraph chain = Chain(high, {&first, &second}, random);
         const long long before = KPixelFusion::JoinedStages();
         auto [plain, joined] = PlainAndJoined(*chain.graph, *chain.nodes.back());
-        // Float intermediates are not joined: their last bits could not be kept.
-        EXPECT_EQ(KPixelFusion::JoinedStages() - before, high ? 0 : 2) << "one program for both";
+        EXPECT_EQ(KPixelFusion::JoinedStages() - before, 2) << "one program for both";
         EXPECT_TRUE(SameBytes(plain, joined));
       }
     }
@@ -213,7 +233,7 @@ TEST(FusionTest, EveryPerPixelKindJoinedWithEachNeighbourGivesTheSameBytes) {
 
 TEST(FusionTest, RandomChainsGiveTheSameBytes) {
   for (bool high : {false, true}) {
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (high ? ", float" : ", 8-bit"));
       Random random(seed);
       std::vector<const PixelKind*> kinds;
@@ -258,7 +278,7 @@ NodePtr Tree(KGraph& graph, int depth, Random& random) {
 TEST(FusionTest, RandomTreesGiveTheSameBytes) {
   for (bool high : {false, true}) {
     long long joined = 0;
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 120; ++seed) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (high ? ", float" : ", 8-bit"));
       Random random(seed);
       auto graph = MakeGraph(high, 16, 16);
@@ -268,7 +288,7 @@ TEST(FusionTest, RandomTreesGiveTheSameBytes) {
       joined += KPixelFusion::JoinedStages() - before;
       EXPECT_TRUE(SameBytes(plain, fused));
     }
-    if (!high) EXPECT_GT(joined, 40) << "the trees were joined";
+    EXPECT_GT(joined, 120) << "the trees were joined";
   }
 }
 

@@ -69,6 +69,11 @@ class KLevelsNode : public KShaderNode {
     static inline const int OUT_BLUE = Engine::Shader::PropertyToID("_OutBlue");
     static inline const int IN_ALPHA = Engine::Shader::PropertyToID("_InAlpha");
     static inline const int OUT_ALPHA = Engine::Shader::PropertyToID("_OutAlpha");
+    static inline const int GAMMA_LUMINANCE = Engine::Shader::PropertyToID("_GammaLuminance");
+    /// The gammas of the red, green, blue and alpha controls.
+    static inline const int GAMMA = Engine::Shader::PropertyToID("_Gamma");
+    /// The pass drawn while only the luminance control changes anything.
+    static constexpr int LUMINANCE_PASS = 1;
   };
 
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);

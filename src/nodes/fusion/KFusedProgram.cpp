@@ -121,7 +121,7 @@ std::string PropertyLine(const Engine::ShaderPropertyDecl& property, const std::
          Number(property.value.w) + "\n";
 }
 
-/// The number of steps of a channel of `format`, or 0 for a format whose storage is not emulated.
+/// The number of steps of a channel of `format`, or 0 for a float format, which stores a float as it is.
 float UnormSteps(Engine::RenderTextureFormat format) {
   using Engine::RenderTextureFormat;
   switch (format) {
@@ -139,27 +139,35 @@ float UnormSteps(Engine::RenderTextureFormat format) {
 
 /// What reading back the texel of a target of `format` gives for the colour `v` drawn into it.
 std::string Stored(Engine::RenderTextureFormat format, const std::string& v) {
-  const std::string stored = "KilnFusedStore(" + v + ", " + Number(UnormSteps(format)) + ".0)";
-  return format == Engine::RenderTextureFormat::ARGB32 ? stored : "vec4(" + stored + ".r, 0.0, 0.0, 1.0)";
+  const float steps = UnormSteps(format);
+  return steps > 0.0f ? "KilnFusedStore(" + v + ", " + Number(steps) + ".0)" : v;
+}
+
+bool SingleChannel(Engine::RenderTextureFormat format) {
+  return format != Engine::RenderTextureFormat::ARGB32 && format != Engine::RenderTextureFormat::ARGBFloat;
 }
 
 // The conversions a GPU makes writing a float into an unsigned normalised channel (clamped, then
 // rounded to the nearest step, ties to even; NaN written as 0) and reading it back (the step count
-// times the reciprocal of the largest, as a float), behind a barrier the compiler cannot see
-// through (a uniform left 0): it would otherwise optimise a body together with the next and move
-// values by a last bit, which rounding can carry into a step.
+// times the reciprocal of the largest, as a float).
+//
+// A stage reads what it would have fetched from its input's texture through `KilnFusedOpaque`, a
+// no-op the compiler cannot see through (each channel XORed with its own uniform left 0). A
+// compiler seeing the bodies together would otherwise optimise across them and move floats by a
+// last bit: a multiply of one body and an add of the next done in one rounding, or the channels of
+// a widened Gray input (one value, so `dot(c.rgb, w)` becomes `c.r * (w.r + w.g + w.b)`) kept
+// equal in the reader but not in the next stage, or the reverse. After the barrier a stage sees
+// four unknown channels, as after a texel fetch, and compiles as in its own pass.
 constexpr std::string_view kStoreHelpers = R"(
-uniform int KilnFusedZero;
+uniform ivec4 KilnFusedZero;
+vec4 KilnFusedOpaque(vec4 v) { return intBitsToFloat(floatBitsToInt(v) ^ KilnFusedZero); }
 vec4 KilnFusedStore(vec4 v, float steps) {
   v = mix(v, vec4(0.0), isnan(v));
-  v = roundEven(clamp(v, 0.0, 1.0) * steps) * (1.0 / steps);
-  return intBitsToFloat(floatBitsToInt(v) ^ ivec4(KilnFusedZero));
+  return roundEven(clamp(v, 0.0, 1.0) * steps) * (1.0 / steps);
 }
 )";
 
 }  // namespace
-
-bool KFusedProgram::Emulates(Engine::RenderTextureFormat format) { return UnormSteps(format) > 0.0f; }
 
 std::string KFusedProgram::Source(const std::vector<Stage>& stages) {
   std::string includes = "#include \"KilnInput.glsl\"\n", properties, bodies, main;
@@ -185,13 +193,17 @@ std::string KFusedProgram::Source(const std::vector<Stage>& stages) {
           !input.keyword.empty() && stage.material->IsKeywordEnabled(input.keyword) ? "1" : "0";
       const int from = i < stage.inputs.size() ? stage.inputs[i] : -1;
       call += i ? ", " : "";
-      call += from >= 0 ? "KilnWidenGray(s" + std::to_string(from) + ", " + gray + ")"
+      call += from >= 0 ? "KilnWidenGray(KilnFusedOpaque(s" + std::to_string(from) + "), " + gray + ")"
                         : "KilnReadInputInPlace(" + prefix + input.sampler + ", v_uv, " + gray + ")";
     }
     call += ")";
-    main += k + 1 < stages.size()
-                ? "  vec4 s" + std::to_string(k) + " = " + Stored(stage.format, call) + ";\n"
-                : "  fragColor = " + call + ";\n";
+    if (k + 1 == stages.size()) {
+      main += "  fragColor = " + call + ";\n";
+      break;
+    }
+    const std::string s = "s" + std::to_string(k);
+    main += "  vec4 " + s + " = " + Stored(stage.format, call) + ";\n";
+    if (SingleChannel(stage.format)) main += "  " + s + " = vec4(" + s + ".r, 0.0, 0.0, 1.0);\n";
   }
   return "// Per-pixel bodies joined into one program.\n" + includes + properties + bodies +
          "#undef KILN_PASS\n#define KILN_PASS 0\n\n#fragment\nout vec4 fragColor;\n" +

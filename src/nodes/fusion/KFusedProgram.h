@@ -16,9 +16,8 @@ namespace Quorvel::Kiln {
 /// One program drawing a tree of per-pixel bodies (`#pixel` shaders, shaders/README.md) at once:
 /// each inner body's result is stored exactly as its own target would have held it (rounded to
 /// 8 or 16 bits, one channel kept for single-channel targets) before the next body reads it, so
-/// the program's pixels are the bytes the separate passes would have drawn. Intermediates of
-/// float targets are not emulated: a compiler that sees several bodies at once may round their
-/// float results differently in the last bit (measured on llvmpipe), which nothing rounds away.
+/// the program's pixels are the bytes the separate passes would have drawn, at 8 bits and at
+/// float precision alike.
 class KFusedProgram {
  public:
   /// One body of the tree, listed after the stages it reads.
@@ -32,8 +31,6 @@ class KFusedProgram {
     std::vector<int> inputs;
   };
 
-  /// Whether an intermediate result in a target of `format` can be stored as that target would.
-  static bool Emulates(Engine::RenderTextureFormat format);
   /// The program's source in the shader file format: the bodies with their names given a prefix
   /// of their stage, their keywords applied to their reads. The same tree shape, passes, keywords
   /// and formats give the same text, by which the program is cached.

@@ -85,8 +85,7 @@ void KPixelFusion::DrawFullQuad(const KAbstractTextureNode& node,
     draw->inputs[static_cast<std::size_t>(input)] = std::move(feeding);
   }
   const auto reader = deferrable_.find(node.GUID());
-  if (!joinable || reader == deferrable_.end() || !KFusedProgram::Emulates(target->Format()))
-    return Draw(std::move(draw));
+  if (!joinable || reader == deferrable_.end()) return Draw(std::move(draw));
   draw->reader = reader->second;
   for (const auto& [id, input] : samplers) {
     const auto texture = material->GetTexture(id);

@@ -27,14 +27,14 @@ class KContrastBrightnessNode : public KShaderNode {
   const std::shared_ptr<KSlot> inputSlot = AddSlot("Input", KSlotType::Input, KSlotDataType::RGBA, 0);
   const std::shared_ptr<KSlot> outputSlot = AddSlot("Output", KSlotType::Output, KSlotDataType::RGBA, 1);
 
-  // Stored values outside [-1, 1] are bound as stored; the shader clamps them.
+  // Stored values outside [-1, 1] are kept as stored and clamped where they are drawn.
 #define KILN_CONTRAST_BRIGHTNESS_PARAMETERS(ROW)                                                             \
   ROW(KFloatParameter, contrast, Contrast, 0.0f,                                                             \
       .text = "Spread of the values around mid-gray: -1 flattens them to gray, 1 cuts them hard at 0.5",     \
-      .range = {-1.0f, 1.0f}, .uniform = "_Contrast", .example = 0.5f)                                       \
+      .range = {-1.0f, 1.0f}, .example = 0.5f)                                                               \
   ROW(KFloatParameter, brightness, Brightness, 0.0f,                                                         \
       .text = "Moves the values toward black (-1, half way) or white (1, half way)", .range = {-1.0f, 1.0f}, \
-      .uniform = "_Brightness", .example = 0.2f)
+      .example = 0.2f)
   KILN_PARAMETERS(KShaderNode, KILN_CONTRAST_BRIGHTNESS_PARAMETERS)
 
   std::shared_ptr<KSlot> GetMainOutputSlot() const override { return outputSlot; }
