@@ -33,9 +33,9 @@ void main() {
   fragColor = KilnBlurBoxWithBlocks(_MainTex, _MainTex_TexelSize, _BlurBlocks, v_uv, _BlurAxis, _BlurKernel.w,
                                     _BlurKernel.z, gray, maxPairs);
 #elif KILN_PASS <= 8
-  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(_BlurAxis), KILN_PASS - 2, true, gray);
+  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(0, 1), KILN_PASS - 2, false, gray);
 #else
-  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(_BlurAxis), KILN_PASS - 7, false, gray);
+  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(0, 1), KILN_PASS - 7, true, gray);
 #endif
 }
 
@@ -43,15 +43,32 @@ void main() {
 #pass BSpline
 #pass BlockMeans
 #pass BoxWithBlocks
-// Passes 4 to 8 and 9 to 13: the Gaussian and the box of radius 2 to 6 along an axis, texel by
-// texel (the kernel a constant of the pass, so that the compiler works out the weights).
-#pass GaussianTaps2
-#pass GaussianTaps3
-#pass GaussianTaps4
-#pass GaussianTaps5
-#pass GaussianTaps6
+// Passes 4 to 8, the box of radius 2 to 6, and 9 to 30, the Gaussian of radius 2 to 23, along y
+// texel by texel (the kernel a constant of the pass, so that the compiler works out the weights).
 #pass BoxTaps2
 #pass BoxTaps3
 #pass BoxTaps4
 #pass BoxTaps5
 #pass BoxTaps6
+#pass GaussianTaps2
+#pass GaussianTaps3
+#pass GaussianTaps4
+#pass GaussianTaps5
+#pass GaussianTaps6
+#pass GaussianTaps7
+#pass GaussianTaps8
+#pass GaussianTaps9
+#pass GaussianTaps10
+#pass GaussianTaps11
+#pass GaussianTaps12
+#pass GaussianTaps13
+#pass GaussianTaps14
+#pass GaussianTaps15
+#pass GaussianTaps16
+#pass GaussianTaps17
+#pass GaussianTaps18
+#pass GaussianTaps19
+#pass GaussianTaps20
+#pass GaussianTaps21
+#pass GaussianTaps22
+#pass GaussianTaps23

@@ -19,8 +19,10 @@
 // lattice in normal maps.
 
 // Radii up to KILN_BLUR_TAPS_MAX_RADIUS are summed texel by texel (KBlurStages::kTapsMaxRadius),
-// both axes at once up to radius 1, on images of more texels than the reach along each axis.
+// Gaussians up to KILN_BLUR_GAUSSIAN_TAPS_MAX_RADIUS (KBlurStages::kGaussianTapsMaxRadius), both
+// axes at once up to radius 1.
 #define KILN_BLUR_TAPS_MAX_RADIUS 6
+#define KILN_BLUR_GAUSSIAN_TAPS_MAX_RADIUS 23
 
 // Pairs an axis stage of radius r may sum: its reach is at most 4 sigma = 4r / 3 texels.
 // Loop bounds come from uniforms, never constants: a compiler unrolls a constant-bound loop into
@@ -72,12 +74,9 @@ vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma
 
 // Small blurs texel by texel: the texels within the reach of `radius` (a constant of the pass)
 // from the source texel under `uv`, fetched (texelFetch) and weighted by offsets and weights the
-// compiler works out. On a CPU driver fetching an 8-bit texel costs a fraction of a bilinear fetch, so pairing
-// neighbours into one bilinear fetch does not pay, and the weights stay exact where 8-bit
-// filtering rounds them to 1/256; offsets and weights from uniforms, or a loop over the taps,
-// cost it half as much again. The taps are written out for every offset up to the reach of
-// KILN_BLUR_TAPS_MAX_RADIUS; the compiler drops those beyond. A fetch wraps by one image size at
-// most, so the image has more texels than the reach along each axis.
+// compiler works out. On a CPU driver fetching a texel costs a fraction of a bilinear fetch (which
+// reads four), so pairing neighbours into one bilinear fetch does not pay, and the weights stay
+// exact where 8-bit filtering rounds them to 1/256.
 ivec2 KilnBlurWrap(ivec2 p, ivec2 size) {
   p += size * ivec2(lessThan(p, ivec2(0)));
   return p - size * ivec2(greaterThanEqual(p, size));
@@ -87,7 +86,6 @@ ivec2 KilnBlurWrap(ivec2 p, ivec2 size) {
 int KilnBlurTapsReach(int radius, bool gaussian) { return gaussian ? 4 * radius / 3 : radius; }
 
 #define KILN_BLUR_TAP(dx, dy) if (abs(dx) <= reach && abs(dy) <= reach) { float w = KilnBlurWeight(float(dx), sigma, gaussian) * KilnBlurWeight(float(dy), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + ivec2(dx, dy), size), 0); total += w; }
-#define KILN_BLUR_AXIS_TAP(d) if (abs(d) <= reach) { float w = KilnBlurWeight(float(d), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + axis * (d), size), 0); total += w; }
 
 // Both axes at once, `radius` 0 or 1.
 vec4 KilnBlurTaps2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gaussian, int gray) {
@@ -103,19 +101,29 @@ vec4 KilnBlurTaps2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gau
   return KilnWidenGray(sum / total, gray);
 }
 
-// Along `axis` ((1, 0) or (0, 1)), `radius` up to KILN_BLUR_TAPS_MAX_RADIUS.
+// Along `axis`, a constant (1, 0) or (0, 1), `radius` up to KILN_BLUR_TAPS_MAX_RADIUS (the box)
+// or KILN_BLUR_GAUSSIAN_TAPS_MAX_RADIUS. The loop ends only at its bound, which the pass fixes, so
+// it unrolls into straight code. The taps step outwards one texel at a time, each wrapping its one
+// coordinate along the axis as it passes an edge: a compare per tap, around images of any size.
 vec4 KilnBlurTapsAxis(sampler2D src, vec4 texelSize, vec2 uv, ivec2 axis, int radius, bool gaussian, int gray) {
   float sigma = float(radius) / 3.0;
   int reach = KilnBlurTapsReach(radius, gaussian);
   ivec2 size = ivec2(texelSize.zw);
   ivec2 at = min(ivec2(uv * texelSize.zw), size - 1);
-  vec4 sum = vec4(0.0);
-  float total = 0.0;
-  KILN_BLUR_AXIS_TAP(-8) KILN_BLUR_AXIS_TAP(-7) KILN_BLUR_AXIS_TAP(-6) KILN_BLUR_AXIS_TAP(-5)
-  KILN_BLUR_AXIS_TAP(-4) KILN_BLUR_AXIS_TAP(-3) KILN_BLUR_AXIS_TAP(-2) KILN_BLUR_AXIS_TAP(-1)
-  KILN_BLUR_AXIS_TAP(0) KILN_BLUR_AXIS_TAP(1) KILN_BLUR_AXIS_TAP(2) KILN_BLUR_AXIS_TAP(3)
-  KILN_BLUR_AXIS_TAP(4) KILN_BLUR_AXIS_TAP(5) KILN_BLUR_AXIS_TAP(6) KILN_BLUR_AXIS_TAP(7)
-  KILN_BLUR_AXIS_TAP(8)
+  bool alongX = axis.x != 0;
+  int n = alongX ? size.x : size.y;
+  int c = alongX ? at.x : at.y;
+  vec4 sum = texelFetch(src, at, 0);
+  float total = 1.0;
+  int after = c, before = c;
+  for (int d = 1; d <= reach; ++d) {
+    float w = KilnBlurWeight(float(d), sigma, gaussian);
+    after = after + 1 == n ? 0 : after + 1;
+    before = before == 0 ? n - 1 : before - 1;
+    sum += w * (texelFetch(src, alongX ? ivec2(after, at.y) : ivec2(at.x, after), 0) +
+                texelFetch(src, alongX ? ivec2(before, at.y) : ivec2(at.x, before), 0));
+    total += 2.0 * w;
+  }
   return KilnWidenGray(sum / total, gray);
 }
 

@@ -246,10 +246,10 @@ TEST(BlurTest, TheStagesPlanWithThePassesAndRadiiOfTheShaders) {
                                                      {"BSpline", C::PASS_BSPLINE},
                                                      {"BlockMeans", C::PASS_BLOCK_MEANS},
                                                      {"BoxWithBlocks", C::PASS_BOX_WITH_BLOCKS}};
-  for (int r = 2; r <= KBlurStages::kTapsMaxRadius; ++r) {
-    passes.emplace_back("GaussianTaps" + std::to_string(r), C::PASS_GAUSSIAN_TAPS + r - 2);
+  for (int r = 2; r <= KBlurStages::kTapsMaxRadius; ++r)
     passes.emplace_back("BoxTaps" + std::to_string(r), C::PASS_BOX_TAPS + r - 2);
-  }
+  for (int r = 2; r <= KBlurStages::kGaussianTapsMaxRadius; ++r)
+    passes.emplace_back("GaussianTaps" + std::to_string(r), C::PASS_GAUSSIAN_TAPS + r - 2);
   const auto stage = Engine::Shader::Find(C::SHADER);
   ASSERT_TRUE(stage);
   EXPECT_EQ(stage->PassCount(), static_cast<int>(passes.size()));
@@ -260,19 +260,23 @@ TEST(BlurTest, TheStagesPlanWithThePassesAndRadiiOfTheShaders) {
 #include "KilnBlur.glsl"
 out vec4 fragColor;
 #fragment
-void main() { fragColor = vec4(float(KILN_BLUR_TAPS_MAX_RADIUS)); }
+void main() { fragColor = vec4(float(KILN_BLUR_TAPS_MAX_RADIUS), float(KILN_BLUR_GAUSSIAN_TAPS_MAX_RADIUS), 0, 0); }
 )");
   auto target = std::make_shared<Engine::RenderTexture>(1, 1, 0, Engine::RenderTextureFormat::ARGBFloat);
   Engine::Testing::DrawQuad(target, *probe);
-  EXPECT_EQ(ReadBack(target)->GetPixel(0, 0).r, static_cast<float>(KBlurStages::kTapsMaxRadius));
+  const Color radii = ReadBack(target)->GetPixel(0, 0);
+  EXPECT_EQ(radii.r, static_cast<float>(KBlurStages::kTapsMaxRadius));
+  EXPECT_EQ(radii.g, static_cast<float>(KBlurStages::kGaussianTapsMaxRadius));
   Engine::Object::DestroyImmediate(target);
 }
 
 // On both sides of each radius where KBlurStages changes how it draws, each kernel is still its blur.
 TEST(BlurTest, EachKernelHoldsAcrossTheRadiiWhereTheStagesChange) {
-  const Image image = Noise(40, 24);
+  // Wider than the largest Gaussian reach summed texel by texel (30), so that it is summed so.
+  const Image image = Noise(72, 40);
   for (int radius : {KBlurStages::kOneStageMaxRadius, KBlurStages::kOneStageMaxRadius + 1,
-                     KBlurStages::kTapsMaxRadius, KBlurStages::kTapsMaxRadius + 1})
+                     KBlurStages::kTapsMaxRadius, KBlurStages::kTapsMaxRadius + 1,
+                     KBlurStages::kGaussianTapsMaxRadius, KBlurStages::kGaussianTapsMaxRadius + 1})
     for (bool high : {false, true}) {
       SCOPED_TRACE(::testing::Message() << "radius " << radius << (high ? " high" : " normal"));
       Worst worst = Compare(*Blurred<KBlurNode>(image, radius, high), CpuBox(image, radius));
