@@ -15,8 +15,9 @@
 // B-spline (four bilinear fetches; Sigg and Hadwiger, GPU Gems 2, ch. 20). The B-spline adds
 // variance s^2 / 3, which the axis stages leave out: they use sigma_a^2 = sigma^2 - s^2 / 3. What
 // the grid leaves in the blur changes with the position on the grid and falls as
-// (s / sigma_a)^4: at s = sigma / 4 it stays under 1e-5, where s = 0.87 sigma left 2e-3, a
-// lattice in normal maps.
+// (s / sigma_a)^4: at s = sigma / 3 it stays under 1e-5 at float precision, with no swing at the
+// grid's period above that of the other periods, where s = sigma / 2 leaves 3e-5 and a swing ten
+// times theirs, and s = 0.87 sigma left 2e-3, a lattice in normal maps.
 
 // Radii up to KILN_BLUR_TAPS_MAX_RADIUS are summed texel by texel (KBlurStages::kTapsMaxRadius),
 // Gaussians up to KILN_BLUR_GAUSSIAN_TAPS_MAX_RADIUS (KBlurStages::kGaussianTapsMaxRadius), both

@@ -186,7 +186,7 @@ double MeanSquareSwing(const Image& error, int cycles, bool alongY) {
 // the grid's texels, and a Normal node downstream turns that into a visible lattice. On noise such
 // an error is noise too, but its size swings with the grid's period. So besides the worst error at
 // float precision, the error's size may not swing with the period of such a grid by more than a
-// twentieth of the tolerance: the grid the large radii are drawn on (spacing sigma / 4), and a
+// twentieth of the tolerance: the grid the large radii are drawn on (spacing sigma / 3), and a
 // coarser one (0.866 sigma, a usual choice) that left a lattice. At 8 bits the blur must round once: what
 // lies between the two axes keeps more than 8 bits.
 TEST(BlurTest, GaussianBlurIsExactAtEveryRadiusWithNoGridInItsError) {
@@ -202,7 +202,8 @@ TEST(BlurTest, GaussianBlurIsExactAtEveryRadiusWithNoGridInItsError) {
         worst = std::max(worst, std::abs(error.v[i] = got.v[i] - expected.v[i]));
       EXPECT_LE(worst, high ? 2e-4f : 1.0f / 255);
       if (!high || radius < 7) continue;
-      for (auto [alongY, spacing] : {std::pair{false, 0.25}, {true, 0.25}, {false, 0.866}, {true, 0.866}}) {
+      for (auto [alongY, spacing] :
+           {std::pair{false, 1 / 3.0}, {true, 1 / 3.0}, {false, 0.866}, {true, 0.866}}) {
         const int size = alongY ? image.height : image.width;
         const int cells = static_cast<int>(std::ceil(size / (spacing * radius / 3)));
         if (cells >= size / 2) continue;

@@ -26,7 +26,7 @@ const Vector2 kX(1, 0), kY(0, 1);
 /// Where the Gaussian's stages cut it off, in sigmas (KilnBlur.glsl's reach).
 constexpr float kReachPerSigma = 4.0f;
 /// The coarse grid's spacing, in sigmas: what it leaves in the blur falls as its fourth power.
-constexpr float kSpacingPerSigma = 0.25f;
+constexpr float kSpacingPerSigma = 1.0f / 3;
 static_assert(KBlurStages::kGaussianTapsMaxRadius + 1 == KBlurStages::kGridMinRadius,
               "the Gaussian's radii are drawn texel by texel up to the coarse grid");
 static_assert(KBlurStages::kGridMinRadius / 3.0f * kSpacingPerSigma >= 2,

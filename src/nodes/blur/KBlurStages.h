@@ -21,7 +21,7 @@ class KGraphContext;
 /// node's material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"), one
 /// axis after the other at full resolution: the box up to `kTapsMaxRadius` and the Gaussian (sigma
 /// r / 3, out to 4 sigma) up to `kGaussianTapsMaxRadius` texel by texel; beyond, the Gaussian pair
-/// by pair on a grid of spacing sigma / 4 with a B-spline back to full resolution, and the box
+/// by pair on a grid of spacing sigma / 3 with a B-spline back to full resolution, and the box
 /// directly or through block means when a block size divides the image. The node's
 /// material keeps its input.
 class KBlurStages {
