@@ -1,19 +1,17 @@
 // The stages of the blurs after their first, one per pass (KilnBlur.glsl), drawn by KBlurStages
 // with a material of its own: _MainTex the stage's source (_RRR 1 when it is a single-channel
 // input), _BlurAxis (1, 0) or (0, 1), _BlurKernel = (sigma, reach, block size, radius),
-// _BlurGaussian 1 for the Gaussian and 0 for the box, _BlurBlocks the block means.
+// _BlurBlocks the block means.
 #include "KilnInput.glsl"
 #include "KilnBlur.glsl"
 #property texture _MainTex black
 #property texture _BlurBlocks black
 #property float _RRR 0
-#property float _BlurGaussian 1
 
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_TexelSize;
 uniform sampler2D _BlurBlocks;
 uniform float _RRR;
-uniform float _BlurGaussian;
 uniform vec2 _BlurAxis;
 uniform vec4 _BlurKernel;
 out vec4 fragColor;
@@ -23,8 +21,8 @@ void main() {
   int gray = _RRR > 0.5 ? 1 : 0;
   int maxPairs = KilnBlurMaxPairs(int(_BlurKernel.w));
 #if KILN_PASS == 0
-  fragColor = KilnBlurAxis(_MainTex, _MainTex_TexelSize, v_uv, _BlurAxis, _BlurKernel.x, _BlurKernel.y,
-                           _BlurGaussian > 0.5, gray, maxPairs);
+  fragColor = KilnBlurAxis(_MainTex, _MainTex_TexelSize, v_uv, _BlurAxis, _BlurKernel.x, _BlurKernel.y, gray,
+                           maxPairs);
 #elif KILN_PASS == 1
   fragColor = KilnBlurBSpline(_MainTex, _MainTex_TexelSize, v_uv);
 #elif KILN_PASS == 2

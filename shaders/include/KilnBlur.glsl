@@ -3,10 +3,11 @@
 // the image edges by wrapping (every texture they sample repeats while they draw), so a tileable
 // input stays tileable. The engine (KBlurStages) draws a blur as a few full-target draws, the first
 // with the node's own shader, whose pass r holds the first stage of radius r, the others with
-// "Hidden/Kiln/BlurStage", whose passes are the stages below. Each stage sums pairs of
-// neighbouring texels with one bilinear fetch placed between them by their weights, and divides by
-// the sum of the weights it used; small radii are summed texel by texel instead. A stage is a pass
-// of its own, never a branch: a CPU driver runs every branch of a shader.
+// "Hidden/Kiln/BlurStage", whose passes are the stages below. The Gaussian's stages sum texel by
+// texel (texelFetch): on a CPU driver one fetch of a texel costs a fraction of a bilinear fetch,
+// which reads four. The box's block stages sum pairs of neighbouring texels with one bilinear fetch
+// between them. Each stage divides by the sum of the weights it used. A stage is a pass of its own,
+// never a branch: a CPU driver runs every branch of a shader.
 //
 // The Gaussian reaches 4 sigma (4r / 3 texels): what it leaves out weighs under 6.4e-5 along each
 // axis, where 3 sigma would leave 2.7e-3. Large Gaussians are drawn on a coarser grid of spacing s:
@@ -25,7 +26,7 @@
 #define KILN_BLUR_TAPS_MAX_RADIUS 6
 #define KILN_BLUR_GAUSSIAN_TAPS_MAX_RADIUS 23
 
-// Pairs an axis stage of radius r may sum: its reach is at most 4 sigma = 4r / 3 texels.
+// Pairs of texels an axis stage of radius r may sum: its reach is at most 4 sigma = 4r / 3 texels.
 // Loop bounds come from uniforms, never constants: a compiler unrolls a constant-bound loop into
 // nested branches, and a CPU driver runs every branch, so the iterations a break skips would cost
 // as much as the ones it keeps.
@@ -36,41 +37,43 @@ float KilnBlurWeight(float d, float sigma, bool gaussian) {
   return gaussian ? exp(-0.5 * d * d / (sigma * sigma)) : 1.0;
 }
 
-// One output texel along `axis` ((1, 0) or (0, 1)): the weighted sum of the source texels whose
-// centres lie within `reach` of the output texel's centre, in texels: the radius for the box,
-// 4 sigma for the Gaussian.
-vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma, float reach, bool gaussian,
-                  int gray, int maxPairs) {
+// One output texel along `axis` ((1, 0) or (0, 1)) of the Gaussian of `sigma`: the weighted sum of
+// the source texels whose centres lie within `reach` (4 sigma) of the output texel's centre, in
+// texels, which need not be a source texel's centre (resampling onto a coarser grid). It reads the
+// row or column of the source texel under `uv` and wraps around it as often as the reach needs;
+// 2 maxPairs bounds the texels it may sum.
+vec4 KilnBlurAxis(sampler2D src, vec4 texelSize, vec2 uv, vec2 axis, float sigma, float reach, int gray,
+                  int maxPairs) {
   float size = dot(texelSize.zw, axis);
   float c = dot(uv, axis) * size;
   // The centre comes from an interpolated coordinate: a hair of slack keeps a texel exactly at
   // the reach inside it, so that direct blurs stay symmetric.
   float first = ceil(c - 0.5 - reach - 0.001);
   float last = floor(c - 0.5 + reach + 0.001);
-  vec2 across = uv - axis * dot(uv, axis);
+  ivec2 at = min(ivec2(uv * texelSize.zw), ivec2(texelSize.zw) - 1);
+  bool alongX = axis.x > 0.5;
+  int n = int(size);
+  // The first texel taken into the image once; each one after wraps as it passes the edge.
+  int t = int(first - size * floor(first / size));
   vec4 sum = vec4(0.0);
   float total = 0.0;
   // The Gaussian texel after texel by its ratios, g(d + 1) = g(d) q(d) with q(d + 1) = q(d) k,
-  // two multiplications in place of an exponential (the box's ratios are all 1).
+  // two multiplications in place of an exponential.
   float d = first + 0.5 - c;
   float s2 = 2.0 * sigma * sigma;
-  float g = gaussian ? exp(-d * d / s2) : 1.0;
-  float q = gaussian ? exp(-(2.0 * d + 1.0) / s2) : 1.0;
-  float k = gaussian ? exp(-2.0 / s2) : 1.0;
-  for (int m = 0; m < maxPairs; ++m) {
-    float i = first + 2.0 * float(m);
-    if (i > last) break;
-    float w1 = g;
+  float g = exp(-d * d / s2);
+  float q = exp(-(2.0 * d + 1.0) / s2);
+  float k = exp(-2.0 / s2);
+  int count = int(last - first) + 1;
+  for (int m = 0; m < 2 * maxPairs; ++m) {
+    if (m >= count) break;
+    sum += g * texelFetch(src, alongX ? ivec2(t, at.y) : ivec2(at.x, t), 0);
+    total += g;
     g *= q;
     q *= k;
-    float w2 = i + 1.0 <= last ? g : 0.0;
-    g *= q;
-    q *= k;
-    float at = (i + 0.5 + w2 / (w1 + w2)) / size;
-    sum += (w1 + w2) * KilnWidenGray(texture(src, across + axis * at), gray);
-    total += w1 + w2;
+    t = t + 1 == n ? 0 : t + 1;
   }
-  return sum / total;
+  return KilnWidenGray(sum / total, gray);
 }
 
 // Small blurs texel by texel: the texels within the reach of `radius` (a constant of the pass)

@@ -40,15 +40,13 @@ constexpr RenderTextureFormat kAcrossFormat = RenderTextureFormat::ARGBFloat;
 class KBlurStages::Run {
  public:
   Run(const KGraphContext& context, const RenderTexturePtr& target, Engine::Material& node, int radius,
-      Engine::Material& stage, bool gaussian)
+      Engine::Material& stage)
       : context(context),
         target(target),
         node(node),
         stage(stage),
         radius(radius),
-        input(node.GetTexture(C::MAIN_TEX)) {
-    stage.SetFloat(C::BLUR_GAUSSIAN, gaussian ? 1.0f : 0.0f);
-  }
+        input(node.GetTexture(C::MAIN_TEX)) {}
 
   const KGraphContext& context;
   const RenderTexturePtr& target;
@@ -111,7 +109,7 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
     return;
   }
   const bool gaussian = kernel_ == KKernel::Gaussian;
-  Run run(context, target, material, r, StageMaterial(), gaussian);
+  Run run(context, target, material, r, StageMaterial());
   const int w = target->Width(), h = target->Height();
   const float fr = static_cast<float>(r);
 

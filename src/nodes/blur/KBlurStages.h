@@ -20,8 +20,8 @@ class KGraphContext;
 /// ones take a few draws through float scratch textures of the graph's pool, the first with the
 /// node's material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"), one
 /// axis after the other at full resolution: the box up to `kTapsMaxRadius` and the Gaussian (sigma
-/// r / 3, out to 4 sigma) up to `kGaussianTapsMaxRadius` texel by texel; beyond, the Gaussian pair
-/// by pair on a grid of spacing sigma / 3 with a B-spline back to full resolution, and the box
+/// r / 3, out to 4 sigma) up to `kGaussianTapsMaxRadius` texel by texel; beyond, the Gaussian texel
+/// by texel on a grid of spacing sigma / 3 with a B-spline back to full resolution, and the box
 /// directly or through block means when a block size divides the image. The node's
 /// material keeps its input.
 class KBlurStages {
@@ -36,7 +36,6 @@ class KBlurStages {
     static inline const int BLUR_AXIS = Engine::Shader::PropertyToID("_BlurAxis");
     static inline const int BLUR_KERNEL = Engine::Shader::PropertyToID("_BlurKernel");
     static inline const int BLUR_BLOCKS = Engine::Shader::PropertyToID("_BlurBlocks");
-    static inline const int BLUR_GAUSSIAN = Engine::Shader::PropertyToID("_BlurGaussian");
     /// The passes of the stage shader, in the order BlurStage.glsl declares them. The shaders
     /// spell these numbers and the radii below out again in GLSL; BlurTest keeps the two alike.
     static constexpr int PASS_AXIS = 0;
