@@ -1,12 +1,13 @@
 // The stages of the blurs after their first, one per pass (KilnBlur.glsl), drawn by KBlurStages
 // with a material of its own: _MainTex the stage's source (_RRR 1 when it is a single-channel
 // input), _BlurAxis (1, 0) or (0, 1), _BlurKernel = (sigma, reach, block size, radius),
-// _BlurBlocks the block means.
+// _BlurBlocks the block means; TO_8_BITS when the target has 8 bits a channel.
 #include "KilnInput.glsl"
 #include "KilnBlur.glsl"
 #property texture _MainTex black
 #property texture _BlurBlocks black
 #property float _RRR 0
+#keywords TO_8_BITS
 
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_TexelSize;
@@ -33,7 +34,9 @@ void main() {
 #elif KILN_PASS <= 8
   fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(0, 1), KILN_PASS - 2, false, gray);
 #else
-  fragColor = KilnBlurTapsAxis(_MainTex, _MainTex_TexelSize, v_uv, ivec2(0, 1), KILN_PASS - 7, true, gray);
+  int radius = KILN_PASS - 7;
+  fragColor = KilnBlurTapsAxisTo(_MainTex, _MainTex_TexelSize, v_uv, ivec2(0, 1), radius, true, gray,
+                                 TO_8_BITS != 0 ? KilnBlurTapsReachTo8Bits(radius) : KilnBlurTapsReach(radius, true));
 #endif
 }
 

@@ -89,6 +89,10 @@ ivec2 KilnBlurWrap(ivec2 p, ivec2 size) {
 // The texels a pass of `radius` sums to each side: 4 sigma for the Gaussian, the radius for the box.
 int KilnBlurTapsReach(int radius, bool gaussian) { return gaussian ? 4 * radius / 3 : radius; }
 
+// The Gaussian's second axis into an 8-bit target may stop at 3.5 sigma: what that leaves out
+// weighs 4.7e-4, with the first axis's 6.4e-5 and the rounding into the target 0.64 / 255 at most.
+int KilnBlurTapsReachTo8Bits(int radius) { return 7 * radius / 6; }
+
 #define KILN_BLUR_TAP(dx, dy) if (abs(dx) <= reach && abs(dy) <= reach) { float w = KilnBlurWeight(float(dx), sigma, gaussian) * KilnBlurWeight(float(dy), sigma, gaussian); sum += w * texelFetch(src, KilnBlurWrap(at + ivec2(dx, dy), size), 0); total += w; }
 
 // Both axes at once, `radius` 0 or 1.
@@ -109,9 +113,9 @@ vec4 KilnBlurTaps2D(sampler2D src, vec4 texelSize, vec2 uv, int radius, bool gau
 // or KILN_BLUR_GAUSSIAN_TAPS_MAX_RADIUS. The loop ends only at its bound, which the pass fixes, so
 // it unrolls into straight code. The taps step outwards one texel at a time, each wrapping its one
 // coordinate along the axis as it passes an edge: a compare per tap, around images of any size.
-vec4 KilnBlurTapsAxis(sampler2D src, vec4 texelSize, vec2 uv, ivec2 axis, int radius, bool gaussian, int gray) {
+vec4 KilnBlurTapsAxisTo(sampler2D src, vec4 texelSize, vec2 uv, ivec2 axis, int radius, bool gaussian, int gray,
+                        int reach) {
   float sigma = float(radius) / 3.0;
-  int reach = KilnBlurTapsReach(radius, gaussian);
   ivec2 size = ivec2(texelSize.zw);
   ivec2 at = min(ivec2(uv * texelSize.zw), size - 1);
   bool alongX = axis.x != 0;
@@ -129,6 +133,10 @@ vec4 KilnBlurTapsAxis(sampler2D src, vec4 texelSize, vec2 uv, ivec2 axis, int ra
     total += 2.0 * w;
   }
   return KilnWidenGray(sum / total, gray);
+}
+
+vec4 KilnBlurTapsAxis(sampler2D src, vec4 texelSize, vec2 uv, ivec2 axis, int radius, bool gaussian, int gray) {
+  return KilnBlurTapsAxisTo(src, texelSize, uv, axis, radius, gaussian, gray, KilnBlurTapsReach(radius, gaussian));
 }
 
 // The cubic B-spline through the coarse texels of `src` at `uv`.

@@ -135,8 +135,13 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
   auto across = run.Scratch(0, w, h, kAcrossFormat);
   if (r <= (gaussian ? kGaussianTapsMaxRadius : kTapsMaxRadius)) {
     run.First(across, Vector4(0, 0, 0, fr));
+    const auto format = target->Format();
+    const bool to8Bits =
+        gaussian && (format == RenderTextureFormat::ARGB32 || format == RenderTextureFormat::R8);
+    if (to8Bits) run.stage.EnableKeyword(KConst::TO_8_BITS);
     run.Stage((gaussian ? KConst::PASS_GAUSSIAN_TAPS : KConst::PASS_BOX_TAPS) + r - 2, across, target, kY,
               Vector4(0, 0, 0, fr));
+    if (to8Bits) run.stage.DisableKeyword(KConst::TO_8_BITS);
     return;
   }
   if (const int block = BoxBlockSize(w, r)) {

@@ -36,6 +36,9 @@ class KBlurStages {
     static inline const int BLUR_AXIS = Engine::Shader::PropertyToID("_BlurAxis");
     static inline const int BLUR_KERNEL = Engine::Shader::PropertyToID("_BlurKernel");
     static inline const int BLUR_BLOCKS = Engine::Shader::PropertyToID("_BlurBlocks");
+    /// The keyword of the stage shader for a target of 8 bits a channel, which the Gaussian's last
+    /// axis needs summed less far out.
+    static constexpr std::string_view TO_8_BITS = "TO_8_BITS";
     /// The passes of the stage shader, in the order BlurStage.glsl declares them. The shaders
     /// spell these numbers and the radii below out again in GLSL; BlurTest keeps the two alike.
     static constexpr int PASS_AXIS = 0;
