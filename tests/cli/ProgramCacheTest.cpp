@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -55,6 +56,31 @@ TEST_F(ProgramCacheTest, ARenderDrawsFromStoredProgramsAndCompilesPastDamagedOne
   const auto again = stored();
   EXPECT_EQ(render("again"), picture);
   EXPECT_EQ(stored(), again) << "the mended files are read";
+}
+
+// A folder past its bound lets its oldest files go, never the ones just stored.
+TEST_F(ProgramCacheTest, AFullFolderLetsItsOldestFilesGo) {
+  const std::filesystem::path cache = dir / "programs";
+  std::filesystem::create_directories(cache);
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  for (int i = 0; i < 2100; ++i) {
+    const auto file = cache / ("old" + std::to_string(i) + ".bin");
+    WriteFile(file, "x");
+    std::filesystem::last_write_time(file, old + std::chrono::seconds(i));
+  }
+  const CliResult result = RunKilnProcess({"render", KILN_SOURCE_DIR "/examples/worked-example.kiln",
+                                           "--resolution", "16", "-o", (dir / "out").string()},
+                                          {"KILN_PROGRAM_CACHE_DIR=" + cache.string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::size_t files = 0, fresh = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(cache)) {
+    ++files;
+    fresh += entry.last_write_time() > old + std::chrono::hours(1);
+  }
+  EXPECT_LE(files, 2048u);
+  EXPECT_GE(fresh, 3u) << "the render's own programs are kept";
+  EXPECT_FALSE(std::filesystem::exists(cache / "old0.bin"));
+  EXPECT_TRUE(std::filesystem::exists(cache / "old2099.bin"));
 }
 
 }  // namespace

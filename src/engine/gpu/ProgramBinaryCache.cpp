@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -18,6 +20,10 @@ namespace {
 constexpr std::string_view kMagic = "KILNPROG1\n";
 /// Far above any program's binary (a few KB); a larger file is not one of ours.
 constexpr std::uintmax_t kMaxFileSize = 64u << 20;
+/// Files a folder may hold (about 15 KB each) before the oldest written are let go: the texts of
+/// older builds' shaders are never asked for again.
+constexpr std::size_t kMaxFiles = 2048;
+constexpr std::size_t kFilesKeptByTrim = 1536;
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
@@ -160,6 +166,19 @@ void ProgramBinaryCache::Store(GLuint program, const std::string& vertex, const 
   }
   std::filesystem::rename(temporary, file, error);
   if (error) std::filesystem::remove(temporary, error);
+  Trim();
+}
+
+void ProgramBinaryCache::Trim() const {
+  std::error_code error;
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> files;
+  for (std::filesystem::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error))
+    if (it->path().extension() == ".bin") files.emplace_back(it->last_write_time(error), it->path());
+  if (files.size() <= kMaxFiles) return;
+  std::sort(files.begin(), files.end());
+  // Another process may trim at once; a file already gone is no matter.
+  for (std::size_t i = 0; i < files.size() - kFilesKeptByTrim; ++i)
+    std::filesystem::remove(files[i].second, error);
 }
 
 }  // namespace Engine

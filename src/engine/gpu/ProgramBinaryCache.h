@@ -29,11 +29,14 @@ class ProgramBinaryCache {
   /// A new program linked from the binary stored for these stage texts, or 0 when there is none
   /// the driver takes.
   GLuint Load(const std::string& vertex, const std::string& fragment) const;
-  /// Stores the binary of `program`, linked from these stage texts.
+  /// Stores the binary of `program`, linked from these stage texts. A folder past a few thousand
+  /// files loses the oldest written quarter.
   void Store(GLuint program, const std::string& vertex, const std::string& fragment) const;
 
  private:
   std::filesystem::path File(const std::string& key) const;
+  /// Lets the oldest written files go once the folder holds too many.
+  void Trim() const;
 
   std::filesystem::path folder_;
 };
