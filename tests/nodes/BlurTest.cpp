@@ -186,7 +186,7 @@ double MeanSquareSwing(const Image& error, int cycles, bool alongY) {
 // the grid's texels, and a Normal node downstream turns that into a visible lattice. On noise such
 // an error is noise too, but its size swings with the grid's period. So besides the worst error at
 // float precision, the error's size may not swing with the period of such a grid by more than a
-// twentieth of the tolerance: the grid the large radii are drawn on (spacing sigma / 4), and a
+// twentieth of the tolerance: the grid the large radii are drawn on (spacing sigma / 3), and a
 // coarser one (0.866 sigma, a usual choice) that left a lattice. At 8 bits the blur must round once: what
 // lies between the two axes keeps more than 8 bits.
 TEST(BlurTest, GaussianBlurIsExactAtEveryRadiusWithNoGridInItsError) {
@@ -202,7 +202,8 @@ TEST(BlurTest, GaussianBlurIsExactAtEveryRadiusWithNoGridInItsError) {
         worst = std::max(worst, std::abs(error.v[i] = got.v[i] - expected.v[i]));
       EXPECT_LE(worst, high ? 2e-4f : 1.0f / 255);
       if (!high || radius < 7) continue;
-      for (auto [alongY, spacing] : {std::pair{false, 0.25}, {true, 0.25}, {false, 0.866}, {true, 0.866}}) {
+      for (auto [alongY, spacing] :
+           {std::pair{false, 1 / 3.0}, {true, 1 / 3.0}, {false, 0.866}, {true, 0.866}}) {
         const int size = alongY ? image.height : image.width;
         const int cells = static_cast<int>(std::ceil(size / (spacing * radius / 3)));
         if (cells >= size / 2) continue;
@@ -246,10 +247,10 @@ TEST(BlurTest, TheStagesPlanWithThePassesAndRadiiOfTheShaders) {
                                                      {"BSpline", C::PASS_BSPLINE},
                                                      {"BlockMeans", C::PASS_BLOCK_MEANS},
                                                      {"BoxWithBlocks", C::PASS_BOX_WITH_BLOCKS}};
-  for (int r = 2; r <= KBlurStages::kTapsMaxRadius; ++r) {
-    passes.emplace_back("GaussianTaps" + std::to_string(r), C::PASS_GAUSSIAN_TAPS + r - 2);
+  for (int r = 2; r <= KBlurStages::kTapsMaxRadius; ++r)
     passes.emplace_back("BoxTaps" + std::to_string(r), C::PASS_BOX_TAPS + r - 2);
-  }
+  for (int r = 2; r <= KBlurStages::kGaussianTapsMaxRadius; ++r)
+    passes.emplace_back("GaussianTaps" + std::to_string(r), C::PASS_GAUSSIAN_TAPS + r - 2);
   const auto stage = Engine::Shader::Find(C::SHADER);
   ASSERT_TRUE(stage);
   EXPECT_EQ(stage->PassCount(), static_cast<int>(passes.size()));
@@ -260,19 +261,23 @@ TEST(BlurTest, TheStagesPlanWithThePassesAndRadiiOfTheShaders) {
 #include "KilnBlur.glsl"
 out vec4 fragColor;
 #fragment
-void main() { fragColor = vec4(float(KILN_BLUR_TAPS_MAX_RADIUS)); }
+void main() { fragColor = vec4(float(KILN_BLUR_TAPS_MAX_RADIUS), float(KILN_BLUR_GAUSSIAN_TAPS_MAX_RADIUS), 0, 0); }
 )");
   auto target = std::make_shared<Engine::RenderTexture>(1, 1, 0, Engine::RenderTextureFormat::ARGBFloat);
   Engine::Testing::DrawQuad(target, *probe);
-  EXPECT_EQ(ReadBack(target)->GetPixel(0, 0).r, static_cast<float>(KBlurStages::kTapsMaxRadius));
+  const Color radii = ReadBack(target)->GetPixel(0, 0);
+  EXPECT_EQ(radii.r, static_cast<float>(KBlurStages::kTapsMaxRadius));
+  EXPECT_EQ(radii.g, static_cast<float>(KBlurStages::kGaussianTapsMaxRadius));
   Engine::Object::DestroyImmediate(target);
 }
 
 // On both sides of each radius where KBlurStages changes how it draws, each kernel is still its blur.
 TEST(BlurTest, EachKernelHoldsAcrossTheRadiiWhereTheStagesChange) {
-  const Image image = Noise(40, 24);
+  // Wider than the largest Gaussian reach summed texel by texel (30), so that it is summed so.
+  const Image image = Noise(72, 40);
   for (int radius : {KBlurStages::kOneStageMaxRadius, KBlurStages::kOneStageMaxRadius + 1,
-                     KBlurStages::kTapsMaxRadius, KBlurStages::kTapsMaxRadius + 1})
+                     KBlurStages::kTapsMaxRadius, KBlurStages::kTapsMaxRadius + 1,
+                     KBlurStages::kGaussianTapsMaxRadius, KBlurStages::kGaussianTapsMaxRadius + 1})
     for (bool high : {false, true}) {
       SCOPED_TRACE(::testing::Message() << "radius " << radius << (high ? " high" : " normal"));
       Worst worst = Compare(*Blurred<KBlurNode>(image, radius, high), CpuBox(image, radius));

@@ -9,6 +9,7 @@
 #include "engine/gpu/EmbeddedShaders.h"
 #include "engine/gpu/GpuDevice.h"
 #include "engine/gpu/GpuInternal.h"
+#include "engine/gpu/ProgramBinaryCache.h"
 #include "engine/gpu/ShaderInternal.h"
 #include "engine/gpu/VertexLayout.h"
 
@@ -77,6 +78,38 @@ GLuint CompileStage(GLenum stage, const std::string& text, const std::string& wh
                     " stage:\n" + log + (legend.empty() ? "" : "\n" + legend));
   }
   return shader;
+}
+
+/// The program of the two stage texts, its attributes at the vertex layout's locations.
+GLuint CompileAndLink(const std::string& vertexText, const std::string& fragmentText, const std::string& what,
+                      const std::string& legend) {
+  GLuint vertex = CompileStage(GL_VERTEX_SHADER, vertexText, what, legend);
+  GLuint fragment = 0;
+  try {
+    fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentText, what, legend);
+  } catch (...) {
+    glDeleteShader(vertex);
+    throw;
+  }
+  GLuint name = glCreateProgram();
+  glAttachShader(name, vertex);
+  glAttachShader(name, fragment);
+  glBindAttribLocation(name, VertexLayout::kPosition, VertexLayout::kPositionName);
+  glBindAttribLocation(name, VertexLayout::kTexCoord0, VertexLayout::kTexCoord0Name);
+  glBindAttribLocation(name, VertexLayout::kNormal, VertexLayout::kNormalName);
+  glBindAttribLocation(name, VertexLayout::kColor, VertexLayout::kColorName);
+  glBindAttribLocation(name, VertexLayout::kTangent, VertexLayout::kTangentName);
+  glLinkProgram(name);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(name, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    const std::string log = InfoLog(name, true);
+    glDeleteProgram(name);
+    throw Exception(what + " does not link:\n" + log);
+  }
+  return name;
 }
 
 bool IsSampler(GLenum type) { return type == GL_SAMPLER_2D; }
@@ -199,35 +232,14 @@ GpuProgram& Shader::Program(int pass, const std::vector<std::string>& enabled, b
   if (slot && slot->program.Live()) return *slot;
 
   GpuDevice::EnsureContext();
-  const std::string what = Describe(*this, pass, keywords);
-  const std::string legend = source_.SourceStringLegend();
-  GLuint vertex =
-      CompileStage(GL_VERTEX_SHADER, source_.StageText(false, pass, keywords, kGlslEs), what, legend);
-  GLuint fragment = 0;
-  try {
-    fragment =
-        CompileStage(GL_FRAGMENT_SHADER, source_.StageText(true, pass, keywords, kGlslEs), what, legend);
-  } catch (...) {
-    glDeleteShader(vertex);
-    throw;
-  }
-  GLuint name = glCreateProgram();
-  glAttachShader(name, vertex);
-  glAttachShader(name, fragment);
-  glBindAttribLocation(name, VertexLayout::kPosition, VertexLayout::kPositionName);
-  glBindAttribLocation(name, VertexLayout::kTexCoord0, VertexLayout::kTexCoord0Name);
-  glBindAttribLocation(name, VertexLayout::kNormal, VertexLayout::kNormalName);
-  glBindAttribLocation(name, VertexLayout::kColor, VertexLayout::kColorName);
-  glBindAttribLocation(name, VertexLayout::kTangent, VertexLayout::kTangentName);
-  glLinkProgram(name);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(name, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    const std::string log = InfoLog(name, true);
-    glDeleteProgram(name);
-    throw Exception(what + " does not link:\n" + log);
+  const std::string vertexText = source_.StageText(false, pass, keywords, kGlslEs);
+  const std::string fragmentText = source_.StageText(true, pass, keywords, kGlslEs);
+  const ProgramBinaryCache* cache = ProgramBinaryCache::Default();
+  GLuint name = cache ? cache->Load(vertexText, fragmentText) : 0;
+  if (!name) {
+    name = CompileAndLink(vertexText, fragmentText, Describe(*this, pass, keywords),
+                          source_.SourceStringLegend());
+    if (cache) cache->Store(name, vertexText, fragmentText);
   }
   ++gCompiledPrograms;
   slot = std::make_unique<GpuProgram>();

@@ -26,7 +26,9 @@ const Vector2 kX(1, 0), kY(0, 1);
 /// Where the Gaussian's stages cut it off, in sigmas (KilnBlur.glsl's reach).
 constexpr float kReachPerSigma = 4.0f;
 /// The coarse grid's spacing, in sigmas: what it leaves in the blur falls as its fourth power.
-constexpr float kSpacingPerSigma = 0.25f;
+constexpr float kSpacingPerSigma = 1.0f / 3;
+static_assert(KBlurStages::kGaussianTapsMaxRadius + 1 == KBlurStages::kGridMinRadius,
+              "the Gaussian's radii are drawn texel by texel up to the coarse grid");
 static_assert(KBlurStages::kGridMinRadius / 3.0f * kSpacingPerSigma >= 2,
               "a coarse grid is worth drawing from a spacing of 2 texels");
 /// Between the two axes the sums stay in float, so that an 8-bit blur rounds once, into its target.
@@ -38,15 +40,13 @@ constexpr RenderTextureFormat kAcrossFormat = RenderTextureFormat::ARGBFloat;
 class KBlurStages::Run {
  public:
   Run(const KGraphContext& context, const RenderTexturePtr& target, Engine::Material& node, int radius,
-      Engine::Material& stage, bool gaussian)
+      Engine::Material& stage)
       : context(context),
         target(target),
         node(node),
         stage(stage),
         radius(radius),
-        input(node.GetTexture(C::MAIN_TEX)) {
-    stage.SetFloat(C::BLUR_GAUSSIAN, gaussian ? 1.0f : 0.0f);
-  }
+        input(node.GetTexture(C::MAIN_TEX)) {}
 
   const KGraphContext& context;
   const RenderTexturePtr& target;
@@ -109,7 +109,7 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
     return;
   }
   const bool gaussian = kernel_ == KKernel::Gaussian;
-  Run run(context, target, material, r, StageMaterial(), gaussian);
+  Run run(context, target, material, r, StageMaterial());
   const int w = target->Width(), h = target->Height();
   const float fr = static_cast<float>(r);
 
@@ -133,27 +133,15 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
   }
   // Along x into a float texture of the target's size, then along y into the target.
   auto across = run.Scratch(0, w, h, kAcrossFormat);
-  if (r <= kTapsMaxRadius) {
-    // Texel by texel wraps by one image size at most; an absent input samples a 1 x 1 default.
-    const int reach = gaussian ? 4 * r / 3 : r;
-    const int narrowest = std::min({w, h, input ? input->Width() : 1, input ? input->Height() : 1});
-    if (narrowest > reach) {
-      run.First(across, Vector4(0, 0, 0, fr));
-      run.Stage((gaussian ? KConst::PASS_GAUSSIAN_TAPS : KConst::PASS_BOX_TAPS) + r - 2, across, target, kY,
-                Vector4(0, 0, 0, fr));
-    } else {
-      // Pair by pair wraps any number of times.
-      const Vector4 kernel =
-          gaussian ? Vector4(fr / 3, kReachPerSigma * fr / 3, 0, fr) : Vector4(fr / 3, fr, 0, fr);
-      run.Stage(KConst::PASS_AXIS, run.input, across, kX, kernel);
-      run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
-    }
-    return;
-  }
-  if (gaussian) {
-    const Vector4 kernel(fr / 3, kReachPerSigma * fr / 3, 0, fr);
-    run.First(across, kernel);
-    run.Stage(KConst::PASS_AXIS, across, target, kY, kernel);
+  if (r <= (gaussian ? kGaussianTapsMaxRadius : kTapsMaxRadius)) {
+    run.First(across, Vector4(0, 0, 0, fr));
+    const auto format = target->Format();
+    const bool to8Bits =
+        gaussian && (format == RenderTextureFormat::ARGB32 || format == RenderTextureFormat::R8);
+    if (to8Bits) run.stage.EnableKeyword(KConst::TO_8_BITS);
+    run.Stage((gaussian ? KConst::PASS_GAUSSIAN_TAPS : KConst::PASS_BOX_TAPS) + r - 2, across, target, kY,
+              Vector4(0, 0, 0, fr));
+    if (to8Bits) run.stage.DisableKeyword(KConst::TO_8_BITS);
     return;
   }
   if (const int block = BoxBlockSize(w, r)) {
