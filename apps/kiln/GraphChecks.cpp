@@ -65,6 +65,9 @@ Value ReferenceJson(const std::string& typeName) {
   if (!type) return nullptr;
   auto object = type->factory(nullptr);
   if (!object) return nullptr;
+  // A node writes its mute and label only when set, and a new node has neither.
+  if (dynamic_cast<KAbstractTextureNode*>(object.get()))
+    object->ReadStored({{"drawState", {{"muted", true}, {"label", "-"}}}});
   Value json;
   object->WriteStored(json);
   return json;
