@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "KApiError.h"
+#include "KDocsPages.h"
 #include "KEditorAssets.h"
 #include "KEditorSession.h"
 #include "KFileWatch.h"
@@ -335,6 +336,13 @@ void KEditorServer::Route() {
   http.Get("/api/kinds", Guarded(deadline_, [this](const Request&, Response& response) {
              static const Value kinds = gpu_.Run([] { return KindsJson(); });
              SendJson(response, kinds);
+           }));
+
+  http.Get(R"(/api/docs/(.+))", Guarded(deadline_, [](const Request& request, Response& response) {
+             const std::string name = request.matches[1].str();
+             const auto file = KDocsPages::Find(KDocsPages::Folder(), name);
+             if (!file) throw KApiError(404, "The node reference has no file '" + name.substr(0, 100) + "'.");
+             response.set_content(file->content, file->contentType.c_str());
            }));
 
   http.Get("/api/graphs", Guarded(deadline_, [this](const Request&, Response& response) {
