@@ -290,6 +290,11 @@ void KEditorServer::AnswerRun(const std::string& name, const Request& request, R
 void KEditorServer::Route() {
   auto& http = *http_;
   http.set_pre_routing_handler([this](const Request& request, Response& response) {
+    // The library compresses text and JSON answers with brotli at its slowest setting whenever the
+    // client accepts it: half a second for the page's script on every fresh load, a third of one
+    // for the state of a graph of 500 nodes on every edit. A loopback server gains nothing from
+    // it. The request is the library's own, not a constant object.
+    const_cast<Request&>(request).headers.erase("Accept-Encoding");
     return Allowed(request, response) ? httplib::Server::HandlerResponse::Unhandled
                                       : httplib::Server::HandlerResponse::Handled;
   });
