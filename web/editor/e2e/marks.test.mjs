@@ -1,5 +1,5 @@
 // What a user marks on nodes in a real browser: muting with M (and its undo), a node's own label,
-// and the kind's page of the node reference from the node menu.
+// the kind's page of the node reference from the node menu, and the view each graph's tab keeps.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -91,5 +91,40 @@ test("muting, labels and the node reference", () =>
       });
       await page.keyboard.press("Escape");
       await docs.waitFor({ state: "detached" });
+    });
+
+    await step(page, "each graph's tab keeps where its canvas was looked at, across tabs and a reload", async () => {
+      const view = () => page.locator(".react-flow__viewport").evaluate((v) => v.style.transform);
+      const showsView = (wanted) =>
+        page.waitForFunction((w) => document.querySelector(".react-flow__viewport")?.style.transform === w, wanted);
+      const canvas = await page.locator(".canvas").boundingBox();
+      const framed = await view();
+      await page.mouse.move(canvas.x + 300, canvas.y + 650);
+      await page.mouse.down();
+      await page.mouse.move(canvas.x + 420, canvas.y + 720, { steps: 6 });
+      await page.mouse.up();
+      const first = await view();
+      assert.notEqual(first, framed, "the drag pans the canvas");
+
+      await page.getByRole("button", { name: "◂ Graphs" }).click();
+      await page.getByRole("button", { name: "New Graph" }).click();
+      await page.locator(".graph-name", { hasText: /^New Kiln \d+\.kiln$/ }).waitFor();
+      const second = await page.locator(".graph-name").textContent();
+      await page.mouse.move(canvas.x + 200, canvas.y + 200);
+      for (let i = 0; i < 3; i++) await page.mouse.wheel(0, -200);
+      await page.waitForFunction((old) => document.querySelector(".react-flow__viewport")?.style.transform !== old, first);
+      await page.waitForTimeout(300);
+      const zoomed = await view();
+
+      const tabs = page.getByRole("tablist", { name: "Open graphs" });
+      await tabs.getByRole("tab", { name: "New Kiln.kiln", exact: true }).click();
+      await page.locator(node("Invert")).waitFor();
+      await showsView(first);
+      await page.reload();
+      await page.locator(node("Invert")).waitFor();
+      await showsView(first);
+      await tabs.getByRole("tab", { name: second, exact: true }).click();
+      await page.locator(".graph-name", { hasText: second }).waitFor();
+      await showsView(zoomed);
     });
   }));

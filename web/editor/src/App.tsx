@@ -4,6 +4,7 @@ import { api, graphFileName, type Info, type NodeKind } from "./api";
 import { Editor } from "./Editor";
 import { GraphTabs, useOpenGraphs } from "./GraphTabs";
 import { moveHistory } from "./history";
+import { moveView } from "./viewMemory";
 
 function graphInAddress(): string | null {
   return new URLSearchParams(location.search).get("graph");
@@ -105,6 +106,7 @@ export function App() {
           onClose={() => openGraph(null)}
           onRenamed={(to) => {
             moveHistory(graph, to);
+            moveView(graph, to);
             tabs.rename(graph, to);
             openGraph(to);
           }}

@@ -236,6 +236,7 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
       <div className="workspace">
         <LabelEditing.Provider value={labelling}>
         <GraphCanvas
+          graph={graph}
           elements={elements}
           session={session}
           pointer={pointer}
