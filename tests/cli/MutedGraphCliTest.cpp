@@ -40,5 +40,28 @@ TEST_F(MutedGraphCliTest, AMutedLabelledNodeIsKeptByFmtShownByInfoAndHonouredByR
   }
 }
 
+// A hand edit can mute a node that has nothing to hand on: validate warns, and the render says why
+// it stops.
+TEST_F(MutedGraphCliTest, AStoredMuteOfANodeWithNoInputIsAWarningAndFailsTheRender) {
+  Value doc = Value::parse(ReadFile(std::filesystem::path(KILN_SOURCE_DIR) / "tests/cli/fixtures/good.kiln"));
+  Value data = Value::parse(doc["graphDataSerialized"]["jsonData"].get<std::string>());
+  Value color = Value::parse(data["nodesSerialized"][0]["jsonData"].get<std::string>());
+  color["drawState"]["muted"] = true;
+  data["nodesSerialized"][0]["jsonData"] = color.dump();
+  doc["graphDataSerialized"]["jsonData"] = data.dump();
+  const auto file = WriteGraph("muted-color.kiln", doc);
+  const std::string why = "A Solid Color node cannot be muted: it has no input to hand on.";
+
+  const auto validated = RunKiln({"validate", file.string()});
+  EXPECT_EQ(validated.status, 0);
+  EXPECT_THAT(validated.out, HasSubstr(": node 0f8fad5b-d9cb-469f-a165-70867728950e (Solid Color): stored "
+                                       "muted, which fails the render: " +
+                                       why));
+  EXPECT_NE(RunKiln({"validate", "--strict", file.string()}).status, 0);
+  const auto rendered = RunKiln({"render", file.string(), "-o", (dir / "out").string()});
+  EXPECT_NE(rendered.status, 0);
+  EXPECT_THAT(rendered.err, HasSubstr(why));
+}
+
 }  // namespace
 }  // namespace Quorvel::Kiln::Cli::Testing

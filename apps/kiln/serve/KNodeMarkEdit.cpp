@@ -57,7 +57,8 @@ void ApplyToNew(KAbstractTextureNode& node, const Value& op) {
 }
 
 bool Apply(KGraph& graph, KEditJournal& journal, const Value& op, std::vector<Guid>& changed) {
-  const std::string name = op["op"].is_string() ? op["op"].get<std::string>() : "";
+  const auto kind = op.find("op");
+  const std::string name = kind != op.end() && kind->is_string() ? kind->get<std::string>() : "";
   if (name == "SetMuted") {
     const bool muted = Flag(op, "muted");
     const Value& list = Member(op, "nodes");
