@@ -17,6 +17,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/shaders/ DESTINATION ${CMAKE_INSTALL_DAT
 # The game's scenes are the game's; everything else under resources/ is the library's.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/resources
         PATTERN scenes EXCLUDE)
+# The node reference, which kiln serve's editor shows.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/nodes/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kiln/docs/nodes)
 if(TARGET kiln_oiio_reader)
   install(TARGETS kiln_oiio_reader LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kiln)
 endif()

@@ -236,7 +236,9 @@ std::string NodeJson(const KAbstractTextureNode& node) {
   Engine::Json::Value info = {{"guid", node.GUID().ToString()},
                               {"typeName", std::string(node.TypeFullName())},
                               {"title", std::string(node.Descriptor().title)},
-                              {"position", {at.x, at.y}}};
+                              {"position", {at.x, at.y}},
+                              {"muted", node.Muted()},
+                              {"label", node.Label()}};
   if (const auto* output = dynamic_cast<const KOutputNode*>(&node))
     info["outputId"] = output->OutputId().value.value_or("");
   return info.dump();
@@ -386,6 +388,18 @@ PYBIND11_MODULE(_kiln, m) {
              const auto value = ParseJson(json);
              Naming([&] { Host::SetNodeParameter(*node, name, value); });
            })
+      .def("set_muted",
+           [](PyGraph& g, const std::string& guid, bool muted) {
+             const auto node = g.Node(guid, "Node.muted");
+             // Muting a node that has nothing to hand on is the caller's mistake, as a bad value is.
+             try {
+               node->SetMuted(muted);
+             } catch (const Engine::InvalidOperationException& e) {
+               throw Engine::ArgumentException(e.what());
+             }
+           })
+      .def("set_label", [](PyGraph& g, const std::string& guid,
+                           const std::string& label) { g.Node(guid, "Node.label")->SetLabel(label); })
       .def("render", &Render, py::arg("outputs"), py::arg("seed"), py::arg("inputs"), py::arg("as_float"))
       .def(
           "save",

@@ -65,6 +65,9 @@ Value ReferenceJson(const std::string& typeName) {
   if (!type) return nullptr;
   auto object = type->factory(nullptr);
   if (!object) return nullptr;
+  // A node writes its mute and label only when set, and a new node has neither.
+  if (dynamic_cast<KAbstractTextureNode*>(object.get()))
+    object->ReadStored({{"drawState", {{"muted", true}, {"label", "-"}}}});
   Value json;
   object->WriteStored(json);
   return json;
@@ -206,7 +209,12 @@ std::vector<std::string> GraphWarnings(const Value& stored, KGraph& graph) {
                          node->GUID().ToString() + " (" + std::string(node->Descriptor().title) +
                          "); a GUID should name one element.");
 
-  for (const auto& node : data.Nodes()) CheckStoredValues(*node, warnings);
+  for (const auto& node : data.Nodes()) {
+    CheckStoredValues(*node, warnings);
+    // The editor refuses such a mute; a hand edit can still store one, and the render then fails.
+    if (node->Muted() && !node->MuteRefusal().empty())
+      warnings.push_back(NodeLabel(*node) + ": stored muted, which fails the render: " + node->MuteRefusal());
+  }
 
   std::map<std::string, int> ids;
   for (const auto& output : data.GetNodeOfType<KOutputNode>()) {

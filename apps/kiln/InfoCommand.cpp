@@ -98,6 +98,8 @@ Value GraphJson(const GraphSource& source, KGraphHost& host) {
                      {"title", std::string(node->Descriptor().title)},
                      {"slots", std::move(slots)},
                      {"parameters", std::move(parameters)}});
+    if (!node->Label().empty()) nodes.back()["label"] = node->Label();
+    if (node->Muted()) nodes.back()["muted"] = true;
     if (instance && instance->InnerGraph()) {
       Value defaults = Value::object();
       nodes.back()["instanceOf"] = {{"file", instance->InnerFile().string()},
@@ -176,7 +178,10 @@ void WriteText(const Value& g, KGraphHost& host, std::ostream& out) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const Value& node = g["nodes"][i];
     out << "  " << node["guid"].get<std::string>() << "  " << node["title"].get<std::string>() << " ("
-        << node["class"].get<std::string>() << ")\n";
+        << node["class"].get<std::string>() << ")";
+    if (node.contains("label")) out << "  label " << node["label"].dump();
+    if (node.contains("muted")) out << "  muted";
+    out << "\n";
     const Value current = CurrentValues(*nodes[i]);
     for (const auto& p : DescribeNode(*nodes[i]).parameters)
       out << "    " << p.name << " = " << ValueText(p, current[p.name]) << "\n";

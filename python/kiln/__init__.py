@@ -182,6 +182,30 @@ class Node:
         return tuple(self._info()["position"])
 
     @property
+    def muted(self) -> bool:
+        """A muted node draws nothing: its main output carries its first input's texture as it is.
+        Setting it on a node with nothing to hand on (no input, or an input of another data type
+        than its output) raises ValueError."""
+        return self._info()["muted"]
+
+    @muted.setter
+    def muted(self, value: bool) -> None:
+        if not isinstance(value, bool):
+            raise TypeError(f"muted is True or False, not {value!r}")
+        self._graph._g.set_muted(self.guid, value)
+
+    @property
+    def label(self) -> str:
+        """The name the editor shows in place of the kind's title; empty when none."""
+        return self._info()["label"]
+
+    @label.setter
+    def label(self, value: str) -> None:
+        if not isinstance(value, str):
+            raise TypeError(f"label is a str, not {value!r}")
+        self._graph._g.set_label(self.guid, value)
+
+    @property
     def output_id(self) -> Optional[str]:
         """An Output node's id; None for other kinds."""
         return self._info().get("outputId")

@@ -7,7 +7,7 @@
 // which the JSON writer, the JSON reader and copying all walk. A field's JSON form comes from
 // `Codec<T>`; specialise it beside a value type to make that type storable. A field may carry
 // further arguments after the field itself (the range a setter clamps to, say) for visitors that
-// describe fields; the writer and the reader ignore them.
+// describe fields; the reader ignores them, and the writer heeds only `kOmittedWhenEmpty`.
 
 #include <algorithm>
 #include <cmath>
@@ -173,12 +173,19 @@ struct Codec<std::vector<T>> {
   }
 };
 
+/// Given after a field, leaves the field out of the written text while it holds its type's empty
+/// value (false, ""), so that a field added later changes no text written before it existed.
+struct OmittedWhenEmpty {};
+inline constexpr OmittedWhenEmpty kOmittedWhenEmpty{};
+
 /// Writes each visited field under its name.
 class Writer {
  public:
   explicit Writer(Value& out) : out_(out) {}
   template <class T, class... Described>
   void operator()(const char* name, T& field, const Described&...) {
+    if constexpr ((std::is_same_v<Described, OmittedWhenEmpty> || ...))
+      if (field == std::remove_const_t<T>{}) return;
     Codec<std::remove_const_t<T>>::Write(out_[name], field);
   }
 

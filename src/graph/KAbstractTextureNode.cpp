@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Exceptions.h"
 #include "engine/Object.h"
 #include "engine/Stopwatch.h"
 #include "engine/gpu/RenderTexture.h"
@@ -70,14 +71,71 @@ KRenderTextureRequest KAbstractTextureNode::GetRenderTextureRequest(const KSlot&
   return request;
 }
 
+void KAbstractTextureNode::SetMuted(bool value) {
+  if (value)
+    if (const std::string refusal = MuteRefusal(); !refusal.empty())
+      throw Engine::InvalidOperationException(refusal);
+  drawState.muted = value;
+}
+
+std::shared_ptr<KSlot> KAbstractTextureNode::GetMainInputSlot() const {
+  const auto it = std::ranges::find(slots, KSlotType::Input, &KSlot::SlotType);
+  return it == slots.end() ? nullptr : *it;
+}
+
+std::string KAbstractTextureNode::MuteRefusal() const {
+  const std::string title(Descriptor().title);
+  const auto input = GetMainInputSlot();
+  const auto output = GetMainOutputSlot();
+  if (!input) return "A " + title + " node cannot be muted: it has no input to hand on.";
+  if (!output) return "A " + title + " node cannot be muted: it has no output to hand its input on to.";
+  const KSlotDataType outputType = unmutedOutputType.value_or(output->DataType());
+  if (input->DataType() != outputType) {
+    auto name = [](KSlotDataType type) { return type == KSlotDataType::Gray ? "Gray" : "RGBA"; };
+    return "A " + title + " node cannot be muted: its input '" + input->Name() + "' takes " +
+           name(input->DataType()) + " and its output '" + output->Name() + "' gives " + name(outputType) +
+           ".";
+  }
+  return {};
+}
+
+void KAbstractTextureNode::HandOnMainInput(KGraphContext context) {
+  const auto input = KSlotReference::Create(guid, GetMainInputSlot()->Id());
+  const auto output = GetMainOutputSlot();
+  auto texture = context.GetInputTexture(input);
+  // Readers flag a single-channel texture by the type of the output they read, so the output says
+  // Gray while it carries a Gray texture into an RGBA input, as a Reroute's does.
+  const auto upstream = context.GetSlot(context.GetInputLink(input));
+  const KSlotDataType carried = upstream ? upstream->DataType() : output->DataType();
+  if (carried != output->DataType()) {
+    if (!unmutedOutputType) unmutedOutputType = output->DataType();
+    output->SetDataType(carried);
+  }
+  context.HandOnRT(KSlotReference::Create(guid, output->Id()), std::move(texture));
+  // An earlier unmuted run's pictures would read as current.
+  for (const auto& other : GetOutputSlots())
+    if (other != output) context.HandOnRT(KSlotReference::Create(guid, other->Id()), nullptr);
+}
+
 void KAbstractTextureNode::ExecuteWithCallback(const KGraphContext& context) {
   Validate();
+  const bool muted = drawState.muted;
+  if (muted)
+    if (const std::string refusal = MuteRefusal(); !refusal.empty())
+      throw Engine::InvalidOperationException(refusal);
+  if (!muted && unmutedOutputType) {
+    GetMainOutputSlot()->SetDataType(*unmutedOutputType);
+    unmutedOutputType.reset();
+  }
   KExecutionMetadata metadata;
   OnBeforeExecuting().Invoke(*this, metadata);
 
   auto stopwatch = Engine::Stopwatch::StartNew();
   ++executionCount;
-  Execute(context);
+  if (muted)
+    HandOnMainInput(context);
+  else
+    Execute(context);
   stopwatch.Stop();
   metadata.executionTimeMilis = static_cast<float>(stopwatch.ElapsedMilliseconds());
 

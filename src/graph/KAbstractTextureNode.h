@@ -111,9 +111,26 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   /// (`KRunFusion`).
   virtual bool DrawsPerPixel() const { return false; }
 
+  /// A muted node draws nothing: its main output carries the texture behind its main input (the
+  /// first input slot), as if the node were not there; its other outputs carry nothing.
+  bool Muted() const { return drawState.muted; }
+  /// Throws `InvalidOperationException` with `MuteRefusal`'s text when muting a node that cannot be.
+  void SetMuted(bool value);
+  /// Why the node cannot be muted: it has no input or no output, or its main input and main output
+  /// carry different data types, so that what it would hand on is not what its readers expect.
+  /// Empty when it can.
+  std::string MuteRefusal() const;
+  /// The input a muted node hands on: the first input slot in declaration order, or null.
+  std::shared_ptr<KSlot> GetMainInputSlot() const;
+  /// The name the user gave this node, shown in place of its kind's title; empty when none.
+  const std::string& Label() const { return drawState.label; }
+  void SetLabel(std::string value) { drawState.label = std::move(value); }
+
   /// Runs the node as the graph and the context always do: validate, tell the before-observers,
-  /// time `Execute`, read the main output's size and format, tell the after-observers. A failure
-  /// in `Execute` propagates at once and no after-observer hears of the run.
+  /// time `Execute` (or hand the main input on when muted), read the main output's size and format,
+  /// tell the after-observers. A failure in `Execute` propagates at once and no after-observer hears
+  /// of the run. A stored graph that mutes a node that cannot be muted fails here, with
+  /// `MuteRefusal`'s text.
   void ExecuteWithCallback(const KGraphContext& context);
   /// How many times `ExecuteWithCallback` has run the node, so a reader of its textures can tell
   /// whether they were drawn anew since it last looked.
@@ -149,11 +166,16 @@ class KAbstractTextureNode : public IKGraphSerializeCallbackReceiver, public IKS
   KNodeDrawState drawState;
 
  private:
+  /// What a muted run does in place of `Execute`.
+  void HandOnMainInput(KGraphContext context);
+
   std::vector<std::shared_ptr<KSlot>> slots;
   // Slot ids side by side: the lookup of every link runs over them.
   std::vector<std::int32_t> slotIds;
   std::vector<std::shared_ptr<Engine::Texture>> ownedTextures;
   std::uint64_t executionCount = 0;
+  /// The main output's own data type while a muted run has it carry a Gray input's type.
+  std::optional<KSlotDataType> unmutedOutputType;
 };
 
 /// Nodes are equal when their GUIDs are.

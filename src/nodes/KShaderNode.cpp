@@ -41,6 +41,7 @@ void KShaderNode::DrawFullQuad(const std::shared_ptr<Engine::RenderTexture>& tar
 }
 
 bool KShaderNode::DrawsPerPixel() const {
+  if (Muted()) return false;
   const auto kindShader =
       Engine::Object::IsAlive(shader) ? shader : Engine::Shader::Find(Descriptor().shader);
   return kindShader && !kindShader->Source().pixelInputs.empty() && GetOutputSlots().size() == 1;

@@ -29,7 +29,8 @@ class KShaderNode : public KAbstractTextureNode {
   const std::shared_ptr<Engine::Material>& GetMaterial() const { return material; }
 
   /// True when the kind's shader states a per-pixel body (`#pixel`) and the node has one output:
-  /// its one full-quad draw may then be joined with its reader's in a run for results.
+  /// its one full-quad draw may then be joined with its reader's in a run for results. A muted node
+  /// draws nothing to join.
   bool DrawsPerPixel() const override;
 
  protected:

@@ -73,3 +73,34 @@ def test_kinds_and_descriptions_are_those_of_kiln_nodes(kiln_tool):
     color.params["color"] = (0.25, 0.5, 1.0)
     assert color.params["color"] == (0.25, 0.5, 1.0, 1.0)
     assert set(color.params) == {p["name"] for p in color.describe()["parameters"]}
+
+
+def test_a_muted_labelled_node_hands_its_input_on_and_is_stored(tmp_path):
+    g = kiln.Graph()
+    g.resolution = 16
+    noise = g.add("Perlin Noise", scale=4)
+    invert = g.add("Invert")
+    out = g.add("Output", outputId="height")
+    g.connect(noise, 0, invert, 0)
+    g.connect(noise, 0, out, 0)
+    direct = g.render()["height"]
+    g.connect(invert, 1, out, 0)
+    inverted = g.render()["height"]
+    plain = g.dumps()
+
+    invert.muted = True
+    invert.label = "Skipped"
+    through = g.render()["height"]
+    assert numpy.array_equal(through, direct) and not numpy.array_equal(through, inverted)
+
+    g.store(tmp_path / "muted.kiln")
+    back = kiln.load(tmp_path / "muted.kiln", strict=True)
+    assert back.node(invert.guid).muted and back.node(invert.guid).label == "Skipped"
+    invert.muted = False
+    invert.label = ""
+    assert g.dumps() == plain
+    with pytest.raises(ValueError, match="has no input to hand on"):
+        noise.muted = True
+    with pytest.raises(TypeError, match="True or False"):
+        invert.muted = 1
+    assert g.dumps() == plain

@@ -12,6 +12,7 @@ set(KILN_EDITOR_API_SOURCES
     ${KILN_EDITOR_API_DIR}/KGraphFileSync.cpp
     ${KILN_EDITOR_API_DIR}/KGraphFolder.cpp
     ${KILN_EDITOR_API_DIR}/KGraphState.cpp
+    ${KILN_EDITOR_API_DIR}/KNodeMarkEdit.cpp
     ${KILN_EDITOR_API_DIR}/KRequestValues.cpp
     ${KILN_EDITOR_API_DIR}/KRunTimings.cpp
     ${KILN_EDITOR_API_DIR}/KTemplateEdit.cpp)

@@ -51,8 +51,12 @@ void KEditJournal::RollBack() {
       node->OnAfterDeserialize();
       data.AddNode(node);
     }
-    if (auto layout = layouts_.find(node->GUID()); layout != layouts_.end())
-      node->SetDrawState(layout->second);
+    // Only the place: a mute or label the same edit changed comes back with the stored form.
+    if (auto layout = layouts_.find(node->GUID()); layout != layouts_.end()) {
+      KNodeDrawState state = node->DrawState();
+      state.position = layout->second.position;
+      node->SetDrawState(state);
+    }
   }
   data.SetNodes(nodes_);
   data.SetEdges(edges_);

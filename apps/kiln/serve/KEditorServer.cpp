@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "KApiError.h"
+#include "KDocsPages.h"
 #include "KEditorAssets.h"
 #include "KFileWatch.h"
 #include "engine/Exceptions.h"
@@ -201,6 +202,11 @@ void KEditorServer::ReloadChangedFiles() {
 void KEditorServer::Route() {
   auto& http = *http_;
   http.set_pre_routing_handler([this](const Request& request, Response& response) {
+    // The library compresses text and JSON answers with brotli at its slowest setting whenever the
+    // client accepts it: half a second for the page's script on every fresh load, a third of one
+    // for the state of a graph of 500 nodes on every edit. A loopback server gains nothing from
+    // it. The request is the library's own, not a constant object.
+    const_cast<Request&>(request).headers.erase("Accept-Encoding");
     return Allowed(request, response) ? httplib::Server::HandlerResponse::Unhandled
                                       : httplib::Server::HandlerResponse::Handled;
   });
@@ -236,6 +242,13 @@ void KEditorServer::Route() {
   http.Get("/", page);
   http.Get("/index.html", page);
   http.Get(R"(/assets/[^/]+)", page);
+
+  http.Get(R"(/api/docs/(.+))", Guarded(deadline_, [](const Request& request, Response& response) {
+             const std::string name = request.matches[1].str();
+             const auto file = KDocsPages::Find(KDocsPages::Folder(), name);
+             if (!file) throw KApiError(404, "The node reference has no file '" + name.substr(0, 100) + "'.");
+             response.set_content(file->content, file->contentType.c_str());
+           }));
 
   http.Get("/api/events", Guarded(deadline_, [this](const Request& request, Response& response) {
              if (!request.has_param("graph"))

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "KApiError.h"
+#include "KNodeMarkEdit.h"
 #include "KRequestValues.h"
 #include "KTemplateEdit.h"
 #include "engine/Exceptions.h"
@@ -125,6 +126,7 @@ void KGraphEdit::ApplyOne(const Value& op) {
   const std::string name = kind.is_string() ? kind.get<std::string>() : "";
   KGraphData& data = *graph_.GraphData();
   if (KTemplateEdit::Apply(graph_, journal_, op, changed_)) return;
+  if (KNodeMarkEdit::Apply(graph_, journal_, op, changed_)) return;
 
   if (name == "AddNode") {
     const KNodeKind& nodeKind = KindOf(Member(op, "type"));
@@ -140,6 +142,7 @@ void KGraphEdit::ApplyOne(const Value& op) {
       if (!op["parameters"].is_object()) throw KApiError(400, "\"parameters\" is not an object.");
       for (const auto& [parameter, value] : op["parameters"].items()) ApplyParameter(*node, parameter, value);
     }
+    KNodeMarkEdit::ApplyToNew(*node, op);
     data.AddNode(node);
     changed_.push_back(guid);
   } else if (name == "AddEdge") {
@@ -224,7 +227,8 @@ void KGraphEdit::ApplyOne(const Value& op) {
   } else {
     throw KApiError(400, "Unknown operation " + kind.dump().substr(0, 80) +
                              "; the operations are AddNode, AddEdge, RemoveNodes, RemoveEdges, MoveNodes, "
-                             "SetParameter, SetGraph, Expose, Unexpose, SetExposed and SetInstanceValue.");
+                             "SetParameter, SetGraph, SetMuted, SetLabel, Expose, Unexpose, SetExposed and "
+                             "SetInstanceValue.");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "KGraphState.h"
 
+#include "KNodeMarkEdit.h"
 #include "KRunTimings.h"
 #include "KTemplateEdit.h"
 #include "engine/gpu/Texture2D.h"
@@ -40,6 +41,7 @@ Value GraphState(const KGraphStateHeader& header, KGraph& graph, const KRunTimin
     for (const auto& slot : node->Slots())
       slots.push_back(ToJson(KSlotDescription{slot->Id(), slot->Name(), slot->SlotType(), slot->DataType()}));
     n["slots"] = std::move(slots);
+    KNodeMarkEdit::AddToState(*node, n);
     if (Value instance = KTemplateEdit::InstanceJson(*node); !instance.is_null())
       n["instance"] = std::move(instance);
     if (auto* input = dynamic_cast<KGraphInputNode*>(node.get()); input && input->Feed())

@@ -5,6 +5,7 @@ import { Editor } from "./Editor";
 import { filesInTab, openFiles } from "./files";
 import { GraphTabs, useOpenGraphs } from "./GraphTabs";
 import { moveHistory } from "./history";
+import { moveView } from "./viewMemory";
 
 function graphInAddress(): string | null {
   return new URLSearchParams(location.search).get("graph");
@@ -133,6 +134,7 @@ export function App() {
           onClose={() => openGraph(null)}
           onRenamed={(to) => {
             moveHistory(graph, to);
+            moveView(graph, to);
             tabs.rename(graph, to);
             openGraph(to);
           }}

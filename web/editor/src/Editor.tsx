@@ -1,7 +1,7 @@
 // One graph open in the editor: the canvas and the panels over the graph's state on the server,
 // and the commands that work on the selection (adding, copying, pasting, removing nodes) with
 // their keys.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useReactFlow } from "@xyflow/react";
 import { graphFileName, newGuid, type Info, type Json, type NodeKind } from "./api";
 import { copyNodes, duplicateOperations, pasteOperations, removalOperations } from "./clipboard";
@@ -13,9 +13,13 @@ import { commandOf, type Command } from "./keys";
 import { KeyOverlay } from "./KeyOverlay";
 import { kFrameType, nodeBox, placeNear } from "./layout";
 import { NodeMenu, type NodeMenuEntry } from "./NodeMenu";
+import { LabelEditing } from "./NodeView";
 import { SidePanel } from "./SidePanel";
 import { Toolbar } from "./Toolbar";
 import { useGraphSession, type Point } from "./useGraphSession";
+
+// The reference is read now and then; its code waits until it is.
+const DocsPage = lazy(() => import("./DocsPage"));
 
 const kPasteOffset = 40;
 const kFramePadding = { x: 30, top: 60, bottom: 30 };
@@ -46,6 +50,8 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
   const [nodeMenu, setNodeMenu] = useState<{ screen: Point; guid: string } | null>(null);
   const [help, setHelp] = useState(false);
   const [show2D, setShow2D] = useState(false);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [docs, setDocs] = useState<NodeKind | null>(null);
   const pointer = useRef<Point>({ x: 0, y: 0 });
   const canvas = useRef<HTMLDivElement>(null);
   const pasteCount = useRef(0);
@@ -99,6 +105,30 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
     addNode(frameKind, { x: left, y: top }, { size: { x: Math.round(right - left), y: Math.round(bottom - top) } });
   };
 
+  // Mutes what can be muted among the nodes, or unmutes them all when all are muted already.
+  const toggleMute = (guids: string[]) => {
+    const nodes = latest()?.nodes.filter((n) => guids.includes(n.guid)) ?? [];
+    if (!nodes.length) return;
+    const unmute = nodes.every((n) => n.muted);
+    const chosen = unmute ? nodes : nodes.filter((n) => !n.muted && !n.muteRefusal);
+    if (!chosen.length) return session.showMessage(nodes.find((n) => n.muteRefusal)?.muteRefusal ?? "");
+    edit([{ op: "SetMuted", nodes: chosen.map((n) => n.guid), muted: !unmute }]);
+  };
+
+  const labelling = useMemo(
+    () => ({
+      guid: renaming,
+      done: (guid: string, label: string | null) => {
+        setRenaming(null);
+        const node = latest()?.nodes.find((n) => n.guid === guid);
+        // Typing the kind's own title back takes the label away.
+        const wanted = label === node?.title ? "" : label;
+        if (node && wanted !== null && wanted !== node.label) edit([{ op: "SetLabel", node: guid, label: wanted }]);
+      },
+    }),
+    [renaming, latest, edit],
+  );
+
   const fit = (guids?: string[]) =>
     flow.fitView({ nodes: guids?.map((id) => ({ id })), padding: 0.2, maxZoom: 1, duration: 0 });
 
@@ -121,11 +151,13 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
     paste,
     delete: removeSelection,
     newFrame: frameSelection,
+    mute: () => toggleMute(selectedNodes()),
     help: () => setHelp((h) => !h),
     close: () => {
       setMenu(null);
       setNodeMenu(null);
       setHelp(false);
+      setDocs(null);
     },
   };
 
@@ -154,10 +186,14 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
 
   const nodeMenuEntries = (guid: string): NodeMenuEntry[] => {
     const chosen = selectedNodes().includes(guid) ? selectedNodes() : [guid];
+    const node = state?.nodes.find((n) => n.guid === guid);
+    const kind = node ? kindsByType.get(node.type) : undefined;
     return [
       { label: "Duplicate", run: () => duplicate(chosen, false) },
       { label: "Duplicate with inputs", run: () => duplicate(chosen, true) },
       { label: "Delete", run: () => edit(removalOperations(chosen, [])) },
+      { label: node?.muted ? "Unmute" : "Mute", run: () => toggleMute(chosen) },
+      { label: "Rename…", run: () => setRenaming(guid) },
       {
         label: "Show in the 2D view",
         run: () => {
@@ -166,6 +202,7 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
           setShow2D(true);
         },
       },
+      ...(kind?.documentation ? [{ label: "Docs page", run: () => setDocs(kind) }] : []),
     ];
   };
 
@@ -198,7 +235,9 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
         onTargets={(targets) => edit([{ op: "SetGraph", ...targets }])}
       />
       <div className="workspace">
+        <LabelEditing.Provider value={labelling}>
         <GraphCanvas
+          graph={graph}
           elements={elements}
           session={session}
           pointer={pointer}
@@ -217,6 +256,7 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
             if (inner) openInner(inner);
           }}
         />
+        </LabelEditing.Provider>
         <SidePanel
           graph={graph}
           info={info}
@@ -253,6 +293,11 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
         />
       )}
       {help && <KeyOverlay onClose={() => setHelp(false)} />}
+      {docs && (
+        <Suspense fallback={null}>
+          <DocsPage kind={docs} onClose={() => setDocs(null)} />
+        </Suspense>
+      )}
       {message && (
         <div
           role="alert"

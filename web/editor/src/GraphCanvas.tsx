@@ -20,6 +20,7 @@ import { kFrameType, kRerouteType, nodeBox } from "./layout";
 import { FrameResized, FrameView, RerouteView, frameSize } from "./LayoutViews";
 import { NodeView, type KilnFlowNode } from "./NodeView";
 import { useLinkGestures } from "./useLinkGestures";
+import { keepView, keptView } from "./viewMemory";
 import type { GraphSession, Point } from "./useGraphSession";
 
 const nodeTypes = { kiln: NodeView, frame: FrameView, reroute: RerouteView };
@@ -110,12 +111,12 @@ export function useCanvasElements(
   return { nodes, edges, onNodesChange, onEdgesChange, selectAfter };
 }
 
-/// Frames the graph once, as it opens; a graph opened empty is never framed, so the first nodes
-/// added land where they were asked for with the view left alone.
-function useFitOnOpen(storedNodes: number | null) {
+/// Frames the graph once, as it opens, unless this tab kept a view of it; a graph opened empty is
+/// never framed, so the first nodes added land where they were asked for with the view left alone.
+function useFitOnOpen(storedNodes: number | null, kept: boolean) {
   const flow = useReactFlow();
   const measured = useNodesInitialized();
-  const done = useRef(false);
+  const done = useRef(kept);
   useEffect(() => {
     if (done.current || storedNodes === null) return;
     if (storedNodes === 0) done.current = true;
@@ -127,6 +128,7 @@ function useFitOnOpen(storedNodes: number | null) {
 }
 
 interface Props {
+  graph: string;
   elements: CanvasElements;
   session: Pick<GraphSession, "state" | "latest" | "edit">;
   /// Where the pointer is, for the message of a refused connection.
@@ -138,9 +140,10 @@ interface Props {
   onNodeOpen: (guid: string) => void;
 }
 
-export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMenu, onPaneClick, onNodeOpen }: Props) {
+export function GraphCanvas({ graph, elements, session, pointer, box, onMenu, onNodeMenu, onPaneClick, onNodeOpen }: Props) {
   const { latest, edit } = session;
-  useFitOnOpen(session.state?.nodes.length ?? null);
+  const [openedAt] = useState(() => keptView(graph));
+  useFitOnOpen(session.state?.nodes.length ?? null, openedAt !== null);
   const links = useLinkGestures(session, pointer);
   // The minimap redraws every node at every step of a drag; it is put away meanwhile.
   const [dragging, setDragging] = useState(false);
@@ -250,6 +253,8 @@ export function GraphCanvas({ elements, session, pointer, box, onMenu, onNodeMen
           // A selected frame would rise over the nodes it holds.
           elevateNodesOnSelect={false}
           minZoom={0.1}
+          defaultViewport={openedAt ?? undefined}
+          onMoveEnd={(_, view) => keepView(graph, view)}
           proOptions={{ hideAttribution: true }}
         >
           <Background gap={24} />

@@ -69,6 +69,11 @@ export interface GraphNode {
   instance?: { graph?: string; problem: string; parameters: ExposedParameter[] };
   /** The folder's image a Graph Input is fed for previews; absent while it draws its colour. */
   feed?: string;
+  /** A muted node draws nothing and hands its first input on; `muteRefusal` says why it cannot be. */
+  muted: boolean;
+  muteRefusal: string;
+  /** The name the user gave the node, shown in place of its title; empty when none. */
+  label: string;
   picture: number;
   ms: number;
 }
@@ -92,7 +97,7 @@ export interface GraphState {
 }
 
 export type Operation =
-  | { op: "AddNode"; type: string; guid: string; position: { x: number; y: number }; parameters?: Record<string, Json> }
+  | { op: "AddNode"; type: string; guid: string; position: { x: number; y: number }; parameters?: Record<string, Json>; muted?: boolean; label?: string }
   | { op: "AddEdge"; guid: string; from: SlotRef; to: SlotRef }
   | { op: "RemoveNodes"; nodes: string[] }
   | { op: "RemoveEdges"; edges: string[] }
@@ -102,7 +107,9 @@ export type Operation =
   | { op: "Expose"; node: string; field: string; name: string }
   | { op: "Unexpose"; node: string; field: string; name: string }
   | { op: "SetExposed"; name: string; value: Json }
-  | { op: "SetInstanceValue"; node: string; name: string; value: Json };
+  | { op: "SetInstanceValue"; node: string; name: string; value: Json }
+  | { op: "SetMuted"; nodes: string[]; muted: boolean }
+  | { op: "SetLabel"; node: string; label: string };
 
 export interface EditResult {
   state: GraphState;
@@ -238,4 +245,8 @@ export function thumbnail(graph: string, node: string, picture: number, size: nu
 
 export function preview(graph: string, mesh: string, version: number, size: number): Call {
   return { method: "GET", path: "/api/graph/preview", query: { graph, mesh, size: String(size), v: String(version) } };
+}
+
+/// A file of the node reference (docs/nodes): "Blend.md", "Blend.png", "samples/Colors.png".
+export const docsUrl = (name: string) => `/api/docs/${name.split("/").map(encodeURIComponent).join("/")}?token=${token}`;
 }

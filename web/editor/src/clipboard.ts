@@ -1,17 +1,18 @@
 // Copy, paste and removal of the canvas's selection, as edit operations. The clipboard is the
 // browser's local storage, so that nodes copied in one tab paste into another graph.
 import { newGuid, type GraphEdge, type GraphNode, type GraphState, type Operation } from "./api";
+import { marksOf } from "./history";
 
 const kClipboardKey = "kiln-clipboard";
 
 interface Clipboard {
-  nodes: Pick<GraphNode, "guid" | "type" | "position" | "parameters">[];
+  nodes: (Pick<GraphNode, "guid" | "type" | "position" | "parameters"> & Partial<Pick<GraphNode, "muted" | "label">>)[];
   edges: Pick<GraphEdge, "from" | "to">[];
 }
 
 function clipOf(state: GraphState, chosen: Set<string>, keepInputs = false): Clipboard {
   return {
-    nodes: state.nodes.filter((n) => chosen.has(n.guid)).map(({ guid, type, position, parameters }) => ({ guid, type, position, parameters })),
+    nodes: state.nodes.filter((n) => chosen.has(n.guid)).map(({ guid, type, position, parameters, muted, label }) => ({ guid, type, position, parameters, muted, label })),
     edges: state.edges
       .filter((e) => chosen.has(e.to.node) && (chosen.has(e.from.node) || keepInputs))
       .map(({ from, to }) => ({ from, to })),
@@ -38,6 +39,7 @@ function copiesOf(clip: Clipboard, offset: number): Copies | null {
         guid: guids.get(n.guid)!,
         position: { x: n.position.x + offset, y: n.position.y + offset },
         parameters: n.parameters,
+        ...marksOf(n),
       }),
     ),
     ...clip.edges.map(

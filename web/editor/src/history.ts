@@ -12,6 +12,12 @@ export interface Step {
 
 const kMergeWindowMs = 1500;
 
+/// A node's mute and label as an "AddNode" carries them: only what is set.
+export const marksOf = (n: { muted?: boolean; label?: string }) => ({
+  ...(n.muted ? { muted: true } : {}),
+  ...(n.label ? { label: n.label } : {}),
+});
+
 function inverseOf(op: Operation, state: GraphState): Operation[] {
   switch (op.op) {
     case "AddNode":
@@ -26,7 +32,7 @@ function inverseOf(op: Operation, state: GraphState): Operation[] {
       const removed = new Set(op.nodes);
       const nodes: Operation[] = state.nodes
         .filter((n) => removed.has(n.guid))
-        .map((n) => ({ op: "AddNode", type: n.type, guid: n.guid, position: n.position, parameters: n.parameters }));
+        .map((n) => ({ op: "AddNode", type: n.type, guid: n.guid, position: n.position, parameters: n.parameters, ...marksOf(n) }));
       const edges: Operation[] = state.edges
         .filter((e) => removed.has(e.from.node) || removed.has(e.to.node))
         .map((e) => ({ op: "AddEdge", guid: e.guid, from: e.from, to: e.to }));
@@ -47,6 +53,14 @@ function inverseOf(op: Operation, state: GraphState): Operation[] {
     case "SetInstanceValue": {
       const shown = state.nodes.find((n) => n.guid === op.node)?.instance?.parameters.find((p) => p.name === op.name);
       return shown ? [{ op: "SetInstanceValue", node: op.node, name: op.name, value: shown.value }] : [];
+    }
+    case "SetMuted":
+      return state.nodes
+        .filter((n) => op.nodes.includes(n.guid))
+        .map((n) => ({ op: "SetMuted", nodes: [n.guid], muted: n.muted }) as Operation);
+    case "SetLabel": {
+      const node = state.nodes.find((n) => n.guid === op.node);
+      return node ? [{ op: "SetLabel", node: op.node, label: node.label }] : [];
     }
     case "Expose":
       return [{ ...op, op: "Unexpose" }];

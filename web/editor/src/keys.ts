@@ -15,6 +15,7 @@ export type Command =
   | "paste"
   | "delete"
   | "newFrame"
+  | "mute"
   | "help"
   | "close";
 
@@ -51,6 +52,8 @@ export const kBindings: Binding[] = [
   { keys: "Delete / Backspace", what: "Delete the selection", command: "delete",
     matches: (e) => plain(e) && (e.key === "Delete" || e.key === "Backspace") },
   { keys: "Ctrl+G", what: "Put the selection in a new frame", command: "newFrame", matches: (e) => mod(e) && key(e) === "g", inFields: true },
+  { keys: "M", what: "Mute or unmute the selection: a muted node hands its first input on", command: "mute",
+    matches: (e) => plain(e) && !e.shiftKey && key(e) === "m" },
   { keys: "?", what: "Show or hide this list", command: "help", matches: (e) => !mod(e) && e.key === "?" },
   { keys: "Escape", what: "Close a menu or this list", command: "close", matches: (e) => e.key === "Escape", inFields: true },
 ];
