@@ -249,4 +249,3 @@ export function preview(graph: string, mesh: string, version: number, size: numb
 
 /// A file of the node reference (docs/nodes): "Blend.md", "Blend.png", "samples/Colors.png".
 export const docsUrl = (name: string) => `/api/docs/${name.split("/").map(encodeURIComponent).join("/")}?token=${token}`;
-}
