@@ -82,10 +82,6 @@ bool Take(std::string_view data, std::size_t& at, T& value) {
 
 ProgramBinaryCache* ProgramBinaryCache::Default() {
   static ProgramBinaryCache* cache = []() -> ProgramBinaryCache* {
-#ifdef __EMSCRIPTEN__
-    // WebGL2 has no program binaries; the browser keeps its own cache of compiled programs.
-    return nullptr;
-#endif
     if (const char* folder = Environment("KILN_PROGRAM_CACHE_DIR"))
       return *folder ? new ProgramBinaryCache(folder) : nullptr;
     if (IsTrue(Environment("MESA_SHADER_CACHE_DISABLE"))) return nullptr;
