@@ -11,7 +11,7 @@ import { innerGraphName, kInstanceType, useGraphEntries } from "./GraphTemplates
 import { GraphCanvas, useCanvasElements } from "./GraphCanvas";
 import { commandOf, type Command } from "./keys";
 import { KeyOverlay } from "./KeyOverlay";
-import { kFrameType, nodeBox, placeNear } from "./layout";
+import { kFrameType, kRerouteType, nodeBox, placeNear } from "./layout";
 import { NodeMenu, type NodeMenuEntry } from "./NodeMenu";
 import { LabelEditing } from "./NodeView";
 import { SidePanel } from "./SidePanel";
@@ -193,7 +193,8 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
       { label: "Duplicate with inputs", run: () => duplicate(chosen, true) },
       { label: "Delete", run: () => edit(removalOperations(chosen, [])) },
       { label: node?.muted ? "Unmute" : "Mute", run: () => toggleMute(chosen) },
-      { label: "Rename…", run: () => setRenaming(guid) },
+      // Frames have a title of their own, and a reroute dot shows no title.
+      ...(node && node.type !== kFrameType && node.type !== kRerouteType ? [{ label: "Rename…", run: () => setRenaming(guid) }] : []),
       {
         label: "Show in the 2D view",
         run: () => {
@@ -236,26 +237,26 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
       />
       <div className="workspace">
         <LabelEditing.Provider value={labelling}>
-        <GraphCanvas
-          graph={graph}
-          elements={elements}
-          session={session}
-          pointer={pointer}
-          box={canvas}
-          onMenu={openMenu}
-          onNodeMenu={(screen, guid) => {
-            setMenu(null);
-            setNodeMenu({ screen, guid });
-          }}
-          onPaneClick={() => {
-            setMenu(null);
-            setNodeMenu(null);
-          }}
-          onNodeOpen={(guid) => {
-            const inner = state?.nodes.find((n) => n.guid === guid)?.instance?.graph;
-            if (inner) openInner(inner);
-          }}
-        />
+          <GraphCanvas
+            graph={graph}
+            elements={elements}
+            session={session}
+            pointer={pointer}
+            box={canvas}
+            onMenu={openMenu}
+            onNodeMenu={(screen, guid) => {
+              setMenu(null);
+              setNodeMenu({ screen, guid });
+            }}
+            onPaneClick={() => {
+              setMenu(null);
+              setNodeMenu(null);
+            }}
+            onNodeOpen={(guid) => {
+              const inner = state?.nodes.find((n) => n.guid === guid)?.instance?.graph;
+              if (inner) openInner(inner);
+            }}
+          />
         </LabelEditing.Provider>
         <SidePanel
           graph={graph}
