@@ -1,7 +1,11 @@
 # The static demo (web/demo): the editor's page, which runs the engine in the tab when no kiln
 # serve answers it, with kiln-editor.js beside it and examples/showcase.kiln open. Any static file
 # server can serve the folder it makes, build/web/demo.
-find_program(KILN_NPM npm REQUIRED)
+find_program(KILN_NPM npm)
+if(NOT KILN_NPM)
+  message(STATUS "npm is missing: the demo (build/web/demo), which builds the editor's page, is left out")
+  return()
+endif()
 set(KILN_DEMO_DIR ${CMAKE_BINARY_DIR}/demo)
 file(GLOB_RECURSE KILN_DEMO_PAGE_SOURCES CONFIGURE_DEPENDS ${KILN_ROOT}/web/editor/src/*)
 add_custom_command(
