@@ -33,23 +33,36 @@ export interface ParameterInfo {
   default?: unknown;
   min?: number;
   max?: number;
-  members?: string[];
+  /** An enumeration's members: `set` takes the value. */
+  members?: { name: string; value: number }[];
+  example?: unknown;
   text?: string;
   /** The node; null for an exposed parameter. */
   node: { guid: string; title: string; typeName: string; outputId?: string } | null;
   [more: string]: unknown;
 }
 
+export interface SlotInfo {
+  id: number;
+  name: string;
+  direction: "input" | "output";
+  dataType: "RGBA" | "Gray";
+}
+
+/** A node kind as `kiln nodes --json` describes it. */
 export interface NodeKindInfo {
+  /** The stored type name, "Quorvel.Kiln.KBlendNode". */
   typeName: string;
+  class: string;
   title: string;
-  creationMenu?: string;
+  creationMenu: string;
+  icon: string;
   documentation: string;
+  shader: string;
   /** Whether the kind draws an output (layout nodes and sinks draw none). */
   drawsOutput: boolean;
-  slots: unknown[];
-  parameters: unknown[];
-  [more: string]: unknown;
+  slots: SlotInfo[];
+  parameters: Omit<ParameterInfo, "id" | "target" | "node" | "value">[];
 }
 
 export interface FloatPixels {

@@ -26,10 +26,6 @@ struct GpuState {
   bool hasMirrorOnce = false;
   /// Logical operations replace blending (glLogicOp): desktop GL has them, WebGL2 not.
   bool hasLogicOps = true;
-  /// Float targets can be drawn into (WebGL2: EXT_color_buffer_float) and 16-bit normalised
-  /// textures made (WebGL2: EXT_texture_norm16).
-  bool hasFloatTargets = true;
-  bool hasNorm16 = true;
   /// Bumped when a context goes away: GL names made under an older generation are gone.
   int generation = 1;
   /// GL textures made for texture objects other than the built-in ones.

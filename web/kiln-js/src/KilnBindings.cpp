@@ -263,7 +263,6 @@ std::string Kinds() {
     Engine::Json::Value entry = ToJson(DescribeNodeKind(kind));
     auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
     entry["drawsOutput"] = node && node->GetMainOutputSlot() != nullptr;
-    entry["documentation"] = std::string(kind.descriptor->documentation);
     list.push_back(std::move(entry));
   }
   return list.dump();

@@ -106,12 +106,25 @@ test("a graph's own pictures come from files written beside it, or from JavaScri
       const fed = fromFile.supplyImage("Corners", red);
       fromFile.execute();
       const redPixel = Array.from(fromFile.imageData("corners").data.slice(0, 4));
+      // Saved as kiln render saves, into the module's file system, and read back the same.
+      const image = fromFile.imageData("corners");
+      const saved = ["png", "tga"].map((format) => {
+        const [file] = fromFile.save("/out", ["corners"], { format, name: "{output}-{resolution}" });
+        const back = kiln.readImage(file);
+        return { file, same: back.data.every((v, i) => v === image.data[i]) };
+      });
+      const [jpg] = fromFile.save("/out", [], { format: "jpg" });
       fromFile.delete();
-      return { sameAsFile, fed, redPixel };
+      return { sameAsFile, fed, redPixel, saved, jpgBytes: kiln.readFile(jpg).length };
     }, { graph, picture });
     assert.ok(result.sameAsFile, "the picture beside the graph file is not what the graph drew");
     assert.equal(result.fed, 1);
     assert.deepEqual(result.redPixel, [255, 0, 0, 255]);
+    assert.deepEqual(result.saved, [
+      { file: "/out/corners-128x128.png", same: true },
+      { file: "/out/corners-128x128.tga", same: true },
+    ]);
+    assert.ok(result.jpgBytes > 100);
   }));
 
 // WebGL2 has no logical operations: the tab blends them in Blend Src Dst's shader, where the native

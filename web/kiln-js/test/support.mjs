@@ -27,7 +27,13 @@ const types = {
 
 /// The file a request names below `root`, or nothing for one outside it.
 function fileBelow(root, urlPath) {
-  const file = normalize(join(root, decodeURIComponent(urlPath)));
+  let path;
+  try {
+    path = decodeURIComponent(urlPath);
+  } catch {
+    return null;
+  }
+  const file = normalize(join(root, path));
   if (file !== root && !file.startsWith(root + sep)) return null;
   return existsSync(file) && statSync(file).isFile() ? file : null;
 }

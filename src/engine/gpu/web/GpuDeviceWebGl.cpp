@@ -21,14 +21,13 @@ constexpr const char* kCanvas = "#canvas";
   throw Exception("No WebGL2 context could be created: " + why + ".");
 }
 
+// Float targets: rendering into them, blending into them and filtering them are each an extension
+// in WebGL2, all three core in GL 3.3; so are 16-bit normalised textures. Without one, a target
+// that needs it is refused when made (RenderTexture::Create says which).
 void EnableExtensions(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context) {
-  auto& gpu = Gpu();
-  // Float targets: rendering into them, blending into them and filtering them are each an
-  // extension in WebGL2, all three core in GL 3.3.
-  gpu.hasFloatTargets = emscripten_webgl_enable_extension(context, "EXT_color_buffer_float");
-  emscripten_webgl_enable_extension(context, "EXT_float_blend");
-  emscripten_webgl_enable_extension(context, "OES_texture_float_linear");
-  gpu.hasNorm16 = emscripten_webgl_enable_extension(context, "EXT_texture_norm16");
+  for (const char* extension :
+       {"EXT_color_buffer_float", "EXT_float_blend", "OES_texture_float_linear", "EXT_texture_norm16"})
+    emscripten_webgl_enable_extension(context, extension);
 }
 
 void ReadLimits() {
