@@ -41,5 +41,5 @@ elseif(KILN_NODE AND KILN_BUILD_EDITOR AND TARGET kiln_app)
   add_test(NAME web_editor_browser COMMAND ${KILN_NODE} --test ${KILN_DEMO_TESTS}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web/editor)
   set_tests_properties(web_editor_browser PROPERTIES TIMEOUT 600 ENVIRONMENT
-    "KILN_DEMO=${KILN_WEB_BUILD_DIR}/demo;KILN_E2E_ARTIFACTS=${KILN_WEB_BUILD_DIR}/e2e-failures")
+    "KILN=$<TARGET_FILE:kiln_app>;KILN_DEMO=${KILN_WEB_BUILD_DIR}/demo;KILN_E2E_ARTIFACTS=${KILN_WEB_BUILD_DIR}/e2e-failures")
 endif()

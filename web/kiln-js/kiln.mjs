@@ -111,10 +111,6 @@ export class Graph {
     this.delete();
   }
 
-  [Symbol.dispose]() {
-    this.delete();
-  }
-
   /** What the load left out, one line each. */
   problems() {
     return JSON.parse(this.#graph().problems());
@@ -222,3 +218,6 @@ export class Graph {
     return JSON.parse(this.#graph().save(folder, JSON.stringify(outputs), JSON.stringify(options)));
   }
 }
+
+// `using graph = kiln.loadGraph(...)` where the language has it.
+if (Symbol.dispose) Graph.prototype[Symbol.dispose] = Graph.prototype.delete;

@@ -58,7 +58,9 @@ void SendError(Response& response, int status, const std::string& message) {
   SendJson(response, {{"error", message}, {"status", status}}, status);
 }
 
-// Every handler answers with JSON, whatever goes wrong inside it.
+// Every handler answers with JSON, whatever goes wrong inside it. The API answers its own
+// refusals (KEditorApi::Handle); what is left is the page, the event stream and the queue to the
+// GPU thread.
 template <class F>
 httplib::Server::Handler Guarded(KRequestDeadline& deadline, F handler) {
   return [&deadline, handler](const Request& request, Response& response) {
@@ -67,12 +69,6 @@ httplib::Server::Handler Guarded(KRequestDeadline& deadline, F handler) {
       handler(request, response);
     } catch (const KApiError& e) {
       SendError(response, e.Status(), e.what());
-    } catch (const Value::exception& e) {
-      SendError(response, 400, std::string("The request is not understood: ") + e.what());
-    } catch (const Engine::ArgumentException& e) {
-      SendError(response, 400, e.what());
-    } catch (const Engine::FormatException& e) {
-      SendError(response, 400, e.what());
     } catch (const Engine::InvalidOperationException& e) {
       SendError(response, 503, e.what());
     } catch (const std::future_error&) {

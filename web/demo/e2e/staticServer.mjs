@@ -17,14 +17,25 @@ const kTypes = {
   ".svg": "image/svg+xml",
 };
 
+/// The file below `root` a request names; null for a malformed name or one outside the folder.
+function fileOf(root, url) {
+  let path;
+  try {
+    path = decodeURIComponent(new URL(url, "http://localhost").pathname);
+  } catch {
+    return null;
+  }
+  const file = normalize(join(root, path));
+  return file.startsWith(root) || file + sep === root ? file : null;
+}
+
 /// Serves `folder` on 127.0.0.1; resolves to { url, stop }.
 export function serveFolder(folder) {
   const root = normalize(folder) + sep;
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
-    let file = normalize(join(root, path));
-    if (!file.startsWith(root) && file + sep !== root) {
-      response.writeHead(403).end();
+    let file = fileOf(root, request.url);
+    if (!file) {
+      response.writeHead(400).end();
       return;
     }
     try {

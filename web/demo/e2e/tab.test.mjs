@@ -2,9 +2,9 @@
 // the tab on WebGL2 (SwiftShader). KILN_DEMO names the folder scripts/build-web made.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { copyFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { imagePixels, node, startBrowser, step } from "../../editor/e2e/support.mjs";
+import { freshFolder, imagePixels, node, removeFolder, startBrowser, startServer, step } from "../../editor/e2e/support.mjs";
 import { serveFolder } from "./staticServer.mjs";
 
 const demo = process.env.KILN_DEMO;
@@ -122,4 +122,47 @@ test("graphs open from the file picker and save as a download", () =>
       const pixels = await imagePixels(page, texture);
       assert.ok(new Set(pixels.filter((_, i) => i % 4 === 0)).size > 2, "the texture shows no picture");
     });
+  }));
+
+test("every thumbnail of the showcase drawn in the tab matches kiln serve's", () =>
+  withDemo(async ({ server, page }) => {
+    const folder = freshFolder();
+    copyFileSync(join(examples, "showcase.kiln"), join(folder, "showcase.kiln"));
+    const native = await startServer(folder);
+    const served = await page.context().newPage();
+    try {
+      // Every node's thumbnail by its GUID, once all 13 are drawn.
+      const thumbnails = async (p) => {
+        await p.locator(".react-flow__node img.thumbnail").nth(12).waitFor({ timeout: 60000 });
+        const guids = await p.$$eval(".kiln-node:has(img.thumbnail)", (nodes) => nodes.map((n) => n.dataset.guid));
+        const pictures = new Map();
+        for (const guid of guids) {
+          const img = `.kiln-node[data-guid="${guid}"] img.thumbnail`;
+          await shownPicture(p, img);
+          pictures.set(guid, await imagePixels(p, img));
+        }
+        return pictures;
+      };
+      await page.goto(server.url);
+      await served.goto(`${native.url}&graph=showcase.kiln`);
+      const [tab, serve] = [await thumbnails(page), await thumbnails(served)];
+      assert.equal(tab.size, 13);
+      assert.deepEqual([...tab.keys()].sort(), [...serve.keys()].sort());
+      for (const [guid, pixels] of tab) {
+        const other = serve.get(guid);
+        assert.equal(pixels.length, other.length, guid);
+        let off = 0;
+        for (let i = 0; i < pixels.length; i += 4)
+          if (Math.max(...[0, 1, 2].map((c) => Math.abs(pixels[i + c] - other[i + c]))) > 2) off++;
+        // The same C++ on two GPUs, a rounding step apart, except where the Splatter reads its
+        // offset map on the CPU: a step there moves a splat (offsets span the whole texture) by
+        // about a pixel of the thumbnail, which shows at the splats' edges in it and what it feeds
+        // (3 % of its pixels here). A wrong channel, orientation or colour space shows everywhere.
+        assert.ok(off <= pixels.length / 4 / 20, `node ${guid}: ${off} of ${pixels.length / 4} pixels differ`);
+      }
+    } finally {
+      await served.close();
+      await native.stop();
+      removeFolder(folder);
+    }
   }));

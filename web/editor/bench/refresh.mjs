@@ -68,7 +68,7 @@ async function rounds(page, mode, count) {
           return { status: response.status, body: new Uint8Array(await response.arrayBuffer()) };
         };
       } else {
-        const factory = (await import(new URL("kiln.js", location.href).href)).default;
+        const factory = (await import(new URL("kiln-editor.js", location.href).href)).default;
         const module = await factory({ locateFile: (f) => new URL(f, location.href).href, canvas: document.createElement("canvas") });
         const file = await (await fetch(new URL("graphs/refresh.kiln", location.href))).arrayBuffer();
         module.FS.mkdirTree("/graphs");

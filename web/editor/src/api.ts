@@ -165,15 +165,16 @@ export function transport(): Transport {
 export async function connect(): Promise<Transport> {
   const server = serverTransport(token, clientId);
   const probe = await server.send({ method: "GET", path: "/api/info", query: {} }).catch(() => null);
-  const servedByKiln = probe !== null && probe.contentType.startsWith("application/json") && isJson(probe.body);
+  const servedByKiln = probe !== null && probe.contentType.startsWith("application/json") && isKilnAnswer(probe.body);
   current = servedByKiln ? server : tabTransport(await loadEditorModule(), clientId);
   return current;
 }
 
-function isJson(bytes: Uint8Array): boolean {
+/// kiln serve's info, or its JSON refusal; another site's JSON at the same address is neither.
+function isKilnAnswer(bytes: Uint8Array): boolean {
   try {
-    JSON.parse(new TextDecoder().decode(bytes));
-    return true;
+    const json = JSON.parse(new TextDecoder().decode(bytes));
+    return typeof json?.product === "string" || (typeof json?.error === "string" && typeof json?.status === "number");
   } catch {
     return false;
   }
