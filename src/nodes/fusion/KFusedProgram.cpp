@@ -152,12 +152,11 @@ bool SingleChannel(Engine::RenderTextureFormat format) {
 // times the reciprocal of the largest, as a float).
 //
 // A stage reads what it would have fetched from its input's texture through `KilnFusedOpaque`, a
-// no-op the compiler cannot see through (each channel XORed with its own uniform left 0). A
-// compiler seeing the bodies together would otherwise optimise across them and move floats by a
-// last bit: a multiply of one body and an add of the next done in one rounding, or the channels of
-// a widened Gray input (one value, so `dot(c.rgb, w)` becomes `c.r * (w.r + w.g + w.b)`) kept
-// equal in the reader but not in the next stage, or the reverse. After the barrier a stage sees
-// four unknown channels, as after a texel fetch, and compiles as in its own pass.
+// no-op the compiler cannot see through (each channel XORed with its own uniform left 0). Seeing
+// the bodies together, a compiler would otherwise optimise across them and move floats by a last
+// bit where the passes fetch four unknown values: a multiply of one body and an add of the next
+// done in one rounding, or a Grayscale after a body whose three channels it knows to be one value
+// computing `x * a + x * b + x * c` as `x * (a + b + c)`.
 constexpr std::string_view kStoreHelpers = R"(
 uniform ivec4 KilnFusedZero;
 vec4 KilnFusedOpaque(vec4 v) { return intBitsToFloat(floatBitsToInt(v) ^ KilnFusedZero); }
