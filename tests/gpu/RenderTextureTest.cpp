@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
+#include "GpuTestSupport.h"
 #include "engine/Exceptions.h"
 #include "engine/gpu/GpuDevice.h"
+#include "engine/gpu/PixelReadback.h"
 #include "engine/gpu/RenderTexture.h"
 
 namespace Engine {
@@ -24,9 +29,9 @@ struct FormatCase {
 
 TEST(RenderTextureTest, FormatsKeepTheirNumbersAndCreate) {
   const FormatCase cases[] = {
-      {RenderTextureFormat::ARGB32, 0, 8, 4},   {RenderTextureFormat::ARGBFloat, 11, 52, 4},
-      {RenderTextureFormat::RFloat, 14, 49, 1}, {RenderTextureFormat::R8, 16, 5, 1},
-      {RenderTextureFormat::R16, 28, 21, 1},
+      {RenderTextureFormat::ARGB32, 0, 8, 4},      {RenderTextureFormat::ARGBHalf, 2, 48, 4},
+      {RenderTextureFormat::ARGBFloat, 11, 52, 4}, {RenderTextureFormat::RFloat, 14, 49, 1},
+      {RenderTextureFormat::R8, 16, 5, 1},         {RenderTextureFormat::R16, 28, 21, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
@@ -40,6 +45,25 @@ TEST(RenderTextureTest, FormatsKeepTheirNumbersAndCreate) {
     EXPECT_EQ(rt->Width(), 33);
     EXPECT_EQ(rt->Height(), 17);
   }
+}
+
+// Half floats are read back as floats, both ways of reading: values past 1 and below 0 are kept,
+// others to half precision.
+TEST(RenderTextureTest, AHalfFloatTargetReadsBackItsValues) {
+  auto target = std::make_shared<RenderTexture>(4, 2, 0, RenderTextureFormat::ARGBHalf);
+  auto color = Testing::MaterialFrom("Test/HalfColor", Testing::kColorShader);
+  color->SetColor(Shader::PropertyToID("_Color"), Color(0.3f, 0.7f, 1.5f, -2.0f));
+  Testing::DrawQuad(target, *color);
+  const Color got = Testing::ReadBack(target)->GetPixel(3, 1);
+  EXPECT_NEAR(got.r, 0.3f, 2e-4f);
+  EXPECT_NEAR(got.g, 0.7f, 4e-4f);
+  EXPECT_EQ(got.b, 1.5f);
+  EXPECT_EQ(got.a, -2.0f);
+  std::vector<float> floats(4 * 2 * 4);
+  ReadRenderTexture(*target, {std::as_writable_bytes(std::span(floats)), 4, true});
+  EXPECT_EQ(floats[2], 1.5f);
+  EXPECT_EQ(floats[3], -2.0f);
+  Object::DestroyImmediate(target);
 }
 
 TEST(RenderTextureTest, SrgbFlagIsReportedButChangesNothingElse) {

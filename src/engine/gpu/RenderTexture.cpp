@@ -20,6 +20,7 @@ std::shared_ptr<RenderTexture>& ActiveTarget() {
 bool IsKnownFormat(RenderTextureFormat format) {
   switch (format) {
     case RenderTextureFormat::ARGB32:
+    case RenderTextureFormat::ARGBHalf:
     case RenderTextureFormat::ARGBFloat:
     case RenderTextureFormat::RFloat:
     case RenderTextureFormat::R8:
@@ -40,11 +41,15 @@ void BindFramebuffer(GLuint framebuffer, int width, int height) {
 
 const GlPixelFormat& RenderTextureAccess::PixelFormat(RenderTextureFormat format) {
   static const GlPixelFormat rgba8{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, 1};
+  // Half floats travel as floats: GL converts, and no reader of pixels sees halves.
+  static const GlPixelFormat rgba16f{GL_RGBA16F, GL_RGBA, GL_FLOAT, 4, 4};
   static const GlPixelFormat rgba32f{GL_RGBA32F, GL_RGBA, GL_FLOAT, 4, 4};
   static const GlPixelFormat r32f{GL_R32F, GL_RED, GL_FLOAT, 1, 4};
   static const GlPixelFormat r8{GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, 1};
   static const GlPixelFormat r16{GL_R16, GL_RED, GL_UNSIGNED_SHORT, 1, 2};
   switch (format) {
+    case RenderTextureFormat::ARGBHalf:
+      return rgba16f;
     case RenderTextureFormat::ARGBFloat:
       return rgba32f;
     case RenderTextureFormat::RFloat:
@@ -156,6 +161,8 @@ RenderTexture::~RenderTexture() { FreeGpu(); }
 
 int RenderTexture::GraphicsFormat() const {
   switch (format_) {
+    case RenderTextureFormat::ARGBHalf:
+      return GraphicsFormats::R16G16B16A16_SFloat;
     case RenderTextureFormat::ARGBFloat:
       return GraphicsFormats::R32G32B32A32_SFloat;
     case RenderTextureFormat::RFloat:

@@ -7,7 +7,14 @@
 namespace Engine {
 
 /// Render-texture pixel formats, in the engine's numbering (stored graphs compare these numbers).
-enum class RenderTextureFormat : int { ARGB32 = 0, ARGBFloat = 11, RFloat = 14, R8 = 16, R16 = 28 };
+enum class RenderTextureFormat : int {
+  ARGB32 = 0,
+  ARGBHalf = 2,
+  ARGBFloat = 11,
+  RFloat = 14,
+  R8 = 16,
+  R16 = 28
+};
 
 /// Colour mode of a render texture. Kept as a flag only: values are never converted.
 enum class RenderTextureReadWrite : int { Default = 0, Linear = 1, sRGB = 2 };

@@ -15,6 +15,7 @@ inline constexpr int R8G8B8A8_SRGB = 4;
 inline constexpr int R8_UNorm = 5;
 inline constexpr int R8G8B8A8_UNorm = 8;
 inline constexpr int R16_UNorm = 21;
+inline constexpr int R16G16B16A16_SFloat = 48;
 inline constexpr int R32_SFloat = 49;
 inline constexpr int R32G32B32A32_SFloat = 52;
 }  // namespace GraphicsFormats

@@ -31,8 +31,16 @@ static_assert(KBlurStages::kGaussianTapsMaxRadius + 1 == KBlurStages::kGridMinRa
               "the Gaussian's radii are drawn texel by texel up to the coarse grid");
 static_assert(KBlurStages::kGridMinRadius / 3.0f * kSpacingPerSigma >= 2,
               "a coarse grid is worth drawing from a spacing of 2 texels");
-/// Between the two axes the sums stay in float, so that an 8-bit blur rounds once, into its target.
-constexpr RenderTextureFormat kAcrossFormat = RenderTextureFormat::ARGBFloat;
+bool HasEightBits(RenderTextureFormat format) {
+  return format == RenderTextureFormat::ARGB32 || format == RenderTextureFormat::R8;
+}
+
+/// What lies between the axes keeps more than 8 bits, so that an 8-bit blur rounds once, into its
+/// target: half floats (2.4e-4 at most, 0.06 / 255; a whole-process blur at 2048 x 2048 faults in
+/// half the pages) for an 8-bit target, floats for the others.
+RenderTextureFormat AcrossFormat(const Engine::RenderTexture& target) {
+  return HasEightBits(target.Format()) ? RenderTextureFormat::ARGBHalf : RenderTextureFormat::ARGBFloat;
+}
 
 }  // namespace
 
@@ -124,20 +132,18 @@ void KBlurStages::Draw(const KGraphContext& context, const RenderTexturePtr& tar
       return std::sqrt(sigma * sigma - s * s / 3);
     };
     const float sx = axisSigma(w, cw), sy = axisSigma(h, ch);
-    auto coarseAcross = run.Scratch(1, cw, h, kAcrossFormat);
-    auto coarse = run.Scratch(2, cw, ch, kAcrossFormat);
+    auto coarseAcross = run.Scratch(1, cw, h, AcrossFormat(*target));
+    auto coarse = run.Scratch(2, cw, ch, AcrossFormat(*target));
     run.First(coarseAcross, Vector4(sx, kReachPerSigma * sx, 0, fr));
     run.Stage(KConst::PASS_AXIS, coarseAcross, coarse, kY, Vector4(sy, kReachPerSigma * sy, 0, fr));
     run.Stage(KConst::PASS_BSPLINE, coarse, target, kX, Vector4(0, 0, 0, fr));
     return;
   }
   // Along x into a float texture of the target's size, then along y into the target.
-  auto across = run.Scratch(0, w, h, kAcrossFormat);
+  auto across = run.Scratch(0, w, h, AcrossFormat(*target));
   if (r <= (gaussian ? kGaussianTapsMaxRadius : kTapsMaxRadius)) {
     run.First(across, Vector4(0, 0, 0, fr));
-    const auto format = target->Format();
-    const bool to8Bits =
-        gaussian && (format == RenderTextureFormat::ARGB32 || format == RenderTextureFormat::R8);
+    const bool to8Bits = gaussian && HasEightBits(target->Format());
     if (to8Bits) run.stage.EnableKeyword(KConst::TO_8_BITS);
     run.Stage((gaussian ? KConst::PASS_GAUSSIAN_TAPS : KConst::PASS_BOX_TAPS) + r - 2, across, target, kY,
               Vector4(0, 0, 0, fr));

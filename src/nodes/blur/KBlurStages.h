@@ -17,7 +17,7 @@ class KGraphContext;
 /// How a blur node draws pass r of its shader ("Hidden/Kiln/Blur" or "Hidden/Kiln/GaussianBlur"):
 /// the blur of radius r of the material's "_MainTex" (gray when its "_RRR" is 1) into the target,
 /// wrapping around the image edges. Radii up to `kOneStageMaxRadius` take that one draw. Larger
-/// ones take a few draws through float scratch textures of the graph's pool, the first with the
+/// ones take a few draws through (half) float scratch textures of the graph's pool, the first with the
 /// node's material and the others with a stage material of its own ("Hidden/Kiln/BlurStage"), one
 /// axis after the other at full resolution: the box up to `kTapsMaxRadius` and the Gaussian (sigma
 /// r / 3, out to 4 sigma) up to `kGaussianTapsMaxRadius` texel by texel; beyond, the Gaussian texel

@@ -130,6 +130,7 @@ float UnormSteps(Engine::RenderTextureFormat format) {
       return 255.0f;
     case RenderTextureFormat::R16:
       return 65535.0f;
+    case RenderTextureFormat::ARGBHalf:
     case RenderTextureFormat::ARGBFloat:
     case RenderTextureFormat::RFloat:
       break;
