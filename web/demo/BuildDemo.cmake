@@ -9,6 +9,8 @@ foreach(file kiln-editor.js kiln-editor.wasm kiln-editor.data)
   file(COPY ${MODULE_DIR}/${file} DESTINATION ${staging})
 endforeach()
 file(COPY ${SOURCE_DIR}/web/demo/graphs.json DESTINATION ${staging})
+# The node reference the editor's "Docs page" shows.
+file(COPY ${SOURCE_DIR}/docs/nodes DESTINATION ${staging}/docs)
 file(READ ${SOURCE_DIR}/web/demo/graphs.json listing)
 string(JSON count LENGTH "${listing}" files)
 math(EXPR last "${count} - 1")

@@ -73,6 +73,19 @@ test("the demo opens the showcase in the tab, and an edit redraws the thumbnails
       assert.equal(after.length, before.length);
       assert.ok(differingPixels(before, after) > after.length / 4 / 10, "the thumbnail hardly changed");
     });
+
+    await step(page, "the node menu's docs page comes from the reference the site ships", async () => {
+      await page.locator(node("Brick")).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Docs page" }).click();
+      const docs = page.getByRole("dialog", { name: "Brick reference" });
+      await docs.getByRole("heading", { name: "Brick", exact: true }).waitFor();
+      await page.waitForFunction(() => {
+        const img = document.querySelector('.docs-page img[alt="Brick"]');
+        return img?.complete && img.naturalWidth > 0;
+      });
+      await page.keyboard.press("Escape");
+      await docs.waitFor({ state: "detached" });
+    });
   }));
 
 test("graphs open from the file picker and save as a download", () =>

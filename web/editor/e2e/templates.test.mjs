@@ -128,4 +128,14 @@ test("the castle is built from two brick walls in the editor", () =>
       await page.waitForFunction(() => new URLSearchParams(location.search).get("graph") === "castle.kiln");
       assert.notDeepEqual(await nextPicture(page, "Graph Instance", 0, wallBefore), wallPixels);
     });
+
+    await step(page, "an instance's node menu opens its inner graph, and a node's brings its Expose buttons forward", async () => {
+      await page.locator(node("Blend")).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Expose a parameter…" }).click();
+      await page.locator(".side-panel.expose-hint").waitFor();
+      await page.locator('[data-parameter="opacity"]').getByRole("button", { name: "Expose" }).waitFor();
+      await page.locator(node("Graph Instance", 0)).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Open inner graph" }).click();
+      await page.waitForFunction(() => new URLSearchParams(location.search).get("graph") === "brick-wall.kiln");
+    });
   }));

@@ -7,7 +7,7 @@ import { graphFileName, newGuid, type Info, type Json, type NodeKind } from "./a
 import { copyNodes, duplicateOperations, pasteOperations, removalOperations } from "./clipboard";
 import { openGraph } from "./App";
 import { CreationMenu } from "./CreationMenu";
-import { innerGraphName, kInstanceType, useGraphEntries } from "./GraphTemplates";
+import { innerGraphName, kInstanceType, kParametersType, useGraphEntries } from "./GraphTemplates";
 import { GraphCanvas, useCanvasElements } from "./GraphCanvas";
 import { commandOf, type Command } from "./keys";
 import { KeyOverlay } from "./KeyOverlay";
@@ -45,6 +45,12 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
   const { state, latest, edit, undo, redo, save, message } = session;
   // A link may name the node to show first (?node=GUID), as the demo does.
   const [focus, setFocus] = useState<string | null>(() => new URLSearchParams(location.search).get("node"));
+  const [exposeHint, setExposeHint] = useState(false);
+  useEffect(() => {
+    if (!exposeHint) return;
+    const done = setTimeout(() => setExposeHint(false), 2000);
+    return () => clearTimeout(done);
+  }, [exposeHint]);
   const elements = useCanvasElements(graph, state, kindsByType, focus, setFocus);
   const [menu, setMenu] = useState<{ screen: Point; flow: Point } | null>(null);
   const [nodeMenu, setNodeMenu] = useState<{ screen: Point; guid: string } | null>(null);
@@ -203,6 +209,11 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
           setShow2D(true);
         },
       },
+      ...(node?.instance?.graph ? [{ label: "Open inner graph", run: () => openInner(node.instance!.graph!) }] : []),
+      // The side panel's rows each carry "Expose": the entry brings them forward.
+      ...(node && Object.keys(node.parameters).length > 0 && node.type !== kParametersType
+        ? [{ label: "Expose a parameter…", run: () => { setFocus(guid); setExposeHint(true); } }]
+        : []),
       ...(kind?.documentation ? [{ label: "Docs page", run: () => setDocs(kind) }] : []),
     ];
   };
@@ -270,6 +281,7 @@ export function Editor({ graph, info, kinds, onClose, onRenamed }: Props) {
           onShow2D={setShow2D}
           edit={(operations) => edit(operations)}
           onOpenGraph={openInner}
+          exposeHint={exposeHint}
           onFed={(error) => (error ? session.showMessage(error) : session.reload())}
         />
       </div>

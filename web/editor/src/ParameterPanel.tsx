@@ -156,7 +156,10 @@ export function ParameterPanel({ node, kind, onChange, rowAction }: PanelProps) 
   const parameters = kind?.parameters ?? [];
   return (
     <div className="parameter-panel" aria-label="Parameters">
-      <h2>{node.title}</h2>
+      <h2>
+        {node.label || node.title}
+        {node.label && <span className="kind-title"> {node.title}</span>}
+      </h2>
       {parameters.length === 0 && <p className="muted">No parameters.</p>}
       {parameters.map((p) => (
         <div className={`parameter parameter-${p.type.replace("[]", "-list")}`} key={p.name} data-parameter={p.name}>

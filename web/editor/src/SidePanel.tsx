@@ -21,14 +21,16 @@ interface Props {
   onShow2D: (open: boolean) => void;
   edit: (operations: Operation[]) => Promise<boolean>;
   onOpenGraph: (graph: string) => void;
+  /** Draws attention to the rows' "Expose" buttons (the node menu's "Expose a parameter…"). */
+  exposeHint?: boolean;
   onFed: (error?: string) => void;
 }
 
-export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter, show2D, onShow2D, edit, onOpenGraph, onFed }: Props) {
+export function SidePanel({ graph, info, state, focused, focusedKind, timings, onParameter, show2D, onShow2D, edit, onOpenGraph, exposeHint, onFed }: Props) {
   // A frame (or a Graph Parameters node) has no output to show.
   const drawsOutput = (focused?.slots ?? focusedKind?.slots)?.some((s) => s.direction === "output") ?? true;
   return (
-    <aside className="side-panel">
+    <aside className={exposeHint ? "side-panel expose-hint" : "side-panel"}>
       {focused ? (
         <>
           {drawsOutput && (

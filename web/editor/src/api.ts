@@ -248,5 +248,9 @@ export function preview(graph: string, mesh: string, version: number, size: numb
   return { method: "GET", path: "/api/graph/preview", query: { graph, mesh, size: String(size), v: String(version) } };
 }
 
-/// A file of the node reference (docs/nodes): "Blend.md", "Blend.png", "samples/Colors.png".
-export const docsUrl = (name: string) => `/api/docs/${name.split("/").map(encodeURIComponent).join("/")}?token=${token}`;
+/// A file of the node reference (docs/nodes): "Blend.md", "Blend.png", "samples/Colors.png". kiln
+/// serve answers it; a static site ships the reference beside the page.
+export function docsUrl(name: string): string {
+  const path = name.split("/").map(encodeURIComponent).join("/");
+  return transport().mode === "server" ? `/api/docs/${path}?token=${token}` : `docs/nodes/${path}`;
+}

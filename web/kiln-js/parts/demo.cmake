@@ -8,12 +8,13 @@ if(NOT KILN_NPM)
 endif()
 set(KILN_DEMO_DIR ${CMAKE_BINARY_DIR}/demo)
 file(GLOB_RECURSE KILN_DEMO_PAGE_SOURCES CONFIGURE_DEPENDS ${KILN_ROOT}/web/editor/src/*)
+file(GLOB_RECURSE KILN_DEMO_DOCS CONFIGURE_DEPENDS ${KILN_ROOT}/docs/nodes/*)
 add_custom_command(
   OUTPUT ${KILN_DEMO_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -DEDITOR_DIR=${KILN_ROOT}/web/editor -DDEMO_DIR=${KILN_DEMO_DIR} -DNPM=${KILN_NPM}
           -DSOURCE_DIR=${KILN_ROOT} -DMODULE_DIR=${CMAKE_BINARY_DIR} -P ${KILN_ROOT}/web/demo/BuildDemo.cmake
   DEPENDS kiln_editor_js ${KILN_DEMO_PAGE_SOURCES} ${KILN_ROOT}/web/demo/BuildDemo.cmake ${KILN_ROOT}/cmake/EditorPage.cmake
-          ${KILN_ROOT}/web/demo/graphs.json
+          ${KILN_ROOT}/web/demo/graphs.json ${KILN_DEMO_DOCS}
           ${KILN_ROOT}/examples/showcase.kiln ${KILN_ROOT}/web/editor/index.html ${KILN_ROOT}/web/editor/package-lock.json
   COMMENT "Building the static demo (web/demo)")
 add_custom_target(kiln_demo ALL DEPENDS ${KILN_DEMO_DIR}/index.html)
