@@ -33,7 +33,7 @@ export class Kiln {
    * `strict`, a node or edge that cannot be read fails the load instead of being left out.
    */
   loadGraph(text, { name = 'graph.kiln', strict = false } = {}) {
-    return new Graph(this.#module.loadGraph(text, name, strict));
+    return new Graph(this.#module.loadGraph(String(text), String(name), Boolean(strict)));
   }
 
   /**
@@ -41,7 +41,7 @@ export class Kiln {
    * pictures from the Resources folder beside it, as natively.
    */
   loadGraphFile(path, { strict = false } = {}) {
-    return new Graph(this.#module.loadGraphFile(path, strict));
+    return new Graph(this.#module.loadGraphFile(String(path), Boolean(strict)));
   }
 
   /** Every node kind with its slots and parameters, as `kiln nodes --json` describes them. */
@@ -164,7 +164,7 @@ export class Graph {
    * (numbers, [r, g, b, a], strings for enumerations as the file has them).
    */
   set(name, value) {
-    this.#graph().setParameter(name, JSON.stringify(value));
+    this.#graph().setParameter(String(name), JSON.stringify(value) ?? "null");
   }
 
   /** The Output nodes' ids, in the graph's order. */
@@ -179,13 +179,13 @@ export class Graph {
 
   /** The output as executed, 8 bits a sample, as ImageData (rows from the top, as a canvas holds them). */
   imageData(output) {
-    const { width, height, data } = this.#graph().read(output, false);
+    const { width, height, data } = this.#graph().read(String(output), false);
     return new ImageData(data, width, height);
   }
 
   /** The output as executed, RGBA floats, rows from the top. */
   floatPixels(output) {
-    return this.#graph().read(output, true);
+    return this.#graph().read(String(output), true);
   }
 
   /** Draws the output into a canvas, resizing it to the output's size. */
@@ -198,7 +198,7 @@ export class Graph {
 
   /** The output as a PNG file (8 bits; gray for a Gray output), as `kiln render` writes it. */
   pngBlob(output) {
-    return new Blob([this.#graph().png(output)], { type: 'image/png' });
+    return new Blob([this.#graph().png(String(output))], { type: 'image/png' });
   }
 
   /**
@@ -207,7 +207,7 @@ export class Graph {
    * they load ("photo" for "Resources/Textures/photo"). Returns how many nodes it feeds.
    */
   supplyImage(name, image) {
-    return this.#graph().supplyImage(name, image.width, image.height, image.data);
+    return this.#graph().supplyImage(String(name), image.width | 0, image.height | 0, image.data);
   }
 
   /**

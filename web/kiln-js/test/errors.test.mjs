@@ -81,6 +81,8 @@ test("calls on a deleted graph and bad arguments throw KilnError, not a crash", 
         unknownOutput: attempt(() => graph.execute(["no-such-output"])),
         unknownParameter: attempt(() => graph.set("Invert.noSuchParameter", 1)),
         noDot: attempt(() => graph.set("Invert", 1)),
+        noValue: attempt(() => graph.set("Solid Color.color", undefined)),
+        noOutputNamed: attempt(() => graph.imageData(undefined)),
         resolution: attempt(() => graph.setResolution(0, 64)),
         noLoadTexture: attempt(() => graph.supplyImage("photo", new ImageData(2, 2))),
         shortPicture: attempt(() => graph.supplyImage("photo", { width: 4, height: 4, data: new Uint8Array(3) })),
@@ -96,4 +98,5 @@ test("calls on a deleted graph and bad arguments throw KilnError, not a crash", 
     for (const [what, message] of Object.entries(messages)) assert.match(message, /^KilnError: \S/, what);
     assert.match(messages.deleted, /deleted/);
     assert.match(messages.exr, /web build/);
+    assert.match(messages.noValue, /found null/);
   }));
