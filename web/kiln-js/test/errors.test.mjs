@@ -100,3 +100,26 @@ test("calls on a deleted graph and bad arguments throw KilnError, not a crash", 
     assert.match(messages.exr, /web build/);
     assert.match(messages.noValue, /found null/);
   }));
+
+test("a graph executed after the browser took the WebGL context away says so", () =>
+  withKiln(async (page) => {
+    const message = await page.evaluate(async () => {
+      const { createKiln } = await import("./kiln.mjs");
+      const canvas = document.createElement("canvas");
+      const engine = await createKiln({ canvas });
+      const text = await (await fetch("/source/examples/invert.kiln")).text();
+      const graph = engine.loadGraph(text, { name: "invert.kiln" });
+      graph.execute();
+      canvas.getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();
+      try {
+        graph.execute();
+        graph.imageData(graph.outputs()[0]);
+        return "no error";
+      } catch (error) {
+        return `${error.name}: ${error.message}`;
+      } finally {
+        graph.delete();
+      }
+    });
+    assert.match(message, /^KilnError: The browser has taken the WebGL context away/);
+  }));
