@@ -2,6 +2,7 @@
 // page resolves names, sets parameters and reads outputs by the same rules as the command line
 // and the Python module. kiln.mjs wraps these in the documented JavaScript API.
 #include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
@@ -40,18 +41,29 @@ const char* KindName(const std::exception& e) {
   return "Error";
 }
 
+EM_JS(void, ThrowKilnError, (const char* message, const char* kind), {
+  const error = new Error(UTF8ToString(message));
+  error.name = "KilnError";
+  error.kind = UTF8ToString(kind);
+  throw error;
+});
+
 /// Runs `body`, turning an exception into a JavaScript `KilnError` carrying the engine's message:
 /// an exception crossing into JavaScript would otherwise arrive as a bare number.
 template <class F>
 auto Guarded(F body) -> decltype(body()) {
+  // The JavaScript exception leaves these frames without running destructors: the message lives
+  // in storage that outlasts it, and the C++ exception is over before it is thrown.
+  static std::string message;
+  const char* kind = "Error";
   try {
     return body();
   } catch (const std::exception& e) {
-    val error = val::global("Error").new_(std::string(e.what()));
-    error.set("name", std::string("KilnError"));
-    error.set("kind", std::string(KindName(e)));
-    error.throw_();
+    message = e.what();
+    kind = KindName(e);
   }
+  ThrowKilnError(message.c_str(), kind);
+  __builtin_unreachable();
 }
 
 Engine::Json::Value ParseJson(const std::string& text, const char* what) {

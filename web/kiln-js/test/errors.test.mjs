@@ -54,6 +54,7 @@ test("a broken graph fails in the tab with the native loader's text", () => {
       cases.forEach(({ file, native }, i) => {
         assert.ok(thrown[i], `${file} loaded in the tab`);
         assert.equal(thrown[i].name, "KilnError");
+        assert.equal(thrown[i].kind, "FormatException");
         assert.equal(thrown[i].message, native, file);
       });
     });
