@@ -8,7 +8,9 @@ find_program(KILN_EMXX em++)
 set(KILN_WEB_BUILD_DIR ${CMAKE_BINARY_DIR}/web)
 if(KILN_EMXX)
   add_custom_target(kiln_web ALL
-    COMMAND ${CMAKE_COMMAND} -E env KILN_WEB_BUILD_DIR=${KILN_WEB_BUILD_DIR} ${PROJECT_SOURCE_DIR}/scripts/build-web
+    # A build of its own, not a part of the outer make's job count.
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
+            KILN_WEB_BUILD_DIR=${KILN_WEB_BUILD_DIR} ${PROJECT_SOURCE_DIR}/scripts/build-web
     COMMENT "Building the web build (kiln.js, kiln.wasm) in ${KILN_WEB_BUILD_DIR}" USES_TERMINAL)
   # The web build's demo builds the editor's page too: after the native build's own, which
   # installs the page's npm packages, so that two installs never run at once.

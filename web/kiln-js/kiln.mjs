@@ -9,6 +9,22 @@ function failure(message, kind = 'InvalidOperationException') {
   return error;
 }
 
+/** `result` of a call into the engine, or the failure the call left (the engine throws nothing across). */
+function checked(module, result) {
+  const error = module.takeError();
+  if (error) throw failure(error.message, error.kind);
+  return result;
+}
+
+/** What the in-memory file system does, its errors as the engine's. */
+function fileSystem(what, path, body) {
+  try {
+    return body();
+  } catch (error) {
+    throw failure(`Could not ${what} '${path}': ${error.message ?? error}.`, 'Exception');
+  }
+}
+
 /** Loads the engine. Resolves to a `Kiln`; the page needs WebGL2. */
 export async function createKiln(options = {}) {
   const canvas = options.canvas ?? document.createElement('canvas');
@@ -33,7 +49,8 @@ export class Kiln {
    * `strict`, a node or edge that cannot be read fails the load instead of being left out.
    */
   loadGraph(text, { name = 'graph.kiln', strict = false } = {}) {
-    return new Graph(this.#module.loadGraph(text, name, strict));
+    const m = this.#module;
+    return new Graph(m, checked(m, m.loadGraph(String(text), String(name), Boolean(strict))));
   }
 
   /**
@@ -41,64 +58,70 @@ export class Kiln {
    * pictures from the Resources folder beside it, as natively.
    */
   loadGraphFile(path, { strict = false } = {}) {
-    return new Graph(this.#module.loadGraphFile(path, strict));
+    const m = this.#module;
+    return new Graph(m, checked(m, m.loadGraphFile(String(path), Boolean(strict))));
   }
 
   /** Every node kind with its slots and parameters, as `kiln nodes --json` describes them. */
   kinds() {
-    return JSON.parse(this.#module.kinds());
+    return JSON.parse(checked(this.#module, this.#module.kinds()));
   }
 
   /** The small graph that shows what a kind does (its documentation picture), as .kiln text. */
   kindExample(kind, { size = 64, highPrecision = false } = {}) {
-    return this.#module.kindExample(kind, size, highPrecision);
+    return checked(this.#module, this.#module.kindExample(String(kind), size | 0, Boolean(highPrecision)));
   }
 
   /** Writes a file into the engine's file system (making its folders), for graphs that load it. */
   writeFile(path, data) {
     const FS = this.#module.FS;
-    const folder = path.substring(0, path.lastIndexOf('/'));
-    if (folder) FS.mkdirTree(folder);
-    FS.writeFile(path, data);
+    fileSystem('write', path, () => {
+      const folder = path.substring(0, path.lastIndexOf('/'));
+      if (folder) FS.mkdirTree(folder);
+      FS.writeFile(path, data);
+    });
   }
 
   /** Reads a file of the engine's file system (what `Graph.save` wrote). */
   readFile(path) {
-    return this.#module.FS.readFile(path);
+    return fileSystem('read', path, () => this.#module.FS.readFile(path));
   }
 
   /** Decodes an image file of the engine's file system (PNG, JPEG, TGA) as RGBA bytes, top row first. */
   readImage(path) {
-    const { width, height, data } = this.#module.readImage(path, false);
+    const { width, height, data } = checked(this.#module, this.#module.readImage(String(path), false));
     return new ImageData(data, width, height);
   }
 
   /** As `readImage`, as RGBA floats (16-bit PNG samples keep their precision). */
   readImageFloat(path) {
-    return this.#module.readImage(path, true);
+    return checked(this.#module, this.#module.readImage(String(path), true));
   }
 
   /** GL_RENDERER and GL_VERSION of the WebGL2 context. */
   renderer() {
-    return this.#module.renderer();
+    return checked(this.#module, this.#module.renderer());
   }
 
   /** Waits until the GPU has drawn everything asked of it so far (executing only issues the draws). */
   finish() {
-    this.#module.finish();
+    checked(this.#module, this.#module.finish());
   }
 }
 
 export class Graph {
+  #module;
   #native;
 
-  constructor(native) {
+  constructor(module, native) {
+    this.#module = module;
     this.#native = native;
   }
 
-  #graph() {
+  /** Calls the engine's graph, throwing its failure. */
+  #call(method, ...args) {
     if (!this.#native) throw failure('The graph was deleted.');
-    return this.#native;
+    return checked(this.#module, this.#native[method](...args));
   }
 
   /** Frees the graph and its textures. Calls after it throw. */
@@ -113,34 +136,34 @@ export class Graph {
 
   /** What the load left out, one line each. */
   problems() {
-    return JSON.parse(this.#graph().problems());
+    return JSON.parse(this.#call('problems'));
   }
 
   /** What the load took otherwise than stored, one sentence each. */
   warnings() {
-    return JSON.parse(this.#graph().warnings());
+    return JSON.parse(this.#call('warnings'));
   }
 
   /** The graph as .kiln text. */
   store() {
-    return this.#graph().store();
+    return this.#call('store');
   }
 
   get resolution() {
-    const [width, height] = this.#graph().resolution();
+    const [width, height] = this.#call('resolution');
     return { width, height };
   }
 
   setResolution(width, height) {
-    this.#graph().setResolution(width, height);
+    this.#call('setResolution', width | 0, height | 0);
   }
 
   get highPrecision() {
-    return this.#graph().highPrecision();
+    return this.#call('highPrecision');
   }
 
   set highPrecision(value) {
-    this.#graph().setHighPrecision(Boolean(value));
+    this.#call('setHighPrecision', Boolean(value));
   }
 
   /**
@@ -148,7 +171,7 @@ export class Graph {
    * `TARGET.PARAMETER`, TARGET the node's GUID): `id` is the name `set` takes.
    */
   parameters() {
-    const { exposed, nodes } = JSON.parse(this.#graph().parameters());
+    const { exposed, nodes } = JSON.parse(this.#call('parameters'));
     const list = exposed.map((parameter) => ({ ...parameter, target: null, node: null, id: parameter.name }));
     for (const node of nodes) {
       const { parameters, ...about } = node;
@@ -164,28 +187,28 @@ export class Graph {
    * (numbers, [r, g, b, a], strings for enumerations as the file has them).
    */
   set(name, value) {
-    this.#graph().setParameter(name, JSON.stringify(value));
+    this.#call('setParameter', String(name), JSON.stringify(value) ?? "null");
   }
 
   /** The Output nodes' ids, in the graph's order. */
   outputs() {
-    return JSON.parse(this.#graph().outputs());
+    return JSON.parse(this.#call('outputs'));
   }
 
   /** Runs the given outputs (all when none are given) and every node upstream of them. */
   execute(outputs = []) {
-    this.#graph().execute(JSON.stringify(outputs));
+    this.#call('execute', JSON.stringify(outputs));
   }
 
   /** The output as executed, 8 bits a sample, as ImageData (rows from the top, as a canvas holds them). */
   imageData(output) {
-    const { width, height, data } = this.#graph().read(output, false);
+    const { width, height, data } = this.#call('read', String(output), false);
     return new ImageData(data, width, height);
   }
 
   /** The output as executed, RGBA floats, rows from the top. */
   floatPixels(output) {
-    return this.#graph().read(output, true);
+    return this.#call('read', String(output), true);
   }
 
   /** Draws the output into a canvas, resizing it to the output's size. */
@@ -198,7 +221,7 @@ export class Graph {
 
   /** The output as a PNG file (8 bits; gray for a Gray output), as `kiln render` writes it. */
   pngBlob(output) {
-    return new Blob([this.#graph().png(output)], { type: 'image/png' });
+    return new Blob([this.#call('png', String(output))], { type: 'image/png' });
   }
 
   /**
@@ -207,7 +230,7 @@ export class Graph {
    * they load ("photo" for "Resources/Textures/photo"). Returns how many nodes it feeds.
    */
   supplyImage(name, image) {
-    return this.#graph().supplyImage(name, image.width, image.height, image.data);
+    return this.#call('supplyImage', String(name), image.width | 0, image.height | 0, image.data);
   }
 
   /**
@@ -215,7 +238,7 @@ export class Graph {
    * jpg or tga); returns the files written.
    */
   save(folder, outputs = [], options = {}) {
-    return JSON.parse(this.#graph().save(folder, JSON.stringify(outputs), JSON.stringify(options)));
+    return JSON.parse(this.#call('save', String(folder), JSON.stringify(outputs), JSON.stringify(options)));
   }
 }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Exceptions.h"
@@ -40,18 +42,37 @@ const char* KindName(const std::exception& e) {
   return "Error";
 }
 
-/// Runs `body`, turning an exception into a JavaScript `KilnError` carrying the engine's message:
-/// an exception crossing into JavaScript would otherwise arrive as a bare number.
+/// The failure of the last call, which kiln.mjs takes (`takeError`) after each call and throws as
+/// a `KilnError`. Nothing is thrown across the module's frames: a JavaScript exception would leave
+/// them without running their destructors (the arguments' strings, the C++ exception).
+struct Failure {
+  std::string message;
+  std::string kind;
+};
+std::optional<Failure> gFailure;
+
+/// Runs `body`; an exception becomes the pending failure, and the call returns an empty value.
 template <class F>
 auto Guarded(F body) -> decltype(body()) {
+  using Result = decltype(body());
   try {
     return body();
   } catch (const std::exception& e) {
-    val error = val::global("Error").new_(std::string(e.what()));
-    error.set("name", std::string("KilnError"));
-    error.set("kind", std::string(KindName(e)));
-    error.throw_();
+    gFailure = Failure{e.what(), KindName(e)};
   }
+  if constexpr (std::is_same_v<Result, val>)
+    return val::undefined();
+  else if constexpr (!std::is_void_v<Result>)
+    return Result{};
+}
+
+val TakeError() {
+  if (!gFailure) return val::null();
+  val error = val::object();
+  error.set("message", gFailure->message);
+  error.set("kind", gFailure->kind);
+  gFailure.reset();
+  return error;
 }
 
 Engine::Json::Value ParseJson(const std::string& text, const char* what) {
@@ -83,9 +104,15 @@ class WebGraph {
   /// beside it its nodes load from; empty for a graph loaded from text.
   WebGraph(KGraphHost host, std::filesystem::path file) : host_(std::move(host)), file_(std::move(file)) {}
 
-  std::string Problems() const { return Engine::Json::Value(Host::LoadProblems(host_)).dump(); }
-  std::string Warnings() const { return Engine::Json::Value(host_.LoadWarnings()).dump(); }
-  std::string Store() const { return KGraphFile::Store(host_.Graph()); }
+  std::string Problems() const {
+    return Guarded([&] { return Engine::Json::Value(Host::LoadProblems(host_)).dump(); });
+  }
+  std::string Warnings() const {
+    return Guarded([&] { return Engine::Json::Value(host_.LoadWarnings()).dump(); });
+  }
+  std::string Store() const {
+    return Guarded([&] { return KGraphFile::Store(host_.Graph()); });
+  }
 
   val Resolution() const {
     const auto size = host_.Graph().BaseResolution();
@@ -145,9 +172,11 @@ class WebGraph {
   }
 
   std::string Outputs() const {
-    Engine::Json::Value ids = Engine::Json::Value::array();
-    for (const auto& output : host_.Outputs()) ids.push_back(output->OutputId().value.value_or(""));
-    return ids.dump();
+    return Guarded([&] {
+      Engine::Json::Value ids = Engine::Json::Value::array();
+      for (const auto& output : host_.Outputs()) ids.push_back(output->OutputId().value.value_or(""));
+      return ids.dump();
+    });
   }
 
   void Execute(const std::string& idsJson) {
@@ -258,14 +287,16 @@ WebGraph* LoadGraphFile(const std::string& path, bool strict) {
 }
 
 std::string Kinds() {
-  Engine::Json::Value list = Engine::Json::Value::array();
-  for (const KNodeKind& kind : KNodeLibrary::Entries()) {
-    Engine::Json::Value entry = ToJson(DescribeNodeKind(kind));
-    auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
-    entry["drawsOutput"] = node && node->GetMainOutputSlot() != nullptr;
-    list.push_back(std::move(entry));
-  }
-  return list.dump();
+  return Guarded([] {
+    Engine::Json::Value list = Engine::Json::Value::array();
+    for (const KNodeKind& kind : KNodeLibrary::Entries()) {
+      Engine::Json::Value entry = ToJson(DescribeNodeKind(kind));
+      auto node = std::dynamic_pointer_cast<KAbstractTextureNode>(kind.factory(nullptr));
+      entry["drawsOutput"] = node && node->GetMainOutputSlot() != nullptr;
+      list.push_back(std::move(entry));
+    }
+    return list.dump();
+  });
 }
 
 /// The small graph that shows what a kind does (`KNodeExample`: its documentation and golden test
@@ -346,4 +377,5 @@ EMSCRIPTEN_BINDINGS(kiln) {
   emscripten::function("readImage", &ReadImage);
   emscripten::function("renderer", &Renderer);
   emscripten::function("finish", &Finish);
+  emscripten::function("takeError", &TakeError);
 }

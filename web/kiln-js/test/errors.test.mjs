@@ -54,6 +54,7 @@ test("a broken graph fails in the tab with the native loader's text", () => {
       cases.forEach(({ file, native }, i) => {
         assert.ok(thrown[i], `${file} loaded in the tab`);
         assert.equal(thrown[i].name, "KilnError");
+        assert.equal(thrown[i].kind, "FormatException");
         assert.equal(thrown[i].message, native, file);
       });
     });
@@ -81,6 +82,8 @@ test("calls on a deleted graph and bad arguments throw KilnError, not a crash", 
         unknownOutput: attempt(() => graph.execute(["no-such-output"])),
         unknownParameter: attempt(() => graph.set("Invert.noSuchParameter", 1)),
         noDot: attempt(() => graph.set("Invert", 1)),
+        noValue: attempt(() => graph.set("Solid Color.color", undefined)),
+        noOutputNamed: attempt(() => graph.imageData(undefined)),
         resolution: attempt(() => graph.setResolution(0, 64)),
         noLoadTexture: attempt(() => graph.supplyImage("photo", new ImageData(2, 2))),
         shortPicture: attempt(() => graph.supplyImage("photo", { width: 4, height: 4, data: new Uint8Array(3) })),
@@ -96,4 +99,28 @@ test("calls on a deleted graph and bad arguments throw KilnError, not a crash", 
     for (const [what, message] of Object.entries(messages)) assert.match(message, /^KilnError: \S/, what);
     assert.match(messages.deleted, /deleted/);
     assert.match(messages.exr, /web build/);
+    assert.match(messages.noValue, /found null/);
+  }));
+
+test("a graph executed after the browser took the WebGL context away says so", () =>
+  withKiln(async (page) => {
+    const message = await page.evaluate(async () => {
+      const { createKiln } = await import("./kiln.mjs");
+      const canvas = document.createElement("canvas");
+      const engine = await createKiln({ canvas });
+      const text = await (await fetch("/source/examples/invert.kiln")).text();
+      const graph = engine.loadGraph(text, { name: "invert.kiln" });
+      graph.execute();
+      canvas.getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();
+      try {
+        graph.execute();
+        graph.imageData(graph.outputs()[0]);
+        return "no error";
+      } catch (error) {
+        return `${error.name}: ${error.message}`;
+      } finally {
+        graph.delete();
+      }
+    });
+    assert.match(message, /^KilnError: The browser has taken the WebGL context away/);
   }));

@@ -2,6 +2,7 @@
 // headless EGL one. Everything past the context (textures, programs, draws) is the shared GL code.
 #include <emscripten/html5.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Exceptions.h"
@@ -16,6 +17,15 @@ namespace {
 /// The canvas emscripten's GL layer knows as Module.canvas; the JavaScript side makes one that
 /// is never shown, since every target is a framebuffer object.
 constexpr const char* kCanvas = "#canvas";
+
+// The device state keeps a context as a pointer, as it keeps an EGL one.
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE Handle(void* context) {
+  return static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(context));
+}
+
+void* Pointer(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context) {
+  return reinterpret_cast<void*>(static_cast<std::intptr_t>(context));
+}
 
 [[noreturn]] void NoGl(const std::string& why) {
   throw Exception("No WebGL2 context could be created: " + why + ".");
@@ -62,7 +72,7 @@ void CreateContext() {
     NoGl("the context could not be made current");
   }
   auto& gpu = Gpu();
-  gpu.context = reinterpret_cast<void*>(static_cast<std::intptr_t>(context));
+  gpu.context = Pointer(context);
   gpu.ownsContext = true;
   gpu.hasWindow = false;
   EnableExtensions(context);
@@ -72,7 +82,14 @@ void CreateContext() {
 
 void GpuDevice::EnsureContext() {
   auto& gpu = Gpu();
-  if (gpu.ready) return;
+  if (gpu.ready) {
+    // A lost context takes every GL call without a word and draws nothing: said, not drawn black.
+    if (emscripten_is_webgl_context_lost(Handle(gpu.context)))
+      throw Exception(
+          "The browser has taken the WebGL context away (a GPU reset, or too many contexts in the "
+          "page); reload the page to draw again.");
+    return;
+  }
   CreateContext();
   gpu.ready = true;
   ReadLimits();
@@ -92,13 +109,13 @@ void GpuDevice::UseCurrentContext(int width, int height) {
   auto& gpu = Gpu();
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE current = emscripten_webgl_get_current_context();
   if (gpu.ready) {
-    if (gpu.ownsContext || reinterpret_cast<void*>(static_cast<std::intptr_t>(current)) != gpu.context)
+    if (gpu.ownsContext || Pointer(current) != gpu.context)
       throw InvalidOperationException(
           "GpuDevice::UseCurrentContext must be called before the first GPU work, while no other "
           "context is in use.");
   } else {
     if (current <= 0) NoGl("no WebGL context is current");
-    gpu.context = reinterpret_cast<void*>(static_cast<std::intptr_t>(current));
+    gpu.context = Pointer(current);
     gpu.ownsContext = false;
     gpu.hasWindow = true;
     EnableExtensions(current);
@@ -110,9 +127,7 @@ void GpuDevice::UseCurrentContext(int width, int height) {
 
 void GpuDevice::ContextLost() {
   auto& gpu = Gpu();
-  if (gpu.ownsContext)
-    emscripten_webgl_destroy_context(
-        static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(gpu.context)));
+  if (gpu.ownsContext) emscripten_webgl_destroy_context(Handle(gpu.context));
   const int generation = gpu.generation + 1;
   gpu = GpuState();
   gpu.generation = generation;
