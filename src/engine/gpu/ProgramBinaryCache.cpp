@@ -1,8 +1,10 @@
 #include "engine/gpu/ProgramBinaryCache.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -155,14 +157,19 @@ void ProgramBinaryCache::Store(GLuint program, const std::string& vertex, const 
   const std::filesystem::path file = File(key);
   std::filesystem::path temporary = file;
   temporary += ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out.flush()) {
-      out.close();
-      std::filesystem::remove(temporary, error);
-      return;
-    }
+  // A new file of our own, never one found under that name (a link planted in a shared folder).
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  bool whole = true;
+  for (std::size_t at = 0; whole && at < data.size();) {
+    const ssize_t n = write(fd, data.data() + at, data.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    whole = n > 0;
+    at += whole ? static_cast<std::size_t>(n) : 0;
+  }
+  if (close(fd) != 0 || !whole) {
+    std::filesystem::remove(temporary, error);
+    return;
   }
   std::filesystem::rename(temporary, file, error);
   if (error) std::filesystem::remove(temporary, error);
