@@ -1,12 +1,12 @@
 // The README's picture of the editor: kiln serve on examples/, a graph open, a node chosen.
 //   KILN=build/apps/kiln/kiln node screenshot.mjs GRAPH NODE-TITLE OUT.png
 import { cpSync } from "node:fs";
-import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { freshFolder, node, removeFolder, startBrowser, startServer } from "./e2e/support.mjs";
 
 const [graph, title, out] = process.argv.slice(2);
 const folder = freshFolder();
-cpSync(join(import.meta.dirname, "..", "..", "examples"), folder, { recursive: true });
+cpSync(fileURLToPath(new URL("../../examples", import.meta.url)), folder, { recursive: true });
 const server = await startServer(folder);
 const browser = await startBrowser();
 try {

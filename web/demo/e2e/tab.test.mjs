@@ -4,11 +4,13 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { copyFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { freshFolder, imagePixels, node, removeFolder, startBrowser, startServer, step } from "../../editor/e2e/support.mjs";
 import { serveFolder } from "./staticServer.mjs";
 
 const demo = process.env.KILN_DEMO;
-const examples = join(import.meta.dirname, "../../../examples");
+// import.meta.dirname is newer than the Node.js 18 of Debian 12.
+const examples = fileURLToPath(new URL("../../../examples", import.meta.url));
 const thumbnail = (title, n = 0) => `.react-flow__node:has([data-title="${title}"]) >> nth=${n} >> img.thumbnail`;
 
 async function withDemo(body) {
