@@ -151,16 +151,17 @@ bool SingleChannel(Engine::RenderTextureFormat format) {
 // times the reciprocal of the largest, as a float).
 //
 // A stage reads what it would have fetched from its input's texture through `KilnFusedOpaque`, a
-// no-op the compiler cannot see through (each channel XORed with a uniform left 0, a vector of
-// its own per reading stage, so that two barriers never cancel where a body passes a channel on).
-// Seeing the bodies together, a compiler would otherwise optimise across them and move floats by
-// a last bit where the passes fetch four unknown values: a multiply of one body and an add of the
-// next done in one rounding, `1 - (1 - x)` through a body that keeps x folded to `x`, or a
-// Grayscale after a body whose three channels it knows to be one value computing
-// `x * a + x * b + x * c` as `x * (a + b + c)`.
+// no-op the compiler cannot see through (each channel ORed with its own uniform left 0; not XOR,
+// as two XORs with one uniform cancel where a body passes a channel on, and one uniform for all
+// stages, which a CPU driver would otherwise load and spread per stage). Seeing the bodies
+// together, a compiler would otherwise optimise across them and move floats by a last bit where
+// the passes fetch four unknown values: a multiply of one body and an add of the next done in one
+// rounding, `1 - (1 - x)` through a body that keeps x folded to `x`, or a Grayscale after a body
+// whose three channels it knows to be one value computing `x * a + x * b + x * c` as
+// `x * (a + b + c)`.
 constexpr std::string_view kStoreHelpers = R"(
-uniform ivec4 KilnFusedZero[KILN_FUSED_STAGES];
-vec4 KilnFusedOpaque(vec4 v, int stage) { return intBitsToFloat(floatBitsToInt(v) ^ KilnFusedZero[stage]); }
+uniform ivec4 KilnFusedZero;
+vec4 KilnFusedOpaque(vec4 v) { return intBitsToFloat(floatBitsToInt(v) | KilnFusedZero); }
 vec4 KilnFusedStore(vec4 v, float steps) {
   v = mix(v, vec4(0.0), isnan(v));
   return roundEven(clamp(v, 0.0, 1.0) * steps) * (1.0 / steps);
@@ -193,8 +194,7 @@ std::string KFusedProgram::Source(const std::vector<Stage>& stages) {
           !input.keyword.empty() && stage.material->IsKeywordEnabled(input.keyword) ? "1" : "0";
       const int from = i < stage.inputs.size() ? stage.inputs[i] : -1;
       call += i ? ", " : "";
-      call += from >= 0 ? "KilnWidenGray(KilnFusedOpaque(s" + std::to_string(from) + ", " +
-                              std::to_string(k) + "), " + gray + ")"
+      call += from >= 0 ? "KilnWidenGray(KilnFusedOpaque(s" + std::to_string(from) + "), " + gray + ")"
                         : "KilnReadInputInPlace(" + prefix + input.sampler + ", v_uv, " + gray + ")";
     }
     call += ")";
@@ -207,9 +207,8 @@ std::string KFusedProgram::Source(const std::vector<Stage>& stages) {
     if (SingleChannel(stage.format)) main += "  " + s + " = vec4(" + s + ".r, 0.0, 0.0, 1.0);\n";
   }
   return "// Per-pixel bodies joined into one program.\n" + includes + properties + bodies +
-         "#undef KILN_PASS\n#define KILN_PASS 0\n\n#fragment\nout vec4 fragColor;\n#define "
-         "KILN_FUSED_STAGES " +
-         std::to_string(stages.size()) + "\n" + std::string(kStoreHelpers) + "void main() {\n" + main + "}\n";
+         "#undef KILN_PASS\n#define KILN_PASS 0\n\n#fragment\nout vec4 fragColor;\n" +
+         std::string(kStoreHelpers) + "void main() {\n" + main + "}\n";
 }
 
 Engine::Material& KFusedProgram::Prepare(const std::vector<Stage>& stages) {
