@@ -131,9 +131,12 @@ const std::vector<PixelKind>& Kinds() {
        }},
       {"Levels", AddKind<KLevelsNode>,
        [](KAbstractTextureNode& node, Random& random) {
+         // Every other node with its luminance control alone, which Levels draws as a pass of its own.
+         const bool luminanceOnly = Pick(random, 2) == 0;
          for (const char* control :
               {"luminanceControl", "redControl", "greenControl", "blueControl", "alphaControl"})
-           Set(node, control, LevelsControl(random));
+           if (!luminanceOnly || control == std::string_view("luminanceControl"))
+             Set(node, control, LevelsControl(random));
        }},
   };
   return kinds;

@@ -153,14 +153,17 @@ bool SingleChannel(Engine::RenderTextureFormat format) {
 // times the reciprocal of the largest, as a float).
 //
 // A stage reads what it would have fetched from its input's texture through `KilnFusedOpaque`, a
-// no-op the compiler cannot see through (each channel XORed with its own uniform left 0). Seeing
-// the bodies together, a compiler would otherwise optimise across them and move floats by a last
-// bit where the passes fetch four unknown values: a multiply of one body and an add of the next
-// done in one rounding, or a Grayscale after a body whose three channels it knows to be one value
-// computing `x * a + x * b + x * c` as `x * (a + b + c)`.
+// no-op the compiler cannot see through (each channel ORed with its own uniform left 0; not XOR,
+// as two XORs with one uniform cancel where a body passes a channel on, and one uniform for all
+// stages, which a CPU driver would otherwise load and spread per stage). Seeing the bodies
+// together, a compiler would otherwise optimise across them and move floats by a last bit where
+// the passes fetch four unknown values: a multiply of one body and an add of the next done in one
+// rounding, `1 - (1 - x)` through a body that keeps x folded to `x`, or a Grayscale after a body
+// whose three channels it knows to be one value computing `x * a + x * b + x * c` as
+// `x * (a + b + c)`.
 constexpr std::string_view kStoreHelpers = R"(
 uniform ivec4 KilnFusedZero;
-vec4 KilnFusedOpaque(vec4 v) { return intBitsToFloat(floatBitsToInt(v) ^ KilnFusedZero); }
+vec4 KilnFusedOpaque(vec4 v) { return intBitsToFloat(floatBitsToInt(v) | KilnFusedZero); }
 vec4 KilnFusedStore(vec4 v, float steps) {
   v = mix(v, vec4(0.0), isnan(v));
   return roundEven(clamp(v, 0.0, 1.0) * steps) * (1.0 / steps);
