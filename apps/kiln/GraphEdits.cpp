@@ -13,14 +13,6 @@
 
 namespace Quorvel::Kiln::Cli {
 
-namespace {
-
-std::string Label(const KAbstractTextureNode& node) {
-  return std::string(node.Descriptor().title) + " " + node.GUID().ToString();
-}
-
-}  // namespace
-
 ParameterAssignment ParseAssignment(std::string_view text) {
   const auto equals = text.find('=');
   const std::string_view left = text.substr(0, equals);
