@@ -233,6 +233,8 @@ const char* RenderFormatName(RenderTextureFormat format) {
   switch (format) {
     case RenderTextureFormat::ARGBFloat:
       return "RGBA32F";
+    case RenderTextureFormat::ARGBHalf:
+      return "RGBA16F";
     case RenderTextureFormat::RFloat:
       return "R32F";
     case RenderTextureFormat::R8:
