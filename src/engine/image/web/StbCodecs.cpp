@@ -27,8 +27,8 @@ namespace Engine::ImageFormats {
 
 namespace {
 
-/// RGBA 8-bit rows, top first, of a view (bottom row first): gray views give their red samples,
-/// float ones are quantized.
+/// 8-bit rows, top first, of a view (bottom row first), with the first `channels` samples of each
+/// pixel: one for gray, three for RGB, four for RGBA. Float samples are quantized.
 std::vector<std::uint8_t> TopFirst8(const ImageView& image, int channels) {
   const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
   std::vector<std::uint8_t> out(w * h * channels);
@@ -114,10 +114,7 @@ std::vector<std::uint8_t> EncodePng(const ImageView& image, const ImageConversio
 std::vector<std::uint8_t> EncodeJpg(const ImageView& image, int quality) {
   CheckView(image);
   const int channels = image.gray ? 1 : 3;
-  std::vector<std::uint8_t> rgba = TopFirst8(image, 4);
-  std::vector<std::uint8_t> rows(static_cast<std::size_t>(image.width) * image.height * channels);
-  for (std::size_t i = 0; i < rows.size() / channels; ++i)
-    for (int c = 0; c < channels; ++c) rows[i * channels + c] = rgba[i * 4 + c];
+  const std::vector<std::uint8_t> rows = TopFirst8(image, channels);
   std::vector<std::uint8_t> out;
   if (!stbi_write_jpg_to_func(Append, &out, image.width, image.height, channels, rows.data(), quality))
     throw Exception("Could not encode JPEG.");
