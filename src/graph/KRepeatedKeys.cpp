@@ -62,6 +62,14 @@ std::pair<std::string, std::string> TitleAndSlot(const std::string& typeName, lo
   return {std::string(node->Descriptor().title), ""};
 }
 
+/// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return list;
+}
+
 }  // namespace
 
 std::string RepeatedKeyReason(const Value& stored, std::string_view message) {
@@ -91,10 +99,7 @@ std::string RepeatedKeyReason(const Value& stored, std::string_view message) {
     for (const Element& node : nodes)
       if (node.guid == nodeGuid) typeName = node.typeName;
     const auto [title, slot] = TitleAndSlot(typeName, slotId);
-    std::string edgeList;
-    for (std::size_t i = 0; i < into.size(); ++i)
-      edgeList += (i == 0 ? "" : i + 1 == into.size() ? " and " : ", ") + into[i];
-    return " (edges " + edgeList + (into.size() == 2 ? " both" : " all") + " end at input slot " +
+    return " (edges " + Listed(into) + (into.size() == 2 ? " both" : " all") + " end at input slot " +
            std::to_string(slotId) + (slot.empty() ? "" : " \"" + slot + "\"") + " of node " + nodeGuid +
            " (" + title + "); an input takes one edge)";
   }
@@ -102,13 +107,9 @@ std::string RepeatedKeyReason(const Value& stored, std::string_view message) {
   std::vector<std::string> titles;
   for (const Element& node : nodes)
     if (node.guid == key) titles.push_back(TitleAndSlot(node.typeName, -1).first);
-  if (titles.size() > 1) {
-    std::string list;
-    for (std::size_t i = 0; i < titles.size(); ++i)
-      list += (i == 0 ? "" : i + 1 == titles.size() ? " and " : ", ") + titles[i];
-    return " (" + std::to_string(titles.size()) + " nodes have this GUID: " + list +
+  if (titles.size() > 1)
+    return " (" + std::to_string(titles.size()) + " nodes have this GUID: " + Listed(titles) +
            "; a GUID names one node)";
-  }
   std::size_t sharing = 0;
   for (const Element& edge : edges) sharing += edge.guid == key;
   if (sharing > 1) return " (" + std::to_string(sharing) + " edges have this GUID; a GUID names one edge)";

@@ -84,9 +84,9 @@ void KPreviewRenderer::Render(const KView3DEnvironmentSettings& settings,
     const auto bound = [&](KTextureUsage usage) { return maps && maps->Get(usage) != nullptr; };
     const bool surface = bound(KTextureUsage::Roughness) || bound(KTextureUsage::Metallic) ||
                          bound(KTextureUsage::AmbientOcclusion) || bound(KTextureUsage::Emission);
-    for (const auto [keyword, on] : {std::pair{"HEIGHT_SLOPES", displaced},
-                                     {"NORMAL_MAP", bound(KTextureUsage::Normal)},
-                                     {"SURFACE_MAPS", surface}})
+    for (const auto& [keyword, on] : {std::pair{"HEIGHT_SLOPES", displaced},
+                                      {"NORMAL_MAP", bound(KTextureUsage::Normal)},
+                                      {"SURFACE_MAPS", surface}})
       on ? material_->EnableKeyword(keyword) : material_->DisableKeyword(keyword);
     if (material_->SetPass(0)) tessellated.mesh->Draw();
   }

@@ -216,7 +216,9 @@ KGraphParameter& KGraphTemplate::Expose(KGraph& graph, const KAbstractTextureNod
       left = std::min(left, other->DrawState().position.x);
       top = std::min(top, other->DrawState().position.y);
     }
-    holder->SetDrawState({{left - 240.0f, top, 0.0f, 0.0f}});
+    KNodeDrawState state;
+    state.position = {left - 240.0f, top, 0.0f, 0.0f};
+    holder->SetDrawState(state);
     graph.GraphData()->AddNode(holder);
   }
   if (KGraphParameter* existing = holder->Find(name)) {
