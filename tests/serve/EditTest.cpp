@@ -13,11 +13,6 @@ using Engine::Json::Value;
 constexpr const char* kNoise = "11111111-2222-4333-8444-555555555555";
 constexpr const char* kNoiseOut = "11111111-2222-4333-8444-666666666666";
 
-Value Op(const char* name, Value fields) {
-  fields["op"] = name;
-  return fields;
-}
-
 const Value* NodeIn(const Value& state, const std::string& guid) {
   for (const Value& node : state["nodes"])
     if (node["guid"] == guid) return &node;

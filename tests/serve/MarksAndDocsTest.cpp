@@ -11,11 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 using Engine::Json::Value;
 
-Value Op(const char* name, Value fields) {
-  fields["op"] = name;
-  return fields;
-}
-
 const Value& NodeIn(const Value& state, const std::string& guid) {
   for (const Value& node : state["nodes"])
     if (node["guid"] == guid) return node;

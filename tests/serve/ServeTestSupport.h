@@ -46,6 +46,12 @@ class ServeTest : public ::testing::Test {
   std::unique_ptr<KEditorServer> server;
 };
 
+/// An operation of an edit: `fields` with its "op".
+inline Engine::Json::Value Op(const char* name, Engine::Json::Value fields) {
+  fields["op"] = name;
+  return fields;
+}
+
 /// Width and height from a PNG's header; (0, 0) when the bytes are not a PNG.
 std::pair<int, int> PngSize(const std::string& png);
 

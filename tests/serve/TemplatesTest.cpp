@@ -15,11 +15,6 @@ constexpr const char* kCastle = "castle.kiln";
 constexpr const char* kWall = "brick-wall.kiln";
 constexpr const char* kTower = "ca571e00-0000-4000-8000-000000000002";
 
-Value Op(const char* name, Value fields) {
-  fields["op"] = name;
-  return fields;
-}
-
 const Value& NodeIn(const Value& state, const std::string& guid) {
   for (const Value& node : state["nodes"])
     if (node["guid"] == guid) return node;

@@ -1,23 +1,14 @@
 // docs/editor.md's picture: a graph with frames and reroute dots, its Blend shown tiled 2 x 2 in
 // the 2D view.
 //   KILN=build/apps/kiln/kiln node docs-screenshot.mjs OUT.png
-import { freshFolder, node, removeFolder, startBrowser, startServer } from "./e2e/support.mjs";
+import { apiCaller, freshFolder, node, removeFolder, startBrowser, startServer } from "./e2e/support.mjs";
 
 const [out] = process.argv.slice(2);
 const folder = freshFolder();
 const server = await startServer(folder);
 const browser = await startBrowser();
 try {
-  const base = new URL(server.url);
-  const call = async (path, body) => {
-    const response = await fetch(new URL(path, base), {
-      method: "POST",
-      headers: { "X-Kiln-Token": base.searchParams.get("token"), "Content-Type": "application/json" },
-      body: JSON.stringify(body),
-    });
-    if (!response.ok) throw new Error(`${path}: ${await response.text()}`);
-    return response.json();
-  };
+  const call = apiCaller(server);
   const graph = (await call("/api/graphs", { name: "framed.kiln" })).name;
   const id = Object.fromEntries(["brick", "noise", "color", "r1", "r2", "blend", "output"].map((k) => [k, crypto.randomUUID()]));
   const add = (type, guid, x, y, parameters) => ({ op: "AddNode", type, guid, position: { x, y }, parameters });

@@ -24,12 +24,6 @@ using Engine::Json::Value;
 
 namespace {
 
-const Value& Member(const Value& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end()) throw KApiError(400, std::string("The operation lacks \"") + key + "\".");
-  return *it;
-}
-
 float Number(const Value& object, const char* key) {
   const Value& v = Member(object, key);
   // A double beyond a float's range would become infinity on the way in.

@@ -16,12 +16,6 @@ namespace {
 // Longer than any name a user types, short enough that a label stays a title.
 constexpr std::size_t kMaxLabelLength = 200;
 
-const Value& Member(const Value& op, const char* key) {
-  auto it = op.find(key);
-  if (it == op.end()) throw KApiError(400, std::string("The operation lacks \"") + key + "\".");
-  return *it;
-}
-
 bool Flag(const Value& op, const char* key) {
   const Value& v = Member(op, key);
   if (!v.is_boolean()) throw KApiError(400, std::string("\"") + key + "\" is not true or false.");

@@ -27,12 +27,6 @@ Value ParameterJson(const KExposedParameter& p, Value value) {
           {"value", std::move(value)}, {"parameter", ToJson(p.field)}};
 }
 
-const Value& Member(const Value& op, const char* key) {
-  auto it = op.find(key);
-  if (it == op.end()) throw KApiError(400, std::string("The operation lacks \"") + key + "\".");
-  return *it;
-}
-
 std::string Text(const Value& op, const char* key) {
   const Value& v = Member(op, key);
   if (!v.is_string()) throw KApiError(400, std::string("\"") + key + "\" is not a text.");

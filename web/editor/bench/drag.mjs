@@ -2,7 +2,7 @@
 // shows its canvas, then one node dragged across the canvas in 120 mouse moves while the page
 // records the time between its animation frames.
 //   KILN=build/apps/kiln/kiln node bench/drag.mjs
-import { freshFolder, removeFolder, startBrowser, startServer } from "../e2e/support.mjs";
+import { apiCaller, freshFolder, removeFolder, startBrowser, startServer } from "../e2e/support.mjs";
 
 const kNodes = Number(process.env.KILN_BENCH_NODES ?? 500);
 const kColumns = 25;
@@ -12,17 +12,7 @@ const folder = freshFolder();
 const server = await startServer(folder);
 const browser = await startBrowser();
 try {
-  const base = new URL(server.url);
-  const token = base.searchParams.get("token");
-  const call = async (path, body) => {
-    const response = await fetch(new URL(path, base), {
-      method: "POST",
-      headers: { "X-Kiln-Token": token, "Content-Type": "application/json" },
-      body: JSON.stringify(body),
-    });
-    if (!response.ok) throw new Error(`${path}: ${await response.text()}`);
-    return response.json();
-  };
+  const call = apiCaller(server);
   const graph = (await call("/api/graphs", { name: "drag.kiln" })).name;
   // Pairs of a noise feeding an Invert, in a grid.
   const operations = [];

@@ -7,7 +7,7 @@
 //   KILN=build/apps/kiln/kiln KILN_DEMO=build/web/demo node bench/refresh.mjs [ROUNDS]
 import { copyFileSync, readFileSync, writeFileSync, cpSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { freshFolder, removeFolder, startBrowser, startServer } from "../e2e/support.mjs";
+import { apiCaller, freshFolder, removeFolder, startBrowser, startServer } from "../e2e/support.mjs";
 import { serveFolder } from "../../demo/e2e/staticServer.mjs";
 
 const kRounds = Number(process.argv[2] ?? 15);
@@ -18,17 +18,8 @@ const kChain = ["Levels", "Contrast Brightness", "HSL", "Invert", "Pow", "Clamp"
 
 const folder = freshFolder();
 const server = await startServer(folder);
-const base = new URL(server.url);
-const token = base.searchParams.get("token");
-const post = async (path, body) => {
-  const response = await fetch(new URL(path, base), {
-    method: "POST",
-    headers: { "X-Kiln-Token": token, "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${path}: ${await response.text()}`);
-  return response.json();
-};
+const token = new URL(server.url).searchParams.get("token");
+const post = apiCaller(server);
 
 // The graph is made through the API and saved, so that both engines open the same file.
 const graph = "refresh.kiln";

@@ -46,6 +46,22 @@ export function startServer(folder) {
   });
 }
 
+/// A call of the server's API as the page makes it: POSTs `body` as JSON to `path` with the
+/// server's token and answers the reply's JSON; a refusal throws with the server's message.
+export function apiCaller(server) {
+  const base = new URL(server.url);
+  const token = base.searchParams.get("token");
+  return async (path, body) => {
+    const response = await fetch(new URL(path, base), {
+      method: "POST",
+      headers: { "X-Kiln-Token": token, "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`${path}: ${await response.text()}`);
+    return response.json();
+  };
+}
+
 /// Headless chromium with a profile of its own. Its sandbox stays on unless this runs as root,
 /// where chromium cannot start with it. With `webgl`, WebGL2 runs on SwiftShader (the engine in the
 /// tab); without, the page has no GPU.
@@ -91,18 +107,25 @@ export async function step(page, name, body) {
   }
 }
 
-/// The RGBA samples of an <img>, decoded by the browser.
+// Runs in the page: the RGBA samples of an <img>, decoded by the browser.
+async function readPixels(img) {
+  await img.decode();
+  const canvas = document.createElement("canvas");
+  canvas.width = img.naturalWidth;
+  canvas.height = img.naturalHeight;
+  const g = canvas.getContext("2d");
+  g.drawImage(img, 0, 0);
+  return Array.from(g.getImageData(0, 0, canvas.width, canvas.height).data);
+}
+
+/// The RGBA samples of the first <img> of `selector`, decoded by the browser.
 export function imagePixels(page, selector) {
-  return page.evaluate(async (sel) => {
-    const img = document.querySelector(sel);
-    await img.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const g = canvas.getContext("2d");
-    g.drawImage(img, 0, 0);
-    return Array.from(g.getImageData(0, 0, canvas.width, canvas.height).data);
-  }, selector);
+  return page.$eval(selector, readPixels);
+}
+
+/// The RGBA samples of the <img> of a locator, decoded by the browser.
+export function locatorPixels(locator) {
+  return locator.evaluate(readPixels);
 }
 
 /// Drags with the mouse from the centre of one element to the centre of another, in steps.

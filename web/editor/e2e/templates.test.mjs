@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { copyFileSync } from "node:fs";
 import { join } from "node:path";
-import { addFromMenu, dragBetween, node, step, withEditor } from "./support.mjs";
+import { addFromMenu, dragBetween, locatorPixels, node, step, withEditor } from "./support.mjs";
 
 const examples = new URL("../../../examples/", import.meta.url).pathname;
 
@@ -15,15 +15,7 @@ const examples = new URL("../../../examples/", import.meta.url).pathname;
 async function nextPicture(page, title, n, before) {
   const img = page.locator(`${node(title, n)} >> .node-body img`);
   await page.waitForFunction(([el, src]) => el.getAttribute("src") !== src, [await img.elementHandle(), before]);
-  return img.evaluate(async (el) => {
-    await el.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = el.naturalWidth;
-    canvas.height = el.naturalHeight;
-    const g = canvas.getContext("2d");
-    g.drawImage(el, 0, 0);
-    return Array.from(g.getImageData(0, 0, canvas.width, canvas.height).data);
-  });
+  return locatorPixels(img);
 }
 const pictureSrc = (page, title, n) => page.locator(`${node(title, n)} >> .node-body img`).getAttribute("src");
 
